@@ -1,0 +1,34 @@
+# Test helpers shared by every folder.
+#
+# tv_native_test(NAME SOURCES ... [LIBS ...])
+#   A googletest program of the portable core, built in the native tree; each
+#   test case becomes one ctest entry.
+# tv_win_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s])
+#   A googletest program built for Windows and run under Wine as one ctest
+#   entry (starting a Wine process per case would cost more than the cases).
+
+function(tv_native_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+function(tv_win_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
+  # Paths as the Windows side sees them: Wine maps the Linux root to Z:.
+  target_compile_definitions(${name} PRIVATE
+    TV_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}" TV_BIN_DIR="Z:${CMAKE_BINARY_DIR}/bin"
+    TV_BINARY_DIR="Z:${CMAKE_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=0)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

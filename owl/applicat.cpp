@@ -1,0 +1,83 @@
+#include "applicat.h"
+
+#include "framewin.h"
+
+HINSTANCE TApplication::hInstance = nullptr;
+int TApplication::nCmdShow = SW_SHOWNORMAL;
+TApplication* TApplication::current_ = nullptr;
+
+TApplication::TApplication(const char* name) : name_(name ? name : "") {
+  if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
+  current_ = this;
+}
+
+TApplication::~TApplication() {
+  delete mainWindow_;
+  mainWindow_ = nullptr;
+  if (current_ == this) current_ = nullptr;
+}
+
+void TApplication::InitMainWindow() { SetMainWindow(new TFrameWindow(nullptr, name_.c_str())); }
+
+bool TApplication::CanClose() { return !mainWindow_ || mainWindow_->CanClose(); }
+
+bool TApplication::ProcessAppMsg(MSG& msg) {
+  if (accelerators_ && mainWindow_ && mainWindow_->Handle &&
+      ::TranslateAcceleratorA(mainWindow_->Handle, accelerators_, &msg)) {
+    return true;
+  }
+  return false;
+}
+
+bool TApplication::IdleAction(long idleCount) {
+  return mainWindow_ && mainWindow_->Handle ? mainWindow_->IdleAction(idleCount) : false;
+}
+
+int TApplication::MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  return ::MessageBoxA(owner, text, caption, type);
+}
+
+int TApplication::Run() {
+  InitMainWindow();
+  if (!mainWindow_) throw xmsg("No main window");
+  if (mainWindow_->Attr.AccelTable) {
+    accelerators_ = ::LoadAcceleratorsA(hInstance, MAKEINTRESOURCEA(mainWindow_->Attr.AccelTable));
+  }
+  if (!mainWindow_->Create()) throw xmsg("Cannot create the main window");
+  mainWindow_->Show(nCmdShow);
+  ::UpdateWindow(mainWindow_->Handle);
+  return MessageLoop();
+}
+
+int TApplication::MessageLoop() {
+  long idleCount = 0;
+  MSG msg;
+  for (;;) {
+    if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+      if (!ProcessAppMsg(msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      idleCount = 0;
+    } else if (!IdleAction(idleCount++)) {
+      ::WaitMessage();
+      idleCount = 0;
+    }
+  }
+}
+
+bool TApplication::PumpWaitingMessages() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (!ProcessAppMsg(msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+  return true;
+}

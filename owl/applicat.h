@@ -1,0 +1,55 @@
+// TApplication: the program's one application object. Run() builds the main
+// window (InitMainWindow) and runs the message loop: every message passes
+// ProcessAppMsg first; when the queue is empty the idle pass runs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "eventhan.h"
+#include "except.h"
+
+class TFrameWindow;
+
+class TApplication : public TEventHandler {
+ public:
+  explicit TApplication(const char* name);
+  ~TApplication() override;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Builds the main window, shows it with nCmdShow and runs the loop.
+  // Returns the exit code that WM_QUIT carried.
+  virtual int Run();
+  virtual void InitMainWindow();
+  virtual bool CanClose();
+  // Sees every message first; true means it was handled here.
+  virtual bool ProcessAppMsg(MSG& msg);
+  // The idle pass: true while more idle work is wanted.
+  virtual bool IdleAction(long idleCount);
+
+  void SetMainWindow(TFrameWindow* window) { mainWindow_ = window; }
+  TFrameWindow* GetMainWindow() const { return mainWindow_; }
+  const std::string& GetName() const { return name_; }
+  int MessageBox(HWND owner, const char* text, const char* caption, UINT type = MB_OK);
+  // Dispatches every waiting message; false when WM_QUIT was seen (it is
+  // posted again for the main loop).
+  bool PumpWaitingMessages();
+
+  static TApplication* Current() { return current_; }
+  static HINSTANCE hInstance;
+  static int nCmdShow;
+
+ protected:
+  int MessageLoop();
+  HACCEL accelerators_ = nullptr;
+
+ private:
+  std::string name_;
+  TFrameWindow* mainWindow_ = nullptr;
+  static TApplication* current_;
+};
+
+// The program's entry, called by WinMain.
+int OwlMain(int argc, char* argv[]);

@@ -1,0 +1,58 @@
+// The listing store: the listing's text lives in the hidden work file
+// "winsys", one CR LF record per line; per line the state keeps a
+// LineEntry (file offset in bits 0-27, flag bits 28-31), a length byte and a
+// marker word (first marked column in the low byte, last in the high byte).
+// WriteListingLine and WriteBlankListingLine are the only writers.
+#pragma once
+
+#include <cstdint>
+
+#include "app_state.h"
+
+constexpr uint32_t kLineOffsetMask = 0x0FFFFFFFu;
+constexpr uint32_t kLineFound = 0x10000000u;
+constexpr uint32_t kLineImport = 0x20000000u;
+constexpr uint32_t kLineExport = 0x40000000u;
+constexpr uint32_t kLineReference = 0x80000000u;
+constexpr uint32_t kMaxLineLength = 255;
+
+// Creates (or truncates) the work file in the current directory, records the
+// free disk space and makes it app.workFile. Returns the file or nullptr.
+HostFile* CreateListingWorkFile(kesdrunState& app);
+
+// Closes the work file; unless a project is loaded, resets its attributes
+// and deletes it. The per-line arrays are left as they are.
+void CloseListingWorkFile(kesdrunState& app);
+
+// Appends one line (cut to 255 characters) with the flags the pass asked
+// for. A line that would not fit the arrays or the 28-bit offsets is not
+// written and leaves lastWriteOk = 0, as a failed write does.
+void WriteListingLine(kesdrunState& app, const char* text);
+void WriteBlankListingLine(kesdrunState& app);
+
+// Takes back the last line written: the arrays and the work file both lose
+// it, so later lines are written over its bytes.
+void DropLastListingLine(kesdrunState& app);
+
+// Writes whatever the store holds back to the work file. Readers need not
+// call it: the read functions below do.
+bool FlushListing(kesdrunState& app);
+
+// Reads line `line` into out (room for kMaxLineLength + 1 characters),
+// zero-terminated. Returns the length, or -1 when it cannot be read.
+int ReadListingLine(kesdrunState& app, uint32_t line, char* out);
+
+// Reads up to len bytes of the work file from offset; returns the count.
+uint32_t ReadListingBytes(kesdrunState& app, uint32_t offset, void* out, uint32_t len);
+
+// Logical end of the work file (where the next line will start).
+inline uint64_t ListingWritePosition(const kesdrunState& app) {
+  return app.workBufferStart + app.workBufferUsed;
+}
+
+// The three per-line arrays, sized from one total: maxLines = total / 8,
+// lineEntries total / 2 bytes, lineLengths total / 8, lineMarkers total / 4.
+// Each returns false when its allocation failed (0 = entries, 1 = lengths,
+// 2 = markers in *failed).
+bool AllocateLineArrays(kesdrunState& app, uint32_t total, int* failed);
+void FreeLineArrays(kesdrunState& app);

@@ -1,0 +1,124 @@
+#include "posix_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class PosixFile : public HostFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  bool Read(void* buffer, uint32_t len, uint32_t* got) override {
+    uint32_t total = 0;
+    while (total < len) {
+      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + total, len - total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *got = total;
+        return false;
+      }
+      if (n == 0) break;
+      total += static_cast<uint32_t>(n);
+    }
+    *got = total;
+    return true;
+  }
+
+  bool Write(const void* buffer, uint32_t len) override {
+    uint32_t total = 0;
+    while (total < len) {
+      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + total, len - total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      total += static_cast<uint32_t>(n);
+    }
+    return true;
+  }
+
+  bool Seek(uint64_t position) override {
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
+  }
+  uint64_t Position() override {
+    off_t p = ::lseek(fd_, 0, SEEK_CUR);
+    return p < 0 ? 0 : static_cast<uint64_t>(p);
+  }
+  uint64_t Size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+  bool Truncate() override {
+    off_t p = ::lseek(fd_, 0, SEEK_CUR);
+    return p >= 0 && ::ftruncate(fd_, p) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string PosixPath(const char* path) {
+  std::string p(path);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return p;
+}
+
+std::unique_ptr<HostFile> PosixHost::OpenFile(const char* path, FileMode mode) {
+  int flags = O_RDONLY;
+  switch (mode) {
+    case FileMode::ReadOnly: flags = O_RDONLY; break;
+    case FileMode::ReadWrite: flags = O_RDWR; break;
+    case FileMode::CreateAlways:
+    case FileMode::CreateWorkFile: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  int fd = ::open(PosixPath(path).c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixHost::DeleteFile(const char* path) { return ::unlink(PosixPath(path).c_str()) == 0; }
+
+bool PosixHost::GetCurrentDir(char* buffer, size_t size) {
+  return ::getcwd(buffer, size) != nullptr;
+}
+
+uint32_t PosixHost::DiskFreeBytes() {
+  struct statvfs st;
+  if (::statvfs(".", &st) != 0) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(st.f_bavail) * st.f_frsize);
+}
+
+int PosixHost::ProfileInt(const char* section, const char* key, int def, const char*) {
+  auto it = profile_.find(std::string(section) + "\n" + key);
+  return it == profile_.end() ? def : std::atoi(it->second.c_str());
+}
+
+void PosixHost::ProfileString(const char* section, const char* key, const char* def, char* out,
+                              size_t size, const char*) {
+  if (size == 0) return;
+  auto it = profile_.find(std::string(section) + "\n" + key);
+  std::snprintf(out, size, "%s", it == profile_.end() ? def : it->second.c_str());
+}
+
+bool PosixHost::WriteProfileString(const char* section, const char* key, const char* value,
+                                   const char*) {
+  profile_[std::string(section) + "\n" + key] = value;
+  return true;
+}
+
+int PosixHost::ShowMessage(const char* text, const char* caption, unsigned flags) {
+  lastMessage = std::string(caption) + ": " + text;
+  // No one to ask: questions are answered with their first button.
+  return (flags & 0x0F) == kMbYesNo ? kIdYes : kIdOk;
+}

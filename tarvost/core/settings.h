@@ -1,0 +1,10 @@
+// tarvost's settings in "kolbrin.ini".
+#pragma once
+
+#include "app_state.h"
+
+// Reads the "DEFAULT FONT" keys F1 to F17 into the font settings, the font
+// dialog's flags, the style name and the font type; missing keys give the
+// defaults.
+void ReadFontSettings(kesdrunState& app);
+

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app_state.h"
+#include "listing_store.h"
+#include "memory_host.h"
+
+namespace {
+
+TEST(AppState, DefaultsWithoutASettingsFile) {
+  MemoryHost host;
+  host.currentDir = "C:\\tools";
+  kesdrunState app(host);
+  EXPECT_EQ(app.fileFilterIndex, 1u);
+  EXPECT_EQ(app.barRowSetting, 0u);
+  EXPECT_EQ(app.barRow, 0u);
+  EXPECT_EQ(app.lastBarRow, 0u);
+  EXPECT_EQ(app.defaultLogFont.height, -11);
+  EXPECT_EQ(app.defaultLogFont.width, 0);
+  EXPECT_EQ(app.defaultLogFont.weight, 400);
+  EXPECT_EQ(app.defaultLogFont.charSet, 0);
+  EXPECT_EQ(app.defaultLogFont.outPrecision, 3);
+  EXPECT_EQ(app.defaultLogFont.clipPrecision, 2);
+  EXPECT_EQ(app.defaultLogFont.quality, 1);
+  EXPECT_EQ(app.defaultLogFont.pitchAndFamily, 49);
+  EXPECT_STREQ(app.defaultLogFont.faceName, "Courier New");
+  EXPECT_EQ(app.fontDialogFlags, 195u);
+  EXPECT_STREQ(app.fontStyleName, "Regular");
+  EXPECT_EQ(app.fontType, 8192);
+  EXPECT_STREQ(app.helpFilePath, "C:\\tools\\Kolbrin.HLP");
+  EXPECT_EQ(app.findFlags, 0x11001u);
+  EXPECT_EQ(app.selectionStart, kNoSelection);
+  EXPECT_EQ(app.selectionEnd, kNoSelection);
+  EXPECT_EQ(app.demangleNames, 1);
+  EXPECT_EQ(app.annotateReferences, 1);
+  EXPECT_EQ(app.textX, 10);
+  EXPECT_EQ(app.textY, 40);
+  EXPECT_EQ(app.lastWriteOk, 1);
+  EXPECT_EQ(app.lastReadOk, 1);
+  EXPECT_STREQ(app.lineTerminator, "\r\n");
+  ASSERT_NE(app.scratchBuffer, nullptr);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(app.scratchBuffer[i], 0);
+}
+
+TEST(AppState, SettingsAreReadWithTheirWidths) {
+  MemoryHost host;
+  auto set = [&](const char* section, const char* key, const char* value) {
+    host.WriteProfileString(section, key, value, "kolbrin.ini");
+  };
+  set("FILE FILTER", "Filter", "4");
+  set("HIGHLIGHTBAR", "POS", "17");
+  set("DEFAULT FONT", "F1", "14");
+  set("DEFAULT FONT", "F5", "700");
+  set("DEFAULT FONT", "F9", "511");  // low byte kept
+  set("DEFAULT FONT", "F15", "Liberation Mono with a name far longer than thirty-two");
+  set("DEFAULT FONT", "F17", "65537");  // 16 bits kept
+  kesdrunState app(host);
+  EXPECT_EQ(app.fileFilterIndex, 4u);
+  EXPECT_EQ(app.barRowSetting, 17u);
+  EXPECT_EQ(app.barRow, 17u);
+  EXPECT_EQ(app.lastBarRow, 17u);
+  EXPECT_EQ(app.defaultLogFont.height, -14);
+  EXPECT_EQ(app.defaultLogFont.weight, 700);
+  EXPECT_EQ(app.defaultLogFont.charSet, 0xFF);
+  EXPECT_EQ(std::string(app.defaultLogFont.faceName), std::string("Liberation Mono with a name far"));
+  EXPECT_EQ(app.fontType, 1);
+}
+
+TEST(AppState, ShutdownStoresTheBarRowAndRemovesTheWorkFile) {
+  MemoryHost host;
+  std::string workPath;
+  {
+    kesdrunState app(host);
+    ASSERT_TRUE(AllocateLineArrays(app, 8000, nullptr));
+    ASSERT_NE(CreateListingWorkFile(app), nullptr);
+    WriteListingLine(app, "line");
+    workPath = app.workFilePath;
+    app.barRowSetting = 9;
+  }
+  EXPECT_EQ(host.ProfileValue("HIGHLIGHTBAR", "POS"), "9");
+  EXPECT_FALSE(host.File(workPath));
+  // The next start shows the bar on the stored row.
+  kesdrunState next(host);
+  EXPECT_EQ(next.barRow, 9u);
+}
+
+TEST(AppState, ShutdownKeepsAProjectsListingText) {
+  MemoryHost host;
+  host.AddFile("C:\\work\\prog.alf", {});
+  {
+    kesdrunState app(host);
+    app.workFile = host.OpenFile("C:\\work\\prog.alf", FileMode::ReadOnly);
+    std::snprintf(app.workFilePath, sizeof app.workFilePath, "C:\\work\\prog.alf");
+    app.projectFlag = 1;
+  }
+  EXPECT_TRUE(host.File("C:\\work\\prog.alf"));
+}
+
+TEST(AppState, Windows9xIsTheHighBitAloneOfTheTopNibble) {
+  const struct {
+    uint32_t version;
+    int expected;
+  } cases[] = {{0xC0000A04, 0}, {0x80000004, 1}, {0x8FFF0004, 1}, {0x0A280105, 0}, {0x90000004, 0}};
+  for (const auto& c : cases) {
+    MemoryHost host;
+    host.version = c.version;
+    kesdrunState app(host);
+    EXPECT_EQ(app.isWindows9x, c.expected) << std::hex << c.version;
+  }
+}
+
+TEST(AppState, AVeryLongCurrentFolderStillGivesATerminatedHelpPath) {
+  MemoryHost host;
+  host.currentDir = "C:\\" + std::string(250, 'd');
+  kesdrunState app(host);
+  std::string help = app.helpFilePath;
+  EXPECT_EQ(help.substr(help.size() - 12), "\\Kolbrin.HLP");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "kesdrun_app.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kOpenFilter =
+    "exe/386/com/drv/dll/fon/mpd/vbx/vxd "
+    "Files(*.exe/*.386/*.com/*.drv/*.dll/*.fon/*.mpd/*.vbx/*.vxd)|"
+    "*.exe;*.386;*.com;*.drv;*.dll;*.fon;*.mpd;*.vbx;*.vxd|"
+    "exe Files(*.exe)|*.exe|386 Files(*.386)|*.386|com Files(*.com)|*.com|"
+    "dll Files(*.dll)|*.dll|drv Files(*.drv)|*.drv|fon Files(*.fon)|*.fon|"
+    "mpd Files(*.mpd)|*.mpd|vbx Files(*.vbx)|*.vbx|vxd Files(*.vxd)|*.vxd|"
+    "All Files(*.*)|*.*|";
+
+}  // namespace
+
+void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
+  lf = LOGFONTA{};
+  lf.lfHeight = f.height;
+  lf.lfWidth = f.width;
+  lf.lfEscapement = f.escapement;
+  lf.lfOrientation = f.orientation;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic;
+  lf.lfUnderline = f.underline;
+  lf.lfStrikeOut = f.strikeOut;
+  lf.lfCharSet = f.charSet;
+  lf.lfOutPrecision = f.outPrecision;
+  lf.lfClipPrecision = f.clipPrecision;
+  lf.lfQuality = f.quality;
+  lf.lfPitchAndFamily = f.pitchAndFamily;
+  std::memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
+  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+}
+
+// The bases run first: the application base with the name "TARVOST", then
+// the portable state, which reads the settings file.
+kesdrunApp::kesdrunApp()
+    : TApplication("TARVOST"), kesdrunState(win32Host), findData(0, 81) {
+  FontSettingsToLogFont(defaultLogFont, logFont);
+  chooseFontData.lStructSize = 60;
+  chooseFontData.lpLogFont = &logFont;
+  chooseFontData.lpszStyle = fontStyleName;
+  chooseFontData.Flags = fontDialogFlags;
+  chooseFontData.nFontType = fontType;
+
+  // OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT
+  openFileData.Flags = 0x1006;
+  openFileData.SetFilter(kOpenFilter);
+
+  ::InitCommonControls();
+}
+
+kesdrunApp::~kesdrunApp() {
+  SaveSettingsAndCloseFiles();
+  if (screenFontReady && memoryDc) ::DeleteDC(memoryDc);
+  memoryDc = nullptr;
+  if (memoryBitmap) ::DeleteObject(memoryBitmap);
+  if (listingFont) ::DeleteObject(listingFont);
+  memoryBitmap = nullptr;
+  listingFont = nullptr;
+  // The portable state frees the buffers; the application base goes last.
+}
+
+void kesdrunApp::InitMainWindow() {
+  if (nCmdShow != 0 && nCmdShow != SW_SHOWMINNOACTIVE) nCmdShow = SW_SHOWNORMAL;
+  frame = new TFrameWindow(nullptr, GetName().c_str());
+  frame->Attr.Style |= 0x12CF0003;
+  frame->Attr.Style &= ~WS_CHILD;
+  frame->Attr.X = 100;
+  frame->Attr.Y = 100;
+  frame->Attr.W = 600;
+  frame->Attr.H = 400;
+  SetMainWindow(frame);
+  frame->SetCaption("Ondavi Tarvost Windows Program Disassembler (6.4)");
+  codeBuffer = nullptr;
+}

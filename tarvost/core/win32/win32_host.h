@@ -1,0 +1,48 @@
+// The Host of the Windows build: real files, the profile API, message boxes
+// owned by the main window, status texts on its status bar.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "host.h"
+
+class Win32Host : public Host {
+ public:
+  std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
+  bool DeleteFile(const char* path) override;
+  bool GetCurrentDir(char* buffer, size_t size) override;
+  uint32_t DiskFreeBytes() override;
+  int ProfileInt(const char* section, const char* key, int def, const char* file) override;
+  void ProfileString(const char* section, const char* key, const char* def, char* out,
+                     size_t size, const char* file) override;
+  bool WriteProfileString(const char* section, const char* key, const char* value,
+                          const char* file) override;
+  int ShowMessage(const char* text, const char* caption, unsigned flags) override;
+  void SetStatusText(const char* text) override;
+  void Beep() override { ::MessageBeep(0xFFFFFFFF); }
+  uint32_t PlatformVersion() override { return ::GetVersion(); }
+
+  // The owner of message boxes (the main frame once it exists).
+  HWND owner = nullptr;
+  // Where status texts go (the status bar once it exists).
+  std::function<void(const char*)> statusSink;
+};
+
+// A HostFile over a Win32 file handle; it owns the handle.
+class Win32File : public HostFile {
+ public:
+  explicit Win32File(HANDLE h) : handle_(h) {}
+  ~Win32File() override;
+  bool Read(void* buffer, uint32_t len, uint32_t* got) override;
+  bool Write(const void* buffer, uint32_t len) override;
+  bool Seek(uint64_t position) override;
+  uint64_t Position() override;
+  uint64_t Size() override;
+  bool Truncate() override;
+  HANDLE Handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
