@@ -10,6 +10,7 @@ TV_PACKAGES=(
   googletest
   wine wine32:i386 wine64-tools libwine:i386
   xvfb xauth x11-utils fonts-liberation
+  python3
 )
 
 tv_sudo() {
