@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoder_state.h"
 #include "host.h"
 
 // Path buffers are sized for the platform's longest path.
@@ -45,7 +46,7 @@ struct FontSettings {
 // large blocks; every reader flushes it first.
 constexpr uint32_t kWorkWriteBufferSize = 64 * 1024;
 
-struct kesdrunState {
+struct kesdrunState : DecoderState {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;

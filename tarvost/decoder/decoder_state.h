@@ -1,0 +1,75 @@
+// The x86 decoder's state. kesdrunState inherits it, so the listing passes
+// and the opcode handlers share one set of members: the passes set the
+// prefix members and read the reference flags, the handlers write the
+// instruction text and the records the passes evaluate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Size of the per-segment jump-mark memory of the 16-bit pass: indexed by
+// any 16-bit offset, FFFFh included.
+constexpr uint32_t kJumpMarkMemorySize = 65536;
+// Zero-filled bytes every code buffer holds after the code. Handlers never
+// read past the buffer's size either; the slack keeps the texts of a
+// truncated last instruction independent of stale memory.
+constexpr uint32_t kCodeBufferSlack = 64;
+constexpr int kJumpTableStartSlots = 30;
+constexpr int kMaxJumpTableCandidates16 = 100;
+// Text members: a mnemonic plus 80 characters of operands fit easily.
+constexpr size_t kDecoderTextSize = 256;
+constexpr size_t kOperandTextSize = 250;
+
+struct DecoderState {
+  // --- Current instruction (set by the listing passes)
+  uint8_t opcodeByte = 0;
+  uint32_t instructionAddress = 0;
+  // Position of the current segment in codeBuffer; byte k of the
+  // instruction at index i is codeBuffer[segmentBufferOffset + i + k].
+  uint32_t segmentBufferOffset = 0;
+  // 1 while the 32-bit pass runs, 0 while the 16-bit pass runs.
+  int32_t engineMode = 1;
+
+  // --- Prefixes (set by the passes, never cleared by a handler)
+  char segmentOverrideText[4] = {};
+  int32_t operandSizePrefix = 0;
+  int32_t addressSizePrefix = 0;
+  int32_t segmentPrefixTaken = 0;
+
+  // --- Texts
+  char instructionText[kDecoderTextSize] = {};
+  char mnemonicScratch[kDecoderTextSize] = {};
+  char rmOperandText[kOperandTextSize] = {};
+  char regOperandText[kOperandTextSize] = {};
+  char sibOperandText[kOperandTextSize] = {};
+  char sibIndexText[16] = {};
+  char sibDisplacementText[16] = {};
+
+  // --- 16-bit operand records
+  uint16_t lastWordOperand = 0;
+  int32_t hasWordOperand = 0;
+  uint16_t lastBxValue = 0;
+
+  // --- Reference records and flags for the listing passes
+  uint32_t lastDirectAddress = 0;
+  int32_t directAddressFlag = 0;
+  int32_t directBranchFlag = 0;
+  int32_t indirectBranchFlag = 0;
+  int32_t indirectValueFlag = 0;
+  int32_t stringRefImm32 = 0, menuRefImm32 = 0, dialogRefImm32 = 0;
+  int32_t stringRefImm16 = 0, menuRefImm16 = 0, dialogRefImm16 = 0;
+  int32_t stringRefImm8 = 0, menuRefImm8 = 0, dialogRefImm8 = 0;
+  int32_t pendingMenuRefImm = 0, pendingDialogRefImm = 0;
+
+  // --- 32-bit jump-table detector: 0 idle, 1 armed by jmp through r/m,
+  // 2 a table start was captured into jumpTableStarts[0].
+  int32_t jumpTableState = 0;
+  uint32_t jumpTableStarts[kJumpTableStartSlots] = {};
+
+  // --- 16-bit pass: current segment (number - 1) and the jump-table
+  // candidates collected in its pre-processing pass.
+  int32_t currentSegment = 0;
+  uint16_t jumpTableCandidates16[kMaxJumpTableCandidates16] = {};
+  uint32_t jumpTableCandidateState16[kMaxJumpTableCandidates16] = {};
+  int32_t jumpTableCandidateCount16 = 0;
+};

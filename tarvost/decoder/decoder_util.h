@@ -1,0 +1,140 @@
+// Building blocks of the handlers and operand decoders: bounded reads of the
+// code buffer, text appenders (the decoder's inner loop formats without the
+// printf family), the register-name tables and the memory-operand forms.
+// The 16-bit pass's own handlers build on the same pieces.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "app_state.h"
+
+namespace decoder {
+
+// --- Reading the instruction. Byte k of the instruction at index is
+// codeBuffer[segmentBufferOffset + index + k]; bytes outside the buffer read
+// as zero, exactly like the zero-filled slack after the code.
+inline uint8_t Byte(const kesdrunState& app, int32_t index, int k) {
+  uint32_t pos = app.segmentBufferOffset + static_cast<uint32_t>(index) + static_cast<uint32_t>(k);
+  return (pos < app.codeBufferSize && app.codeBuffer) ? app.codeBuffer[pos] : 0;
+}
+
+inline uint16_t Word(const kesdrunState& app, int32_t index, int k) {
+  uint32_t pos = app.segmentBufferOffset + static_cast<uint32_t>(index) + static_cast<uint32_t>(k);
+  if (app.codeBuffer && pos < app.codeBufferSize && app.codeBufferSize - pos >= 2) {
+    const uint8_t* b = app.codeBuffer + pos;
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  return static_cast<uint16_t>(Byte(app, index, k) | (Byte(app, index, k + 1) << 8));
+}
+
+inline uint32_t Dword(const kesdrunState& app, int32_t index, int k) {
+  uint32_t pos = app.segmentBufferOffset + static_cast<uint32_t>(index) + static_cast<uint32_t>(k);
+  if (app.codeBuffer && pos < app.codeBufferSize && app.codeBufferSize - pos >= 4) {
+    const uint8_t* b = app.codeBuffer + pos;
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  }
+  return Byte(app, index, k) | (Byte(app, index, k + 1) << 8) | (Byte(app, index, k + 2) << 16) |
+         (static_cast<uint32_t>(Byte(app, index, k + 3)) << 24);
+}
+
+// --- Operand size and address size (see decoder.h).
+// The 16-bit form is written when the 66h flag equals engineMode.
+inline bool WordOperands(const kesdrunState& app) { return app.operandSizePrefix == app.engineMode; }
+
+// Sets bit 0 of the jump mark of a 16-bit target, when mark memory exists
+// (only while the 16-bit pass runs).
+inline void MarkJumpTarget(kesdrunState& app, uint32_t target) {
+  if (app.jumpMarkMemory) app.jumpMarkMemory[target & 0xFFFF] |= 1;
+}
+
+// --- Text appenders. Each writes a terminating NUL and returns the position
+// of that NUL, so calls chain.
+extern const char kHexDigits[17];
+
+inline char* Put(char* p, const char* s) {
+  while ((*p = *s) != 0) {
+    ++p;
+    ++s;
+  }
+  return p;
+}
+
+inline char* PutHex2(char* p, uint32_t v) {
+  p[0] = kHexDigits[(v >> 4) & 15];
+  p[1] = kHexDigits[v & 15];
+  p[2] = 0;
+  return p + 2;
+}
+
+inline char* PutHex4(char* p, uint32_t v) {
+  p[0] = kHexDigits[(v >> 12) & 15];
+  p[1] = kHexDigits[(v >> 8) & 15];
+  p[2] = kHexDigits[(v >> 4) & 15];
+  p[3] = kHexDigits[v & 15];
+  p[4] = 0;
+  return p + 4;
+}
+
+inline char* PutHex8(char* p, uint32_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = kHexDigits[(v >> (28 - 4 * i)) & 15];
+  p[8] = 0;
+  return p + 8;
+}
+
+// Appends at most `limit` characters of s.
+inline char* PutLimited(char* p, const char* s, size_t limit) {
+  while (limit-- > 0 && *s) *p++ = *s++;
+  *p = 0;
+  return p;
+}
+
+// Operand text appended to a mnemonic is limited to this many characters.
+constexpr size_t kOperandLimit = 80;
+
+// Steps 3 to 5 of a ModR/M instruction: the operand text already formatted
+// into instructionText is appended (at most 80 characters) behind the
+// mnemonic in mnemonicScratch, and the result becomes instructionText.
+void JoinMnemonic(kesdrunState& app, const char* mnemonic);
+
+// Formats "op1, op2" (or "op1" when op2 is null) into instructionText and
+// joins it behind the mnemonic.
+void WriteOperands(kesdrunState& app, const char* mnemonic, const char* op1, const char* op2);
+
+// Writes a whole text of its own into instructionText.
+inline void WriteText(kesdrunState& app, const char* text) { Put(app.instructionText, text); }
+
+// --- Register names by field 0 to 7.
+extern const char* const kReg8[8];
+extern const char* const kReg16[8];
+extern const char* const kReg32[8];
+extern const char* const kSreg[8];
+// Group 1 mnemonics by reg field.
+extern const char* const kGroup1[8];
+
+inline const char* const* WordRegs(const kesdrunState& app) {
+  return WordOperands(app) ? kReg16 : kReg32;
+}
+
+// --- Memory forms with 16-bit addressing (mod 00, 01, 10): writes
+// `sizeWord` (with its blank, may be empty), the segment text and the
+// bracketed form [bx+si] ... [bx] with a signed displacement, or [hhhh] for
+// mod 00 r/m 110. The 16-bit value of mod 00 r/m 110 and of mod 10 goes to
+// lastWordOperand. Returns the end of the text; *dispBytes gets 0, 1 or 2.
+char* PutMem16(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const char* sizeWord,
+               int* dispBytes);
+
+// The r/m operand with 16-bit addressing: register name of `regs` for
+// mod 11, else PutMem16. Returns the end of the text; *dispBytes gets the
+// number of bytes after the ModR/M byte.
+char* PutRm16(kesdrunState& app, char* p, int32_t index, const char* sizeWord,
+              const char* const* regs, int* dispBytes);
+
+// Memory form with 32-bit addressing (mod 00, 01, 10), through the SIB
+// decoders where r/m is 100: `sizeWord`, segment text, bracketed form.
+// Returns the decoder-style result (index + bytes after the ModR/M byte);
+// *bare is set for the bare [disp32] form (mod 00 r/m 101) with its value.
+int32_t PutMem32(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const char* sizeWord,
+                 bool* bare, uint32_t* bareAddress);
+
+}  // namespace decoder

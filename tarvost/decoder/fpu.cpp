@@ -1,0 +1,134 @@
+// Floating-point escapes D8h to DFh: the memory mnemonic and its size come
+// from the reg field; mod 11 names stack registers. Reserved memory fields
+// are written "ESCXXX" and taken as seven bytes whatever they hold.
+#include "decoder.h"
+#include "decoder_util.h"
+
+using namespace decoder;
+
+namespace {
+
+// Memory forms by escape (D8h to DFh) and reg field; null = ESCXXX.
+const char* const kMemory[8][8] = {
+    {"fadd dword ptr ", "fmul dword ptr ", "fcom dword ptr ", "fcomp dword ptr ", "fsub dword ptr ",
+     "fsubr dword ptr ", "fdiv dword ptr ", "fdivr dword ptr "},
+    {"fld dword ptr ", nullptr, "fst dword ptr ", "fstp dword ptr ", "fldenv ", "fldcw word ptr ",
+     "fnstenv ", "fnstcw word ptr "},
+    {"fiadd dword ptr ", "fimul dword ptr ", "ficom dword ptr ", "ficomp dword ptr ",
+     "fisub dword ptr ", "fisubr dword ptr ", "fidiv dword ptr ", "fidivr dword ptr "},
+    {"fild dword ptr ", nullptr, "fist dword ptr ", "fistp dword ptr ", nullptr, "fld tbyte ptr ",
+     nullptr, "fstp tbyte ptr "},
+    {"fadd qword ptr ", "fmul qword ptr ", "fcom qword ptr ", "fcomp qword ptr ", "fsub qword ptr ",
+     "fsubr qword ptr ", "fdiv qword ptr ", "fdivr qword ptr "},
+    // DD /5 is reserved but decoded with its operand and its true length.
+    {"fld qword ptr ", nullptr, "fst qword ptr ", "fstp qword ptr ", "frstor ", "ESCXXX ", "fnsave ",
+     "fnstsw word ptr "},
+    {"fiadd word ptr ", "fimul word ptr ", "ficom word ptr ", "ficomp word ptr ", "fisub word ptr ",
+     "fisubr word ptr ", "fidiv word ptr ", "fidivr word ptr "},
+    {"fild word ptr ", nullptr, "fist word ptr ", "fistp word ptr ", "fbld tbyte ptr ",
+     "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
+};
+
+// Register forms (mod 11) by escape and reg field. stFirst: "st, st(i)";
+// otherwise "st(i), st". DAh is written by its own rule.
+struct RegisterForms {
+  const char* mnemonic[8];
+  bool stFirst;
+};
+const RegisterForms kRegister[8] = {
+    {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, true},
+    {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, true},
+    {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, false},
+    {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
+    {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, false},
+    {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, true},
+    {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
+    {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
+};
+
+// Mnemonics of the D8h and D9h bodies with 16-bit addressing.
+const char* const kBody16[2][8] = {
+    {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
+    {"fld ", "esc ", "fst ", "fstp ", "fldenv ", "fldcw ", "fnstenv ", "fnstcw "},
+};
+
+const char* const kStackRegs[8] = {"st(0)", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"};
+
+// Writes the register form of escape `esc` (0 to 7) for a mod 11 ModR/M
+// byte; two bytes.
+int32_t RegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t modrm) {
+  int reg = (modrm >> 3) & 7, rm = modrm & 7;
+  char* p = app.instructionText;
+  if (esc == 2) {
+    // DAh: reg field 5 is fucompp; the other fields have no mnemonic and
+    // get the escape notation "esc 1r, reg8".
+    if (reg == 5) {
+      Put(p, "fucompp ");
+    } else {
+      p = Put(p, "esc 1");
+      *p++ = kHexDigits[reg];
+      Put(Put(p, ", "), kReg8[rm]);
+    }
+    return index + 1;
+  }
+  const RegisterForms& forms = kRegister[esc];
+  p = Put(Put(p, forms.mnemonic[reg]), " ");
+  if (forms.stFirst) {
+    Put(Put(p, "st, "), kStackRegs[rm]);
+  } else {
+    Put(Put(p, kStackRegs[rm]), ", st");
+  }
+  return index + 1;
+}
+
+int32_t Escape(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
+  app.indirectBranchFlag = 0;
+  if (app.addressSizePrefix) return body(app, index);
+  uint8_t modrm = Byte(app, index, 1);
+  if ((modrm >> 6) == 3) return RegisterForm(app, index, esc, modrm);
+  const char* mnemonic = kMemory[esc][(modrm >> 3) & 7];
+  if (!mnemonic) {
+    WriteText(app, "ESCXXX");
+    return index + 6;
+  }
+  int32_t result = DecodeFpuMemAddr32(app, index);
+  Put(app.instructionText, app.rmOperandText);
+  JoinMnemonic(app, mnemonic);
+  return result + 1;
+}
+
+// D8h and D9h with 16-bit addressing: every reg field with "dword ptr".
+int32_t Body16(kesdrunState& app, int32_t index, int esc) {
+  uint8_t modrm = Byte(app, index, 1);
+  if ((modrm >> 6) == 3) return RegisterForm(app, index, esc, modrm);
+  char operand[kOperandTextSize];
+  int n;
+  PutMem16(app, operand, index, modrm, "dword ptr ", &n);
+  PutLimited(Put(app.instructionText, kBody16[esc][(modrm >> 3) & 7]), operand, kOperandLimit);
+  return index + 1 + n;
+}
+
+int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
+  WriteText(app, text);
+  return index;
+}
+
+}  // namespace
+
+int32_t FormatOpD8Addr16(kesdrunState& app, int32_t index) { return Body16(app, index, 0); }
+int32_t FormatOpD9Addr16(kesdrunState& app, int32_t index) { return Body16(app, index, 1); }
+int32_t FormatOpDAAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dah"); }
+int32_t FormatOpDBAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dbh"); }
+int32_t FormatOpDCAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dch"); }
+int32_t FormatOpDDAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0ddh"); }
+int32_t FormatOpDEAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0deh"); }
+int32_t FormatOpDFAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dfh"); }
+
+int32_t HandleOpD8(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 0, FormatOpD8Addr16); }
+int32_t HandleOpD9(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 1, FormatOpD9Addr16); }
+int32_t HandleOpDA(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 2, FormatOpDAAddr16); }
+int32_t HandleOpDB(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 3, FormatOpDBAddr16); }
+int32_t HandleOpDC(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 4, FormatOpDCAddr16); }
+int32_t HandleOpDD(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 5, FormatOpDDAddr16); }
+int32_t HandleOpDE(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 6, FormatOpDEAddr16); }
+int32_t HandleOpDF(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 7, FormatOpDFAddr16); }

@@ -1,0 +1,327 @@
+// Group opcodes: the mnemonic comes from the reg field of the ModR/M byte.
+// With 32-bit addressing a handler joins its mnemonic with the operand
+// decoder's texts; with 16-bit addressing it hands the whole instruction to
+// its body, which writes fixed-size forms of its own.
+#include "decoder.h"
+#include "decoder_util.h"
+
+using namespace decoder;
+
+#define HANDLER(name) int32_t name(kesdrunState& app, uint8_t, int32_t index)
+
+namespace {
+
+// Mnemonic tables by reg field; null marks a reg field that is not accepted.
+const char* const kShift[8] = {"rol ", "ror ", "rcl ", "rcr ", "shl ", "shr ", nullptr, "sar "};
+const char* const kGroup3[8] = {"test ", nullptr, "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
+const char* const kGroup4[8] = {"inc ", "dec ", nullptr, nullptr, nullptr, nullptr, "push ", nullptr};
+const char* const kGroup5[8] = {"inc ", "dec ", "call ", "call far ", "jmp ", "jmp far ", "push ", nullptr};
+
+inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, index, 1) >> 3) & 7; }
+
+// What follows the operand in a body.
+enum class Tail {
+  None,
+  Imm8,           // ", %02X"
+  Imm16,          // ", %04X"
+  Imm16Recorded,  // ", %04X", kept in lastWordOperand
+  Imm32,          // ", %08X"
+  CountOne,       // ", 01"
+  CountCl,        // ", cl "
+};
+
+// A body with 16-bit addressing: mnemonic, then the operand text (size
+// word, segment text and memory form, or the register) and its tail,
+// appended with the 80-character limit. Returns the index of the last byte.
+int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, const char* sizeWord,
+               const char* const* regs, Tail tail) {
+  char operand[kOperandTextSize];
+  int n;
+  char* p = PutRm16(app, operand, index, sizeWord, regs, &n);
+  int immBytes = 0;
+  switch (tail) {
+    case Tail::None: break;
+    case Tail::Imm8:
+      PutHex2(Put(p, ", "), Byte(app, index, 2 + n));
+      immBytes = 1;
+      break;
+    case Tail::Imm16:
+      PutHex4(Put(p, ", "), Word(app, index, 2 + n));
+      immBytes = 2;
+      break;
+    case Tail::Imm16Recorded:
+      app.lastWordOperand = Word(app, index, 2 + n);
+      PutHex4(Put(p, ", "), app.lastWordOperand);
+      immBytes = 2;
+      break;
+    case Tail::Imm32:
+      PutHex8(Put(p, ", "), Dword(app, index, 2 + n));
+      immBytes = 4;
+      break;
+    case Tail::CountOne: Put(p, ", 01"); break;
+    case Tail::CountCl: Put(p, ", cl "); break;
+  }
+  PutLimited(Put(app.instructionText, mnemonic), operand, kOperandLimit);
+  return index + 1 + n + immBytes;
+}
+
+// Shift bodies: reg field 6 writes "BYTE " in front of the whole operand.
+int32_t ShiftBody16(kesdrunState& app, int32_t index, const char* sizeWord, const char* const* regs,
+                    Tail tail) {
+  const char* mnemonic = kShift[RegField(app, index)];
+  return Body16(app, index, mnemonic ? mnemonic : "BYTE ", sizeWord, regs, tail);
+}
+
+// Core path: mnemonic joined with the decoder's r/m text (and immediate).
+int32_t Core(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
+             bool withImmediate) {
+  int32_t result = decoder(app, index);
+  WriteOperands(app, mnemonic, app.rmOperandText, withImmediate ? app.regOperandText : nullptr);
+  return result + 1;
+}
+
+// Core path with a fixed second operand ("%s, 1", "%s, cl").
+int32_t CoreWithCount(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
+                      const char* count) {
+  int32_t result = decoder(app, index);
+  Put(Put(app.instructionText, app.rmOperandText), count);
+  JoinMnemonic(app, mnemonic);
+  return result + 1;
+}
+
+// A reg field that is not accepted: a data byte, one byte consumed.
+int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
+  WriteText(app, text);
+  return index;
+}
+
+}  // namespace
+
+// --- Bodies with 16-bit addressing
+
+int32_t FormatOp81Addr16(kesdrunState& app, int32_t index) {
+  // The one body whose operand size follows the 66h flag.
+  const char* mnemonic = kGroup1[RegField(app, index)];
+  if (app.operandSizePrefix) return Body16(app, index, mnemonic, "word ptr ", kReg16, Tail::Imm16Recorded);
+  return Body16(app, index, mnemonic, "dword ptr ", kReg32, Tail::Imm32);
+}
+
+int32_t FormatOp8FAddr16(kesdrunState& app, int32_t index) {
+  return Body16(app, index, "pop ", "word ptr ", kReg16, Tail::None);
+}
+
+int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::Imm8);
+}
+
+int32_t FormatOpC1Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::Imm8);
+}
+
+int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
+  return Body16(app, index, "mov ", "byte ptr ", kReg8, Tail::Imm8);
+}
+
+int32_t FormatOpC7Addr16(kesdrunState& app, int32_t index) {
+  return Body16(app, index, "mov ", "word ptr ", kReg16, Tail::Imm16);
+}
+
+int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::CountOne);
+}
+
+int32_t FormatOpD1Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::CountOne);
+}
+
+int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::CountCl);
+}
+
+int32_t FormatOpD3Addr16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::CountCl);
+}
+
+int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
+  int reg = RegField(app, index);
+  if (reg == 1) return Body16(app, index, "BYTE ", "byte ptr ", kReg8, Tail::None);
+  return Body16(app, index, kGroup3[reg], "byte ptr ", kReg8, reg == 0 ? Tail::Imm8 : Tail::None);
+}
+
+int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index) {
+  int reg = RegField(app, index);
+  if (reg == 1) return Body16(app, index, "BYTE ", "word ptr ", kReg16, Tail::None);
+  return Body16(app, index, kGroup3[reg], "word ptr ", kReg16, reg == 0 ? Tail::Imm16 : Tail::None);
+}
+
+int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index) {
+  const char* mnemonic = kGroup4[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0feh");
+  return Body16(app, index, mnemonic, "byte ptr ", kReg8, Tail::None);
+}
+
+int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
+  uint8_t modrm = Byte(app, index, 1);
+  int reg = (modrm >> 3) & 7;
+  const char* mnemonic = kGroup5[reg];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0ffh");
+  int32_t result = Body16(app, index, mnemonic, "word ptr ", kReg16, Tail::None);
+
+  // The pre-processing pass of a 16-bit segment collects the starts of
+  // jump tables from jmp cs:[bx+disp]. At most 100 are kept.
+  uint8_t mod = modrm >> 6;
+  if (app.passNumber == 0 && std::strcmp(app.segmentOverrideText, "cs:") == 0 && (modrm & 7) == 7 &&
+      (mod == 1 || mod == 2) && app.jumpTableCandidateCount16 >= 0 &&
+      app.jumpTableCandidateCount16 < kMaxJumpTableCandidates16) {
+    uint16_t candidate = mod == 1 ? static_cast<uint16_t>(Byte(app, index, 2) + app.lastBxValue)
+                                  : Word(app, index, 2);
+    int slot = app.jumpTableCandidateCount16;
+    app.jumpTableCandidates16[slot] = candidate;
+    if (reg == 4 && candidate != 0) {
+      app.jumpTableCandidateState16[slot] = 12;
+      ++app.jumpTableCandidateCount16;
+    } else {
+      app.jumpTableCandidates16[slot] = 0;
+    }
+  }
+  return result;
+}
+
+// --- Handlers
+
+HANDLER(HandleOp80) {
+  // Shared by both passes: 16-bit addressing is the default of the 16-bit
+  // pass and the 67h form of the 32-bit pass.
+  if (app.addressSizePrefix == app.engineMode) return FormatOp80Addr16(app, index);
+  return Core(app, index, kGroup1[RegField(app, index)], DecodeRmByteImm8Addr32, true);
+}
+
+HANDLER(HandleOp81) {
+  if (app.addressSizePrefix) return FormatOp81Addr16(app, index);
+  int reg = RegField(app, index);
+  int32_t result = Core(app, index, kGroup1[reg], DecodeRmWordImmAddr32, true);
+  // cmp r/m, imm32: the immediate may also be a menu or dialog id.
+  if (reg == 7) {
+    if (app.pendingMenuRefImm) app.menuRefImm32 = 1;
+    if (app.pendingDialogRefImm) app.dialogRefImm32 = 1;
+  }
+  app.pendingMenuRefImm = 0;
+  app.pendingDialogRefImm = 0;
+  return result;
+}
+
+HANDLER(HandleOp83) {
+  if (app.addressSizePrefix) return FormatOp83Addr16(app, index);
+  return Core(app, index, kGroup1[RegField(app, index)], DecodeRmWordImm8Addr32, true);
+}
+
+HANDLER(HandleOp8F) {
+  if (app.addressSizePrefix) return FormatOp8FAddr16(app, index);
+  return Core(app, index, "pop ", DecodeRmWordAddr32, false);
+}
+
+HANDLER(HandleOpC0) {
+  if (app.addressSizePrefix) return FormatOpC0Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0c0h");
+  return Core(app, index, mnemonic, DecodeRmByteImm8Addr32, true);
+}
+
+HANDLER(HandleOpC1) {
+  if (app.addressSizePrefix) return FormatOpC1Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0c1h");
+  return Core(app, index, mnemonic, DecodeRmWordCount8Addr32, true);
+}
+
+HANDLER(HandleOpC6) {
+  if (app.addressSizePrefix) return FormatOpC6Addr16(app, index);
+  return Core(app, index, "mov ", DecodeRmByteImm8Addr32, true);
+}
+
+HANDLER(HandleOpC7) {
+  if (app.addressSizePrefix) return FormatOpC7Addr16(app, index);
+  int32_t result = Core(app, index, "mov ", DecodeRmWordImmAddr32, true);
+  if (app.pendingMenuRefImm) {
+    app.menuRefImm32 = 1;
+    app.pendingMenuRefImm = 0;
+  }
+  if (app.pendingDialogRefImm) {
+    app.dialogRefImm32 = 1;
+    app.pendingDialogRefImm = 0;
+  }
+  return result;
+}
+
+HANDLER(HandleOpD0) {
+  if (app.addressSizePrefix) return FormatOpD0Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0d0h");
+  return CoreWithCount(app, index, mnemonic, DecodeRmByteAddr32, ", 1");
+}
+
+HANDLER(HandleOpD1) {
+  if (app.addressSizePrefix) return FormatOpD1Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0d1h");
+  return CoreWithCount(app, index, mnemonic, DecodeRmWordAddr32, ", 1");
+}
+
+HANDLER(HandleOpD2) {
+  if (app.addressSizePrefix) return FormatOpD2Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0d2h");
+  return CoreWithCount(app, index, mnemonic, DecodeRmByteAddr32, ", cl");
+}
+
+HANDLER(HandleOpD3) {
+  if (app.addressSizePrefix) return FormatOpD3Addr16(app, index);
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0d3h");
+  return CoreWithCount(app, index, mnemonic, DecodeRmWordAddr32, ", cl");
+}
+
+HANDLER(HandleOpF6) {
+  if (app.addressSizePrefix) return FormatOpF6Addr16(app, index);
+  int reg = RegField(app, index);
+  if (reg == 1) return DataByte(app, index, "BYTE 0f6h");
+  if (reg == 0) return Core(app, index, "test ", DecodeRmByteImm8Addr32, true);
+  return Core(app, index, kGroup3[reg], DecodeRmByteAddr32, false);
+}
+
+HANDLER(HandleOpF7) {
+  if (app.addressSizePrefix) return FormatOpF7Addr16(app, index);
+  int reg = RegField(app, index);
+  if (reg == 1) return DataByte(app, index, "BYTE 0f7h");
+  // test r/m, imm32 leaves the flags its decoder raised as they are.
+  if (reg == 0) return Core(app, index, "test ", DecodeRmWordImmAddr32, true);
+  return Core(app, index, kGroup3[reg], DecodeRmWordAddr32, false);
+}
+
+HANDLER(HandleOpFE) {
+  if (app.addressSizePrefix) return FormatOpFEAddr16(app, index);
+  const char* mnemonic = kGroup4[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0feh");
+  return Core(app, index, mnemonic, DecodeRmByteAddr32, false);
+}
+
+HANDLER(HandleOpFF) {
+  app.indirectBranchFlag = 0;
+  if (app.addressSizePrefix) return FormatOpFFAddr16(app, index);
+  int reg = RegField(app, index);
+  switch (reg) {
+    case 2: app.indirectBranchFlag = 1; break;
+    case 4:
+      // jmp through r/m arms the jump-table detector; the SIB decoder
+      // captures [index*4 + table] and moves it to 2.
+      if (app.jumpTableState != 2) app.jumpTableState = 1;
+      app.indirectBranchFlag = 1;
+      break;
+    case 7: return DataByte(app, index, "BYTE 0ffh");
+    default: break;
+  }
+  int32_t result = DecodeRmWordAddr32(app, index);
+  if (app.jumpTableState != 2) app.jumpTableState = 0;
+  WriteOperands(app, kGroup5[reg], app.rmOperandText, nullptr);
+  return result + 1;
+}
