@@ -1,0 +1,283 @@
+// The two-byte page 0Fh and the floating-point escapes.
+#include "decoder_fixture.h"
+
+namespace {
+
+using Page0F = DecoderFixture;
+using FpuEscapes = DecoderFixture;
+
+TEST_F(Page0F, ModRmForms) {
+  const DecodeCase cases[] = {
+      {"0F A3 C1", 1, 0, "bt ecx, eax", 3},
+      {"66 0F A3 C1", 1, 0, "bt cx, ax", 4},
+      {"0F AB 45 08", 1, 0, "bts [ebp+08], eax", 4},
+      {"0F B3 C1", 1, 0, "btr ecx, eax", 3},
+      {"0F BB C1", 1, 0, "btc ecx, eax", 3},
+      {"0F AF C1", 1, 0, "imul eax, ecx", 3},
+      {"0F B0 0E", 1, 0, "cmpxchg [esi], cl", 3},
+      {"0F B1 0E", 1, 0, "cmpxchg [esi], ecx", 3},
+      {"0F B2 06", 1, 0, "lss eax, [esi]", 3},
+      {"0F B4 06", 1, 0, "lfs eax, [esi]", 3},
+      {"0F B5 06", 1, 0, "lgs eax, [esi]", 3},
+      {"0F B6 C1", 1, 0, "movzx byte ptr eax, ecx", 3},
+      {"0F B6 45 08", 1, 0, "movzx byte ptr eax, [ebp+08]", 4},
+      {"0F B7 C1", 1, 0, "movzx word ptr eax, ecx", 3},
+      {"0F BC C1", 1, 0, "bsf eax, ecx", 3},
+      {"0F BD C1", 1, 0, "bsr eax, ecx", 3},
+      {"0F BE C1", 1, 0, "movsx byte ptr eax, ecx", 3},
+      {"0F BF 04 24", 1, 0, "movsx word ptr eax, [esp]", 4},
+      {"0F B6 84 24 00 01 00 00", 1, 0, "movzx byte ptr eax, [esp + 00000100]", 8},
+      {"67 0F B6 46 08", 1, 0, "movzx byte ptr eax, [bp+08]", 5},
+      {"67 0F B0 07", 1, 0, "cmpxchg [bx], al", 4},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, NearConditionalJumps) {
+  const DecodeCase cases[] = {
+      {"0F 85 F0 FF FF FF", 1, 0x10000000, "jne 0FFFFFF6", 6},
+      {"0F 80 00 00 00 00", 1, 0x10000000, "jo 10000006", 6},
+      {"0F 81 00 00 00 00", 1, 0, "jno 00000006", 6},
+      {"0F 82 00 00 00 00", 1, 0, "jb 00000006", 6},
+      {"0F 83 00 00 00 00", 1, 0, "jnb 00000006", 6},
+      {"0F 84 00 01 00 00", 1, 0, "je 00000106", 6},
+      {"0F 86 00 00 00 00", 1, 0, "jbe 00000006", 6},
+      {"0F 87 00 00 00 00", 1, 0, "ja 00000006", 6},
+      {"0F 88 00 00 00 00", 1, 0, "js 00000006", 6},
+      {"0F 89 00 00 00 00", 1, 0, "jns 00000006", 6},
+      {"0F 8A 00 00 00 00", 1, 0, "jp 00000006", 6},
+      {"0F 8B 00 00 00 00", 1, 0, "jnp 00000006", 6},
+      {"0F 8C 00 00 00 00", 1, 0, "jl 00000006", 6},
+      {"0F 8D 00 00 00 00", 1, 0, "jnl 00000006", 6},
+      {"0F 8E 00 00 00 00", 1, 0, "jle 00000006", 6},
+      {"0F 8F 00 00 00 00", 1, 0, "jg 00000006", 6},
+      {"66 0F 84 00 01 00 00", 1, 0, "je 00000107", 7},  // always a 32-bit displacement
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, FixedForms) {
+  const DecodeCase cases[] = {
+      {"0F 00 C1 12 34 56", 1, 0, "sldt [ebx + 563412C1]", 6},
+      {"64 0F 00 C1 12 34 56", 1, 0, "sldt fs:[ebx + 563412C1]", 7},
+      {"0F 01 15 00 20 40 00", 1, 0, "sgdt [ebx + 40200015]", 6},
+      {"0F 02 C1 00 00 00", 1, 0, "lar [ebx + 000000C1]", 6},
+      {"0F 03 C1 00 00 00", 1, 0, "lsl [ebx + 000000C1]", 6},
+      {"0F 04", 1, 0, "BYTE 0fh", 1},
+      {"0F 05", 1, 0, "loadall", 2},
+      {"0F 06", 1, 0, "clts", 2},
+      {"0F 07", 1, 0, "BYTE 0fh", 1},
+      {"0F 08", 1, 0, "invd", 2},
+      {"0F 09", 1, 0, "wbinvd", 2},
+      {"0F 20 C0", 1, 0, "mov eax, cr0", 2},
+      {"0F 21 C0", 1, 0, "mov eax, dr0", 2},
+      {"0F 22 D8", 1, 0, "mov cr0, eax", 2},
+      {"0F 23 C0", 1, 0, "mov dr0, eax", 2},
+      {"0F 24 C0", 1, 0, "mov eax, tr0", 2},
+      {"0F 25 C0", 1, 0, "BYTE 0fh", 1},
+      {"0F 26 C0", 1, 0, "mov tr0, eax", 2},
+      {"0F 31", 1, 0, "BYTE 0fh", 1},
+      {"0F 90 C0", 1, 0, "seto al", 3},
+      {"0F 91 C3", 1, 0, "setno al", 3},  // al whatever the ModR/M byte says
+      {"0F 92 00", 1, 0, "setb al", 3},
+      {"0F 93 00", 1, 0, "setnb al", 3},
+      {"0F 94 C1", 1, 0, "sete al", 3},
+      {"0F 95 00", 1, 0, "setne al", 3},
+      {"0F 96 00", 1, 0, "setbe al", 3},
+      {"0F 97 00", 1, 0, "seta al", 3},
+      {"0F 98 00", 1, 0, "sets al", 3},
+      {"0F 99 00", 1, 0, "setns al", 3},
+      {"0F 9A 00", 1, 0, "setp al", 3},
+      {"0F 9B 00", 1, 0, "setnp al", 3},
+      {"0F 9C 00", 1, 0, "setl al", 3},
+      {"0F 9D 00", 1, 0, "setnl al", 3},
+      {"0F 9E 00", 1, 0, "setle al", 3},
+      {"0F 9F 45 08", 1, 0, "setg al", 3},
+      {"0F A0", 1, 0, "push fs", 2},
+      {"0F A1", 1, 0, "pop fs", 2},
+      {"0F A2", 1, 0, "BYTE 0fh", 1},
+      {"0F A4 C1 04", 1, 0, "shld [eax], eax, byte", 2},
+      {"0F A5 C1", 1, 0, "shld [eax], eax, cl", 2},
+      {"0F A8", 1, 0, "push gs", 2},
+      {"0F A9", 1, 0, "pop gs", 2},
+      {"0F AC C1 04", 1, 0, "shrd [eax], eax, byte", 2},
+      {"0F AD C1", 1, 0, "shrd [eax], eax, cl", 2},
+      {"0F C0 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],al", 6},
+      {"0F C1 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],eax", 6},
+      {"0F C8", 1, 0, "bswap eax", 2},
+      {"0F C9", 1, 0, "bswap ecx", 2},
+      {"0F CA", 1, 0, "bswap edx", 2},
+      {"0F CB", 1, 0, "bswap ebx", 2},
+      {"0F CC", 1, 0, "bswap esp", 2},
+      {"0F CD", 1, 0, "bswap ebp", 2},
+      {"0F CE", 1, 0, "bswap esi", 2},
+      {"0F CF", 1, 0, "bswap edi", 2},
+      {"0F D0", 1, 0, "BYTE 0fh", 1},
+      {"0F FF", 1, 0, "BYTE 0fh", 1},
+  };
+  EXPECT_DECODES(cases);
+}
+
+// What a fixed form does not consume starts the next item.
+TEST_F(Page0F, BytesAfterAFixedFormStartTheNextItem) {
+  Load(HexBytes("0F 20 C0 0F 31"));
+  const DispatchTable& table = CoreDispatchTable();
+  int32_t last = decoder_test::DecodeItem(*app, table, 0, 0, codeLength);
+  EXPECT_EQ(last, 1);
+  last = decoder_test::DecodeItem(*app, table, last + 1, 0, codeLength);
+  EXPECT_STREQ(app->instructionText, "ror byte ptr [edi], 31");  // C0 0F 31
+  EXPECT_EQ(last, 4);
+}
+
+TEST_F(FpuEscapes, MemoryForms) {
+  const DecodeCase cases[] = {
+      {"D8 05 00 20 40 00", 1, 0, "fadd dword ptr [00402000]", 6},
+      {"D8 4D 08", 1, 0, "fmul dword ptr [ebp+08]", 3},
+      {"D8 14 24", 1, 0, "fcom dword ptr [esp]", 3},
+      {"D8 1E", 1, 0, "fcomp dword ptr [esi]", 2},
+      {"D8 26", 1, 0, "fsub dword ptr [esi]", 2},
+      {"D8 2E", 1, 0, "fsubr dword ptr [esi]", 2},
+      {"D8 36", 1, 0, "fdiv dword ptr [esi]", 2},
+      {"D8 3E", 1, 0, "fdivr dword ptr [esi]", 2},
+      {"D9 06", 1, 0, "fld dword ptr [esi]", 2},
+      {"D9 16", 1, 0, "fst dword ptr [esi]", 2},
+      {"D9 1E", 1, 0, "fstp dword ptr [esi]", 2},
+      {"D9 26", 1, 0, "fldenv [esi]", 2},
+      {"D9 6D FE", 1, 0, "fldcw word ptr [ebp-02]", 3},
+      {"D9 36", 1, 0, "fnstenv [esi]", 2},
+      {"D9 7D FE", 1, 0, "fnstcw word ptr [ebp-02]", 3},
+      {"DA 06", 1, 0, "fiadd dword ptr [esi]", 2},
+      {"DA 0E", 1, 0, "fimul dword ptr [esi]", 2},
+      {"DA 16", 1, 0, "ficom dword ptr [esi]", 2},
+      {"DA 1E", 1, 0, "ficomp dword ptr [esi]", 2},
+      {"DA 26", 1, 0, "fisub dword ptr [esi]", 2},
+      {"DA 2E", 1, 0, "fisubr dword ptr [esi]", 2},
+      {"DA 36", 1, 0, "fidiv dword ptr [esi]", 2},
+      {"DA 3E", 1, 0, "fidivr dword ptr [esi]", 2},
+      {"DB 06", 1, 0, "fild dword ptr [esi]", 2},
+      {"DB 16", 1, 0, "fist dword ptr [esi]", 2},
+      {"DB 1E", 1, 0, "fistp dword ptr [esi]", 2},
+      {"DB 2E", 1, 0, "fld tbyte ptr [esi]", 2},
+      {"DB 3E", 1, 0, "fstp tbyte ptr [esi]", 2},
+      {"DC 06", 1, 0, "fadd qword ptr [esi]", 2},
+      {"DC 0E", 1, 0, "fmul qword ptr [esi]", 2},
+      {"DC 16", 1, 0, "fcom qword ptr [esi]", 2},
+      {"DC 1E", 1, 0, "fcomp qword ptr [esi]", 2},
+      {"DC 26", 1, 0, "fsub qword ptr [esi]", 2},
+      {"DC 2E", 1, 0, "fsubr qword ptr [esi]", 2},
+      {"DC 36", 1, 0, "fdiv qword ptr [esi]", 2},
+      {"DC 3E", 1, 0, "fdivr qword ptr [esi]", 2},
+      {"DD 45 F8", 1, 0, "fld qword ptr [ebp-08]", 3},
+      {"DD 16", 1, 0, "fst qword ptr [esi]", 2},
+      {"DD 1E", 1, 0, "fstp qword ptr [esi]", 2},
+      {"DD 26", 1, 0, "frstor [esi]", 2},
+      {"DD 2D 00 20 40 00", 1, 0, "ESCXXX [00402000]", 6},  // decoded with its true length
+      {"DD 36", 1, 0, "fnsave [esi]", 2},
+      {"DD 3E", 1, 0, "fnstsw word ptr [esi]", 2},
+      {"DE 06", 1, 0, "fiadd word ptr [esi]", 2},
+      {"DE 0E", 1, 0, "fimul word ptr [esi]", 2},
+      {"DE 16", 1, 0, "ficom word ptr [esi]", 2},
+      {"DE 1E", 1, 0, "ficomp word ptr [esi]", 2},
+      {"DE 26", 1, 0, "fisub word ptr [esi]", 2},
+      {"DE 2E", 1, 0, "fisubr word ptr [esi]", 2},
+      {"DE 36", 1, 0, "fidiv word ptr [esi]", 2},
+      {"DE 3E", 1, 0, "fidivr word ptr [esi]", 2},
+      {"DF 05 00 20 40 00", 1, 0, "fild word ptr [00402000]", 6},
+      {"DF 16", 1, 0, "fist word ptr [esi]", 2},
+      {"DF 1E", 1, 0, "fistp word ptr [esi]", 2},
+      {"DF 26", 1, 0, "fbld tbyte ptr [esi]", 2},
+      {"DF 2E", 1, 0, "fild qword ptr [esi]", 2},
+      {"DF 36", 1, 0, "fbstp tbyte ptr [esi]", 2},
+      {"DF 3E", 1, 0, "fistp qword ptr [esi]", 2},
+      {"2E DD 05 00 20 40 00", 1, 0, "fld qword ptr cs:[00402000]", 7},
+      // Reserved memory fields: seven bytes whatever they hold.
+      {"D9 0D 00 20 40 00", 1, 0, "ESCXXX", 7},
+      {"D9 08", 1, 0, "ESCXXX", 7},
+      {"DB 0E", 1, 0, "ESCXXX", 7},
+      {"DB 26", 1, 0, "ESCXXX", 7},
+      {"DB 36", 1, 0, "ESCXXX", 7},
+      {"DD 0E", 1, 0, "ESCXXX", 7},
+      {"DF 0E", 1, 0, "ESCXXX", 7},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(FpuEscapes, RegisterForms) {
+  const DecodeCase cases[] = {
+      {"D8 C1", 1, 0, "fadd st, st(1)", 2},
+      {"D8 CA", 1, 0, "fmul st, st(2)", 2},
+      {"D8 D3", 1, 0, "fcom st, st(3)", 2},
+      {"D8 DC", 1, 0, "fcomp st, st(4)", 2},
+      {"D8 E5", 1, 0, "fsub st, st(5)", 2},
+      {"D8 EE", 1, 0, "fsubr st, st(6)", 2},
+      {"D8 F7", 1, 0, "fdiv st, st(7)", 2},
+      {"D8 F8", 1, 0, "fdivr st, st(0)", 2},
+      {"D9 C1", 1, 0, "fld st, st(1)", 2},
+      {"D9 C9", 1, 0, "esc st, st(1)", 2},
+      {"D9 D0", 1, 0, "fst st, st(0)", 2},
+      {"D9 E0", 1, 0, "fldenv st, st(0)", 2},
+      {"D9 E8", 1, 0, "fldcw st, st(0)", 2},
+      {"D9 F0", 1, 0, "fnstenv st, st(0)", 2},
+      {"D9 F8", 1, 0, "fnstcw st, st(0)", 2},
+      {"DA E9", 1, 0, "fucompp ", 2},
+      {"DA E8", 1, 0, "fucompp ", 2},
+      {"DA C1", 1, 0, "esc 10, cl", 2},
+      {"DA F3", 1, 0, "esc 16, bl", 2},
+      {"DB C1", 1, 0, "faddp st(1), st", 2},
+      {"DB D1", 1, 0, "ESC XXX st(1), st", 2},
+      {"DB E1", 1, 0, "fsubrp st(1), st", 2},
+      {"DB F9", 1, 0, "fdivp st(1), st", 2},
+      {"DC C1", 1, 0, "fadd st(1), st", 2},
+      {"DC E1", 1, 0, "fsubr st(1), st", 2},
+      {"DC E9", 1, 0, "fsub st(1), st", 2},
+      {"DC F1", 1, 0, "fdivr st(1), st", 2},
+      {"DC F9", 1, 0, "fdiv st(1), st", 2},
+      {"DD C1", 1, 0, "fld st, st(1)", 2},
+      {"DD C9", 1, 0, "esc st, st(1)", 2},
+      {"DD E1", 1, 0, "fsub st, st(1)", 2},
+      {"DD E9", 1, 0, "esc st, st(1)", 2},
+      {"DD F1", 1, 0, "fnsave st, st(1)", 2},
+      {"DD F9", 1, 0, "fnstsw st, st(1)", 2},
+      {"DE C1", 1, 0, "faddp st(1), st", 2},
+      {"DE D1", 1, 0, "fcomp st(1), st", 2},
+      {"DE D9", 1, 0, "fcompp st(1), st", 2},
+      {"DE F9", 1, 0, "fdivp st(1), st", 2},
+      {"DF C1", 1, 0, "faddp st(1), st", 2},
+      {"DF D1", 1, 0, "ESC XXX st(1), st", 2},
+      {"DF E0", 1, 0, "fsubrp st(0), st", 2},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(FpuEscapes, SixteenBitAddressing) {
+  const DecodeCase cases[] = {
+      {"67 D8 46 F0", 1, 0, "fadd dword ptr [bp-10]", 4},
+      {"67 D8 06 34 12", 1, 0, "fadd dword ptr [1234]", 5},
+      {"67 D8 C1", 1, 0, "fadd st, st(1)", 3},
+      {"67 D9 0E 34 12", 1, 0, "esc dword ptr [1234]", 5},
+      {"67 D9 AF 00 01", 1, 0, "fldcw dword ptr [bx+0100]", 5},
+      {"2E 67 D9 3F", 1, 0, "fnstcw dword ptr cs:[bx]", 4},
+      {"67 DA 06 34 12", 1, 0, "BYTE 0dah", 2},
+      {"67 DB 06", 1, 0, "BYTE 0dbh", 2},
+      {"67 DC 06", 1, 0, "BYTE 0dch", 2},
+      {"67 DD 06", 1, 0, "BYTE 0ddh", 2},
+      {"67 DE 06", 1, 0, "BYTE 0deh", 2},
+      {"67 DF 06", 1, 0, "BYTE 0dfh", 2},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(FpuEscapes, ClearTheBranchFlagAndRecordBareAddresses) {
+  app->indirectBranchFlag = 1;
+  app->directAddressFlag = 0;
+  Decode("D8 05 00 20 40 00");
+  EXPECT_EQ(app->indirectBranchFlag, 0);
+  EXPECT_EQ(app->directAddressFlag, 1);
+  for (const char* bytes : {"DB C1", "D9 0D 00 00 00 00", "67 DA 06 00 00"}) {
+    app->indirectBranchFlag = 1;
+    Decode(bytes);
+    EXPECT_EQ(app->indirectBranchFlag, 0) << bytes;
+  }
+}
+
+}  // namespace
