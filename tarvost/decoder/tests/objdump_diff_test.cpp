@@ -1,0 +1,305 @@
+// Differential length test against GNU objdump: byte strings covering every
+// first opcode byte, every ModR/M value of the ModR/M opcodes (with SIB
+// variants), the whole 0Fh page and the 66h/67h prefixes are decoded by both,
+// and the lengths must agree wherever this decoder defines an encoding the
+// same way as the processor. The deliberate differences are listed in
+// LengthExclusion, one reason each.
+//
+// Layout of one case in the blob: five 90h, the case bytes, 05h filler (the
+// displacement and immediate bytes), then 32 zero bytes. objdump skips runs
+// of zeros in steps of four bytes; whatever zeros it leaves (0 to 3) and
+// whatever it made of the case before, "00 90 90 90 90 90" (a disp32 or
+// disp16 form) or plain nops end exactly at the next case.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decode_driver.h"
+#include "memory_host.h"
+
+namespace {
+
+struct Case {
+  uint32_t start;  // offset of the first case byte in the blob
+  std::vector<uint8_t> bytes;
+  size_t prefixes;  // leading 66h/67h bytes
+};
+
+struct Listed {
+  int length;
+  std::string text;
+};
+
+// One-byte opcodes that carry a ModR/M byte on the processor.
+bool HasModRm(uint8_t op) {
+  if (op < 0x40) return (op & 7) < 4 && op != 0x0F;
+  return op == 0x62 || op == 0x63 || op == 0x69 || op == 0x6B || (op >= 0x80 && op <= 0x8F) ||
+         op == 0xC0 || op == 0xC1 || (op >= 0xC4 && op <= 0xC7) || (op >= 0xD0 && op <= 0xD3) ||
+         (op >= 0xD8 && op <= 0xDF) || op == 0xF6 || op == 0xF7 || op == 0xFE || op == 0xFF;
+}
+
+// Second bytes of the 0Fh page decoded here through a ModR/M byte.
+bool HasModRm0F(uint8_t op2) {
+  switch (op2) {
+    case 0xA3: case 0xAB: case 0xAF: case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4:
+    case 0xB5: case 0xB6: case 0xB7: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Second bytes of the 0Fh page that this decoder takes as an instruction.
+bool On0FPage(uint8_t op2) {
+  if (HasModRm0F(op2) || (op2 >= 0x80 && op2 <= 0x9F) || (op2 >= 0xC8 && op2 <= 0xCF)) return true;
+  switch (op2) {
+    case 0x00: case 0x01: case 0x02: case 0x03: case 0x05: case 0x06: case 0x08: case 0x09:
+    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26:
+    case 0xA0: case 0xA1: case 0xA4: case 0xA5: case 0xA8: case 0xA9: case 0xAC: case 0xAD:
+    case 0xC0: case 0xC1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The encodings whose length here differs from the processor's on purpose
+// (or that objdump reads as something else). Returns the reason, or null
+// when the lengths must agree. `mode` is engineMode: 1 for the 32-bit pass,
+// 0 for the handlers the 16-bit pass shares.
+const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vector<uint8_t>& b,
+                            size_t at) {
+  uint8_t op = b[at];
+  uint8_t next = at + 1 < b.size() ? b[at + 1] : 0x05;
+  uint8_t reg = (next >> 3) & 7, mod = next >> 6;
+  switch (op) {
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x66: case 0x67:
+      return "prefix bytes are split off by the listing pass";
+    case 0xF0: case 0xF2: case 0xF3:
+      return "lock, repnz and repz are items of their own; objdump joins them to the next";
+    case 0x62: case 0xC4: case 0xC5:
+      if (mod == 3) return "objdump reads mod 11 after 62h, C4h, C5h as an EVEX or VEX prefix";
+      break;
+    case 0x8F:
+      if (reg != 0) return "8Fh pops for every reg field; objdump reads reg > 0 as an XOP prefix";
+      break;
+    case 0xD4: case 0xD5:
+      if (next != 0x0A) return "aam/aad take only the base 0Ah; other bases are one data byte";
+      break;
+    case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+      if (reg == 6 && !addrsize) return "shift reg field 6 is one data byte";
+      break;
+    case 0xF6: case 0xF7:
+      if (reg == 1) return "F6h/F7h /1 is not taken: one data byte, or no immediate in the body";
+      if (op == 0xF7 && reg == 0 && addrsize && !opsize)
+        return "the F7h body with 16-bit addressing always takes a 16-bit immediate";
+      break;
+    case 0xC7:
+      if (addrsize && !opsize) return "the C7h body with 16-bit addressing always takes a 16-bit immediate";
+      break;
+    case 0xFE:
+      if (reg != 0 && reg != 1 && reg != 6) return "FEh /2-/5 and /7 are one data byte";
+      break;
+    case 0xFF:
+      if (reg == 7) return "FFh /7 is one data byte";
+      break;
+    case 0xD9: case 0xDB: case 0xDD: case 0xDF:
+      if (!addrsize && mod != 3 &&
+          (reg == 1 || (op == 0xDB && (reg == 4 || reg == 6))))
+        return "reserved FPU memory fields are ESCXXX, seven bytes whatever they hold";
+      break;
+    case 0x0F: {
+      uint8_t op2 = next;
+      if (!On0FPage(op2)) return "second bytes off the 0Fh subset are one data byte";
+      if (op2 <= 0x03 || op2 == 0xC0 || op2 == 0xC1) return "fixed six-byte forms of 0F 00-03, C0, C1";
+      if (op2 >= 0x20 && op2 <= 0x26) return "fixed two-byte moves of 0F 20-26";
+      if (op2 >= 0x90 && op2 <= 0x9F) return "setcc is a fixed three-byte form";
+      if (op2 == 0xA4 || op2 == 0xA5 || op2 == 0xAC || op2 == 0xAD) return "fixed two-byte shld/shrd";
+      if (op2 >= 0x80 && op2 <= 0x8F && opsize) return "0F 80-8F always take a 32-bit displacement";
+      break;
+    }
+    default:
+      break;
+  }
+  if (op >= 0xDA && op <= 0xDF && addrsize && mode == 1)
+    return "DAh-DFh with 16-bit addressing are one data byte";
+  return nullptr;
+}
+
+class ObjdumpLengths : public ::testing::Test {
+ protected:
+  MemoryHost host;
+  std::unique_ptr<kesdrunState> app = std::make_unique<kesdrunState>(host);
+  std::vector<uint8_t> blob;
+  std::vector<Case> cases;
+
+  void Add(const std::vector<uint8_t>& bytes, size_t prefixes) {
+    blob.insert(blob.end(), 5, 0x90);
+    cases.push_back(Case{static_cast<uint32_t>(blob.size()), bytes, prefixes});
+    blob.insert(blob.end(), bytes.begin(), bytes.end());
+    blob.insert(blob.end(), 10, 0x05);
+    blob.insert(blob.end(), 32, 0x00);
+  }
+
+  // Every first byte (and every 0Fh second byte) under each prefix set; the
+  // ModR/M opcodes with every ModR/M value, and SIB variants where a SIB byte
+  // follows.
+  void Generate(const DispatchTable& table) {
+    const std::vector<std::vector<uint8_t>> prefixSets = {{}, {0x66}, {0x67}, {0x66, 0x67}};
+    const uint8_t sibs[] = {0x90, 0x05, 0x25};
+    for (const auto& prefixes : prefixSets) {
+      for (int op = 0; op < 256; ++op) {
+        bool prefix = decoder_test::SegmentText(static_cast<uint8_t>(op)) || op == 0x66 || op == 0x67;
+        if (!table[op] && !prefix) continue;  // the 16-bit pass's own handler
+        if (prefix && !prefixes.empty()) continue;
+        std::vector<std::vector<uint8_t>> heads;
+        if (op == 0x0F) {
+          for (int op2 = 0; op2 < 256; ++op2) {
+            heads.push_back({0x0F, static_cast<uint8_t>(op2)});
+          }
+        } else {
+          heads.push_back({static_cast<uint8_t>(op)});
+        }
+        for (const auto& head : heads) {
+          bool modrm = head.size() == 1 ? HasModRm(head[0]) : HasModRm0F(head[1]);
+          std::vector<uint8_t> base = prefixes;
+          base.insert(base.end(), head.begin(), head.end());
+          if (!modrm) {
+            Add(base, prefixes.size());
+            continue;
+          }
+          for (int m = 0; m < 256; ++m) {
+            std::vector<uint8_t> bytes = base;
+            bytes.push_back(static_cast<uint8_t>(m));
+            if ((m >> 6) != 3 && (m & 7) == 4) {
+              for (uint8_t sib : sibs) {
+                std::vector<uint8_t> withSib = bytes;
+                withSib.push_back(sib);
+                Add(withSib, prefixes.size());
+              }
+            } else {
+              Add(bytes, prefixes.size());
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // Runs objdump over the blob; returns address -> listed instruction.
+  std::map<uint32_t, Listed> Objdump(const char* machine) {
+    std::string path = std::string(TV_BINARY_DIR) + "/decoder_objdump_" + machine + ".bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (!f) return {};
+    std::fwrite(blob.data(), 1, blob.size(), f);
+    std::fclose(f);
+    std::string command = std::string("objdump -D -b binary -m ") + machine +
+                          " -M intel --insn-width=16 " + path + " 2>&1";
+    std::map<uint32_t, Listed> listed;
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return listed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      // "   1a:\t66 05 05 05    \tadd    ax,0x505"
+      char* colon = std::strchr(line, ':');
+      char* tab1 = colon ? std::strchr(colon, '\t') : nullptr;
+      char* tab2 = tab1 ? std::strchr(tab1 + 1, '\t') : nullptr;
+      if (!tab2) continue;
+      char* end;
+      unsigned long address = std::strtoul(line, &end, 16);
+      if (end != colon) continue;
+      int count = 0;
+      for (char* p = tab1 + 1; p < tab2; ++p) {
+        if (std::isxdigit(static_cast<unsigned char>(p[0])) && std::isxdigit(static_cast<unsigned char>(p[1]))) {
+          ++count;
+          ++p;
+        }
+      }
+      std::string text(tab2 + 1);
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      listed[static_cast<uint32_t>(address)] = Listed{count, text};
+    }
+    pclose(pipe);
+    std::remove(path.c_str());
+    return listed;
+  }
+
+  void Compare(int mode, const DispatchTable& table, const char* machine, int minimumCompared) {
+    Generate(table);
+    std::map<uint32_t, Listed> listed = Objdump(machine);
+    ASSERT_FALSE(listed.empty()) << "objdump gave no listing";
+
+    app->codeBuffer = static_cast<uint8_t*>(host.Allocate(blob.size() + kCodeBufferSlack));
+    app->codeBufferSize = static_cast<uint32_t>(blob.size() + kCodeBufferSlack);
+    std::copy(blob.begin(), blob.end(), app->codeBuffer);
+    app->engineMode = mode;
+
+    int compared = 0, excluded = 0, invalid = 0, mismatches = 0, missing = 0;
+    std::ostringstream report;
+    for (const Case& c : cases) {
+      size_t at = c.prefixes;
+      bool opsize = false, addrsize = false;
+      for (size_t k = 0; k < at; ++k) (c.bytes[k] == 0x66 ? opsize : addrsize) = true;
+      if (LengthExclusion(mode, opsize, addrsize, c.bytes, at)) {
+        ++excluded;
+        continue;
+      }
+      auto it = listed.find(c.start);
+      if (it == listed.end()) {
+        ++missing;
+        continue;
+      }
+      if (it->second.text.find("(bad)") != std::string::npos || it->second.text.find(".byte") == 0) {
+        ++invalid;  // no instruction for the processor either
+        continue;
+      }
+      int32_t last = decoder_test::DecodeItem(*app, table, static_cast<int32_t>(c.start), 0,
+                                              static_cast<int32_t>(blob.size()));
+      int ours = last - static_cast<int32_t>(c.start) + 1;
+      ++compared;
+      if (ours != it->second.length) {
+        if (++mismatches <= 40) {
+          report << "  ";
+          for (uint8_t b : c.bytes) report << std::hex << (b < 16 ? "0" : "") << int(b) << ' ';
+          report << std::dec << "-> ours " << ours << " \"" << app->instructionText << "\", objdump "
+                 << it->second.length << " \"" << it->second.text << "\"\n";
+        }
+      }
+    }
+    std::printf("%s: %zu cases, %d compared, %d excluded, %d invalid for objdump\n", machine,
+                cases.size(), compared, excluded, invalid);
+    EXPECT_EQ(mismatches, 0) << "length differences (first 40):\n" << report.str();
+    EXPECT_EQ(missing, 0) << "cases objdump did not list at their start";
+    EXPECT_GE(compared, minimumCompared);
+  }
+};
+
+TEST_F(ObjdumpLengths, ThirtyTwoBitPass) {
+  Compare(1, CoreDispatchTable(), "i386", 90000);
+}
+
+TEST_F(ObjdumpLengths, SharedHandlersInSixteenBitCode) {
+  // The 16-bit pass calls these core handlers itself; the others have
+  // 16-bit twins of their own.
+  DispatchTable table = CoreDispatchTable();
+  const uint8_t twins[] = {0x00, 0x01, 0x02, 0x03, 0x08, 0x09, 0x0A, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x18,
+                           0x19, 0x1A, 0x1B, 0x20, 0x21, 0x22, 0x23, 0x28, 0x29, 0x2A, 0x2B, 0x30, 0x31,
+                           0x32, 0x33, 0x38, 0x39, 0x3A, 0x3B, 0x0F, 0x35, 0x50, 0x62, 0x63, 0x69, 0x6B,
+                           0x81, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E,
+                           0x8F, 0xA0, 0xC0, 0xC1, 0xC2, 0xC4, 0xC5, 0xC6, 0xC7, 0xCA, 0xD0, 0xD1, 0xD2,
+                           0xD3, 0xD6, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE1, 0xE2,
+                           0xE3, 0xE8, 0xE9, 0xEA, 0xEB, 0xF1, 0xF6, 0xF7, 0xFE, 0xFF};
+  for (uint8_t op : twins) table[op] = nullptr;
+  Compare(0, table, "i8086", 2000);
+}
+
+}  // namespace
