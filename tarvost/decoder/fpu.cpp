@@ -54,9 +54,11 @@ const char* const kBody16[2][8] = {
 
 const char* const kStackRegs[8] = {"st(0)", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"};
 
-// Writes the register form of escape `esc` (0 to 7) for a mod 11 ModR/M
-// byte; two bytes.
-int32_t RegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t modrm) {
+}  // namespace
+
+namespace decoder {
+
+int32_t WriteFpuRegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t modrm) {
   int reg = (modrm >> 3) & 7, rm = modrm & 7;
   char* p = app.instructionText;
   if (esc == 2) {
@@ -81,11 +83,9 @@ int32_t RegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t modrm) {
   return index + 1;
 }
 
-int32_t Escape(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
-  app.indirectBranchFlag = 0;
-  if (app.addressSizePrefix) return body(app, index);
+int32_t WriteFpuEscapeAddr32(kesdrunState& app, int32_t index, int esc) {
   uint8_t modrm = Byte(app, index, 1);
-  if ((modrm >> 6) == 3) return RegisterForm(app, index, esc, modrm);
+  if ((modrm >> 6) == 3) return WriteFpuRegisterForm(app, index, esc, modrm);
   const char* mnemonic = kMemory[esc][(modrm >> 3) & 7];
   if (!mnemonic) {
     WriteText(app, "ESCXXX");
@@ -97,10 +97,20 @@ int32_t Escape(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
   return result + 1;
 }
 
+}  // namespace decoder
+
+namespace {
+
+int32_t Escape(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
+  app.indirectBranchFlag = 0;
+  if (app.addressSizePrefix) return body(app, index);
+  return WriteFpuEscapeAddr32(app, index, esc);
+}
+
 // D8h and D9h with 16-bit addressing: every reg field with "dword ptr".
 int32_t Body16(kesdrunState& app, int32_t index, int esc) {
   uint8_t modrm = Byte(app, index, 1);
-  if ((modrm >> 6) == 3) return RegisterForm(app, index, esc, modrm);
+  if ((modrm >> 6) == 3) return WriteFpuRegisterForm(app, index, esc, modrm);
   char operand[kOperandTextSize];
   int n;
   PutMem16(app, operand, index, modrm, "dword ptr ", &n);
