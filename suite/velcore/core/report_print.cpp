@@ -68,4 +68,38 @@ bool PrintReportLines(ByteSource& file, int linesPerPage, PrintTarget& target) {
   return true;
 }
 
+namespace {
+
+class DeviceTarget : public PrintTarget {
+ public:
+  DeviceTarget(PrintDevice& device, int lineHeight) : device_(device), lineHeight_(lineHeight) {}
+  void Line(int lineNumber, const char* text) override {
+    device_.TextLine(lineNumber * lineHeight_, text);
+  }
+  bool EndPage() override { return device_.EndPage() && device_.StartPage(); }
+
+ private:
+  PrintDevice& device_;
+  int lineHeight_;
+};
+
+}  // namespace
+
+bool PrintReport(ByteSource& file, const char* title, PrintDevice& device) {
+  char name[33] = {};
+  if (title) std::strncpy(name, title, 32);
+  if (!device.StartDocument(name)) return false;
+  int lineHeight = device.LineHeight();
+  bool ok = lineHeight > 0;
+  if (ok) {
+    int perPage = LinesPerPage(device.PageHeight(), lineHeight);
+    device.Status(" Printing report...");
+    DeviceTarget target(device, lineHeight);
+    ok = device.StartPage() && PrintReportLines(file, perPage, target) && device.EndPage() &&
+         device.EndDocument();
+  }
+  if (!ok) device.AbortDocument();
+  return ok;
+}
+
 }  // namespace velcore

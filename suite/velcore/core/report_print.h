@@ -49,4 +49,25 @@ int LinesPerPage(int pageHeight, int lineHeight);
 // Returns false when a page end failed (printing stopped there).
 bool PrintReportLines(ByteSource& file, int linesPerPage, PrintTarget& target);
 
+// A printer as the report needs it.
+class PrintDevice {
+ public:
+  virtual ~PrintDevice() = default;
+  virtual bool StartDocument(const char* title) = 0;
+  virtual bool StartPage() = 0;
+  virtual void TextLine(int y, const char* text) = 0;
+  virtual bool EndPage() = 0;
+  virtual bool EndDocument() = 0;
+  virtual void AbortDocument() = 0;
+  virtual int LineHeight() = 0;  // the font's height + external leading
+  virtual int PageHeight() = 0;  // printable height in pixels
+  virtual void Status(const char* text) = 0;
+};
+
+// Prints the report file as one document named by title (at most 32
+// characters are used): line n of a page at y = n x line height. Returns
+// true when the document was ended; on any failed step the document is
+// aborted and the result is false.
+bool PrintReport(ByteSource& file, const char* title, PrintDevice& device);
+
 }  // namespace velcore

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,100 @@ TEST(ReportPages, TinyPagesBreakAfterEveryLine) {
   EXPECT_TRUE(Print(Lines(3), 0, p));
   EXPECT_EQ(p.pages.size(), 4u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(p.pages[i].size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velcore;
+
+// A printer that records what it is asked and can fail any step.
+struct FakeDevice : PrintDevice {
+  std::vector<std::string> calls;
+  std::string failOn;  // e.g. "EndPage#2", "StartDocument", "EndDocument"
+  int pageHeight = 3100, lineHeight = 50;
+  std::map<std::string, int> counts;
+  bool Step(const std::string& name) {
+    int n = ++counts[name];
+    calls.push_back(name);
+    return failOn != name && failOn != name + "#" + std::to_string(n);
+  }
+  int pagesEnded = 0;
+  bool StartDocument(const char* title) override { return Step(std::string("StartDocument:") + title); }
+  bool StartPage() override { return Step("StartPage"); }
+  void TextLine(int y, const char* text) override { calls.push_back(std::to_string(y) + " " + text); }
+  bool EndPage() override {
+    bool ok = Step("EndPage");
+    pagesEnded += ok;
+    return ok;
+  }
+  bool EndDocument() override { return Step("EndDocument"); }
+  void AbortDocument() override { calls.push_back("AbortDocument"); }
+  int LineHeight() override { return lineHeight; }
+  int PageHeight() override { return pageHeight; }
+  void Status(const char* text) override { calls.push_back(std::string("status") + text); }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const auto& c : calls) n += c == name;
+    return n;
+  }
+};
+
+bool PrintOn(const std::string& text, FakeDevice& device, const char* title = "Velmora Version Report") {
+  MemorySource source(text.data(), text.size());
+  return PrintReport(source, title, device);
+}
+
+TEST(PrintReport, SixtyLinePagesOnTheDevice) {
+  FakeDevice d;  // 3100 / 50 - 1 = 61 lines per page; make it 60
+  d.pageHeight = 3050;
+  EXPECT_TRUE(PrintOn(Lines(61), d));
+  EXPECT_EQ(d.calls.front(), "StartDocument:Velmora Version Report");
+  EXPECT_EQ(d.calls[1], "status Printing report...");
+  EXPECT_EQ(d.calls[2], "StartPage");
+  EXPECT_EQ(d.calls[3], "50 line 1");  // the top line stays empty
+  EXPECT_EQ(d.Count("EndPage"), 2);
+  EXPECT_EQ(d.Count("StartPage"), 2);
+  EXPECT_EQ(d.calls.back(), "EndDocument");
+  auto line61 = std::find(d.calls.begin(), d.calls.end(), "50 line 61");
+  ASSERT_NE(line61, d.calls.end());
+  EXPECT_EQ(*(line61 - 1), "StartPage");
+  EXPECT_EQ(d.Count("AbortDocument"), 0);
+}
+
+TEST(PrintReport, TitleIsCutTo32Characters) {
+  FakeDevice d;
+  EXPECT_TRUE(PrintOn("x\n", d, "0123456789012345678901234567890123456789"));
+  EXPECT_EQ(d.calls.front(), "StartDocument:01234567890123456789012345678901");
+}
+
+TEST(PrintReport, EveryFailedStepAbortsAndFails) {
+  struct Case {
+    const char* failOn;
+    int pagesEnded;
+  } cases[] = {{"StartPage#1", 0}, {"EndPage#1", 0}, {"StartPage#2", 1},
+               {"EndPage#2", 1},   {"EndPage#3", 2}, {"EndDocument", 3}};
+  for (const auto& c : cases) {
+    FakeDevice d;
+    d.pageHeight = 3050;
+    d.failOn = c.failOn;
+    EXPECT_FALSE(PrintOn(Lines(130), d)) << c.failOn;
+    EXPECT_EQ(d.calls.back(), "AbortDocument") << c.failOn;
+    EXPECT_EQ(d.pagesEnded, c.pagesEnded) << c.failOn;
+  }
+}
+
+TEST(PrintReport, RefusedDocumentPrintsNothing) {
+  FakeDevice d;
+  d.failOn = "StartDocument:Velmora Version Report";
+  EXPECT_FALSE(PrintOn(Lines(3), d));
+  EXPECT_EQ(d.calls.size(), 1u);  // neither pages nor an abort of a document never begun
+  FakeDevice flat;
+  flat.lineHeight = 0;
+  EXPECT_FALSE(PrintOn(Lines(3), flat));
+  EXPECT_EQ(flat.Count("StartPage"), 0);
+  EXPECT_EQ(flat.calls.back(), "AbortDocument");
 }
 
 }  // namespace
