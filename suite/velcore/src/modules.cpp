@@ -1,0 +1,193 @@
+// Module-dependency discovery: the rows of an executable and the modules it
+// needs, module kinds, the name resolver and the loaded-module lookup.
+#include <windows.h>
+
+#include <direct.h>
+#include <tlhelp32.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "exe_type.h"
+#include "module_rows.h"
+#include "names.h"
+#include "velcore_internal.h"
+
+using namespace velcore;
+
+namespace {
+
+class ListBoxRows : public RowList {
+ public:
+  explicit ListBoxRows(HWND list) : list_(list) {}
+  int Count() override { return RowCount(list_); }
+  std::string Text(int row) override { return RowText(list_, row); }
+  void Delete(int row) override { SendMessageA(list_, LB_DELETESTRING, row, 0); }
+
+ private:
+  HWND list_;
+};
+
+void SetRowData(HWND list, int row, DWORD data) {
+  SendMessageA(list, LB_SETITEMDATA, row, static_cast<LPARAM>(data));
+}
+
+// The first module of the process whose name matches; its path goes to out.
+int FindModuleInProcess(DWORD processId, const char* moduleName, char* out) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  MODULEENTRY32 module;
+  module.dwSize = sizeof module;
+  int found = 0;
+  for (BOOL more = Module32First(snapshot, &module); more; more = Module32Next(snapshot, &module)) {
+    // The system reports names with their extension ("kernel32.dll"); the
+    // suite asks with or without one.
+    if (ModuleNameMatches(module.szModule, moduleName)) {
+      CopyBounded(out, MAX_PATH, module.szExePath);
+      found = 1;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+}  // namespace
+
+int WINAPI VrmRAMGetModuleName(const char* moduleName, char* path) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 process;
+  process.dwSize = sizeof process;
+  int found = 0;
+  for (BOOL more = Process32First(snapshot, &process); more && !found;
+       more = Process32Next(snapshot, &process))
+    found = FindModuleInProcess(process.th32ProcessID, moduleName, path);
+  CloseHandle(snapshot);
+  return found;
+}
+
+int WINAPI VrmGetFileFromModule(char* name, int byExtension) {
+  if (EqualNoCase(name, "KERNEL")) std::strcpy(name, "KRNL386");
+  std::string ext = SplitPath(name).ext;
+  if (byExtension) {
+    if (!ext.empty()) return ResolverExtensionIndex(ext.c_str());
+  } else {
+    char loaded[MAX_PATH];
+    if (VrmRAMGetModuleName(name, loaded)) {
+      CopyBounded(name, MAX_PATH, loaded);
+      ext = SplitPath(loaded).ext;
+      if (!ext.empty()) return ResolverExtensionIndex(ext.c_str());
+    }
+  }
+  for (int i = 0; i < kResolverExtensionCount; ++i) {
+    std::string candidate = std::string(name) + kResolverExtensions[i];
+    if (candidate.size() >= OFS_MAXPATHNAME) continue;  // the search cannot take it
+    OFSTRUCT found = {};
+    HFILE file = OpenFile(candidate.c_str(), &found, OF_READ);
+    if (file == HFILE_ERROR) continue;
+    _lclose(file);
+    CopyBounded(name, MAX_PATH, found.szPathName);
+    return i;
+  }
+  return -1;
+}
+
+int WINAPI VrmGetExeType(const char* path) {
+  HANDLE file = OpenForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return kKindMissing;
+  HandleSource source(file);
+  int kind = ClassifyExecutable(source);
+  CloseHandle(file);
+  return kind;
+}
+
+int WINAPI VrmFindFileType(const char* path) {
+  return KindFromPath(path, [path] { return VrmGetExeType(path); });
+}
+
+int WINAPI VrmFileExist(const char* path) {
+  HANDLE file = OpenForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
+int WINAPI VrmRemoveConDups(HWND listBox) {
+  ListBoxRows rows(listBox);
+  return RemoveDuplicateRows(rows);
+}
+
+int WINAPI VrmGetAllModules(HWND list, const char* path, int flags) {
+  const bool quiet = (flags & VRM_MODULES_QUIET) != 0;
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+
+  char shortPath[MAX_PATH];
+  if (VrmGetDOSFileName(path, shortPath) == -1) return -1;
+  if ((flags & VRM_MODULES_RESOLVE_PATH) && VrmGetFileFromModule(shortPath, 0) == -1) {
+    if (!quiet) VrmInfo(kMsgModuleNotFound);
+    return -1;
+  }
+
+  // The examined file's drive and folder become current, so that the
+  // search below finds the modules that lie beside it.
+  PathParts parts = SplitPath(shortPath);
+  if (!parts.drive.empty()) {
+    int drive = std::toupper(static_cast<unsigned char>(parts.drive[0])) - 'A' + 1;
+    if (_chdrive(drive) != 0) {
+      if (!quiet)
+        MessageBoxA(GetParent(list), "Error switching drives.", "Drive Error", MB_OK | MB_ICONSTOP);
+      return -1;
+    }
+  }
+  std::string folder = parts.dir;
+  if (folder.size() > 1) folder.pop_back();
+  if (!folder.empty() && _chdir(folder.c_str()) != 0) {
+    if (!quiet)
+      MessageBoxA(GetParent(list), "Error switching directories.", "Directory Error",
+                  MB_OK | MB_ICONSTOP);
+    return -1;
+  }
+  char current[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
+  if (n == 0 || n >= MAX_PATH) return -1;
+  std::string working = current;
+  if (!(working.size() <= 3 && working.back() == '\\')) working += '\\';
+  working += parts.name + parts.ext;
+  if (working.size() >= MAX_PATH) return -1;  // no room for the file's name
+
+  AddRow(list, path);
+  SetRowData(list, 0, static_cast<DWORD>(VrmFindFileType(working.c_str()) - kKindNeExecutable) |
+                          kCompulsory);
+
+  HCURSOR previous = quiet ? nullptr : SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  int compulsory = VrmGetCompulsoryModuleNames(list, working.c_str(), quiet);
+  if (compulsory == -1) {
+    if (!quiet) SetCursor(previous);
+    return -1;
+  }
+  for (int i = 1; i < RowCount(list); ++i)
+    ReplaceRow(list, i, BaseName(RowText(list, i).c_str()).c_str());
+  if (flags & VRM_MODULES_OPTIONAL) VrmGetOptionalModuleNames(list, working.c_str(), quiet, 1, 0);
+  VrmRemoveConDups(list);
+
+  for (int i = 1; i < RowCount(list); ++i) {
+    std::string text = RowText(list, i);
+    if (text.find("VBRUN") != std::string::npos) VrmDumpVBXs(list, working.c_str());
+    char name[MAX_PATH];
+    CopyBounded(name, sizeof name, text.c_str());
+    int kind;
+    if (VrmGetFileFromModule(name, 0) == -1)
+      kind = EqualNoCase(name, "KRNL386") ? kKindNeExecutable : kKindMissing;
+    else
+      kind = VrmFindFileType(name);
+    ReplaceRow(list, i, name);
+    DWORD data = static_cast<DWORD>(kind - kKindNeExecutable);
+    if (i <= compulsory) data |= kCompulsory;
+    if (i == 1) data |= kFirstOfGroup;
+    if (i == RowCount(list) - 1) data |= kLastOfGroup;
+    SetRowData(list, i, data);
+  }
+  if (!quiet) SetCursor(previous);
+  return compulsory;
+}
