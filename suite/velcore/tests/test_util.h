@@ -1,0 +1,122 @@
+// Helpers of velcore's Windows tests: a fixture folder of this test process,
+// files, and list boxes to receive rows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velcore.h"
+
+// A folder under the temporary folder, unique to this process (and name);
+// removed with everything in it at the end.
+class FixtureFolder {
+ public:
+  explicit FixtureFolder(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "vc" + std::to_string(GetCurrentProcessId()) + name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~FixtureFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    SetCurrentDirectoryA(temp);  // a current folder cannot be removed
+    Remove(path_);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  static void Remove(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string full = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          Remove(full);
+        } else {
+          SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileA(full.c_str());
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string path_;
+};
+
+inline bool WriteBytes(const std::string& path, const void* data, size_t size) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == size;
+}
+
+inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return WriteBytes(path, bytes.data(), bytes.size());
+}
+
+inline bool WriteText(const std::string& path, const std::string& text) {
+  return WriteBytes(path, text.data(), text.size());
+}
+
+inline std::string FixtureModule(const std::string& file) {
+  std::string path = std::string(VC_FIXTURE_DIR) + "/" + file;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+inline std::string ShortPath(const std::string& path) {
+  char out[MAX_PATH] = {};
+  GetShortPathNameA(path.c_str(), out, MAX_PATH);
+  return out;
+}
+
+inline std::string Lower(std::string text) {
+  CharLowerA(&text[0]);
+  return text;
+}
+
+// An unsorted list box of this process (owner-drawn when asked).
+class ListBox {
+ public:
+  explicit ListBox(DWORD extraStyle = 0) {
+    handle_ = CreateWindowA("LISTBOX", "", WS_POPUP | LBS_NOTIFY | LBS_HASSTRINGS | extraStyle, 0, 0,
+                            400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  ~ListBox() { DestroyWindow(handle_); }
+  HWND handle() const { return handle_; }
+  operator HWND() const { return handle_; }
+  int Count() const { return static_cast<int>(SendMessageA(handle_, LB_GETCOUNT, 0, 0)); }
+  std::string Text(int row) const {
+    char text[1024] = {};
+    SendMessageA(handle_, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  DWORD Data(int row) const {
+    return static_cast<DWORD>(SendMessageA(handle_, LB_GETITEMDATA, row, 0));
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> rows;
+    for (int i = 0; i < Count(); ++i) rows.push_back(Text(i));
+    return rows;
+  }
+  void Add(const std::string& text, DWORD data = 0) {
+    LRESULT row = SendMessageA(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(handle_, LB_SETITEMDATA, row, data);
+  }
+
+ private:
+  HWND handle_;
+};

@@ -1,0 +1,90 @@
+// Answers the dialogs and message boxes that the code under test opens on
+// the test's own thread: a watcher thread finds every new dialog window
+// (class "#32770") of this process and hands it to a handler, which reads
+// it and presses a button. Keeps modal loops from blocking a test.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline std::string WindowText(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The text of a message box (its static control 0xFFFF).
+inline std::string MessageBoxText(HWND box) { return WindowText(GetDlgItem(box, 0xFFFF)); }
+
+// Presses a button of a dialog as a click would.
+inline void PressButton(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class DialogWatcher {
+ public:
+  using Handler = std::function<void(HWND dialog)>;
+
+  // By default every dialog is answered with OK and its caption recorded.
+  explicit DialogWatcher(Handler handler = nullptr)
+      : handler_(handler ? std::move(handler) : [](HWND d) { PressButton(d, IDOK); }),
+        thread_([this] { Run(); }) {}
+  ~DialogWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  DialogWatcher(const DialogWatcher&) = delete;
+  DialogWatcher& operator=(const DialogWatcher&) = delete;
+
+  // Captions of the dialogs seen so far, in order.
+  std::vector<std::string> Captions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return captions_;
+  }
+
+ private:
+  static BOOL CALLBACK Collect(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<std::vector<HWND>*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char cls[32] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (process == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(window))
+      found->push_back(window);
+    return TRUE;
+  }
+
+  void Run() {
+    std::set<HWND> seen;
+    while (!stop_) {
+      std::vector<HWND> found;
+      EnumWindows(Collect, reinterpret_cast<LPARAM>(&found));
+      for (HWND dialog : found) {
+        if (!seen.insert(dialog).second) continue;
+        Sleep(50);  // let the dialog finish opening
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          captions_.push_back(WindowText(dialog));
+        }
+        handler_(dialog);
+      }
+      for (auto it = seen.begin(); it != seen.end();)
+        it = IsWindow(*it) ? std::next(it) : seen.erase(it);
+      Sleep(20);
+    }
+  }
+
+  Handler handler_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> captions_;
+  std::thread thread_;
+};
