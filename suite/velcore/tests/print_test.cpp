@@ -139,3 +139,31 @@ TEST_F(Printing, MissingReportShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs only in a prefix without any printer (noprinter_test.sh).
+TEST(NoPrinter, ReportIsDeletedAndNothingPrinted) {
+  if (!getenv("VC_NO_PRINTER_PREFIX")) GTEST_SKIP() << "needs a prefix without a printer";
+  FixtureFolder folder("noprn");
+  std::string report = folder / "report.txt";
+  WriteText(report, "one line\r\n");
+  InitCommonControls();
+  HWND owner = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND status = CreateWindowA(STATUSCLASSNAMEA, "", WS_CHILD, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
+  SendMessageA(status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("before"));
+  PrintJob job = {owner, status, report.c_str(), "Quenlit Report"};
+  int result;
+  {
+    DialogWatcher watcher;  // answers the system's "no printer" box
+    result = VrmPrintToPrinter(&job);
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(GetFileAttributesA(report.c_str()), INVALID_FILE_ATTRIBUTES);
+  char text[64] = {};
+  SendMessageA(status, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "before");
+  DestroyWindow(owner);
+}
+
+}  // namespace
