@@ -1,6 +1,8 @@
 // The suite's settings: one key per program under HKEY_CURRENT_USER, one
 // subkey per section; one-byte binary flags and strings stored without their
 // terminating zero.
+#include <cstring>
+
 #include "names.h"
 #include "velcore_internal.h"
 
@@ -28,7 +30,7 @@ int WINAPI VrmReadRegEntry(const char* section, const char* valueName, void* buf
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || got > size) return 0;
   char* out = static_cast<char*>(buffer);
-  memcpy(out, data.data(), got);
+  std::memcpy(out, data.data(), got);
   // A string comes back terminated within the buffer, also when it fills
   // it; a one-byte value keeps its byte.
   if (got < size)
