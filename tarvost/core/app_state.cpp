@@ -61,4 +61,11 @@ kesdrunState::~kesdrunState() {
   FreeHostBuffer(*this, jumpMarkMemory);
   FreeHostBuffer(*this, headerBuffer);
   FreeHostBuffer(*this, copyBuffer);
+  FreeHostBuffer(*this, exportNames);
+  FreeHostBuffer(*this, exportAddresses);
+  FreeHostBuffer(*this, exportOrdinals);
+}
+
+void FileTables::ClearFileTables() {
+  std::memset(static_cast<FileTableData*>(this), 0, sizeof(FileTableData));
 }

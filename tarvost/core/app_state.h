@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "decoder_state.h"
+#include "file_tables.h"
 #include "host.h"
 
 // Path buffers are sized for the platform's longest path.
@@ -46,7 +47,7 @@ struct FontSettings {
 // large blocks; every reader flushes it first.
 constexpr uint32_t kWorkWriteBufferSize = 64 * 1024;
 
-struct kesdrunState : DecoderState {
+struct kesdrunState : DecoderState, FileTables {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;

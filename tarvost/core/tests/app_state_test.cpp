@@ -11,7 +11,8 @@ namespace {
 TEST(AppState, DefaultsWithoutASettingsFile) {
   MemoryHost host;
   host.currentDir = "C:\\tools";
-  kesdrunState app(host);
+  auto appHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& app = *appHolder;
   EXPECT_EQ(app.fileFilterIndex, 1u);
   EXPECT_EQ(app.barRowSetting, 0u);
   EXPECT_EQ(app.barRow, 0u);
@@ -55,7 +56,8 @@ TEST(AppState, SettingsAreReadWithTheirWidths) {
   set("DEFAULT FONT", "F9", "511");  // low byte kept
   set("DEFAULT FONT", "F15", "Liberation Mono with a name far longer than thirty-two");
   set("DEFAULT FONT", "F17", "65537");  // 16 bits kept
-  kesdrunState app(host);
+  auto appHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& app = *appHolder;
   EXPECT_EQ(app.fileFilterIndex, 4u);
   EXPECT_EQ(app.barRowSetting, 17u);
   EXPECT_EQ(app.barRow, 17u);
@@ -71,7 +73,8 @@ TEST(AppState, ShutdownStoresTheBarRowAndRemovesTheWorkFile) {
   MemoryHost host;
   std::string workPath;
   {
-    kesdrunState app(host);
+    auto appHolder = std::make_unique<kesdrunState>(host);
+    kesdrunState& app = *appHolder;
     ASSERT_TRUE(AllocateLineArrays(app, 8000, nullptr));
     ASSERT_NE(CreateListingWorkFile(app), nullptr);
     WriteListingLine(app, "line");
@@ -81,7 +84,8 @@ TEST(AppState, ShutdownStoresTheBarRowAndRemovesTheWorkFile) {
   EXPECT_EQ(host.ProfileValue("HIGHLIGHTBAR", "POS"), "9");
   EXPECT_FALSE(host.File(workPath));
   // The next start shows the bar on the stored row.
-  kesdrunState next(host);
+  auto nextHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& next = *nextHolder;
   EXPECT_EQ(next.barRow, 9u);
 }
 
@@ -89,7 +93,8 @@ TEST(AppState, ShutdownKeepsAProjectsListingText) {
   MemoryHost host;
   host.AddFile("C:\\work\\prog.alf", {});
   {
-    kesdrunState app(host);
+    auto appHolder = std::make_unique<kesdrunState>(host);
+    kesdrunState& app = *appHolder;
     app.workFile = host.OpenFile("C:\\work\\prog.alf", FileMode::ReadOnly);
     std::snprintf(app.workFilePath, sizeof app.workFilePath, "C:\\work\\prog.alf");
     app.projectFlag = 1;
@@ -105,7 +110,8 @@ TEST(AppState, Windows9xIsTheHighBitAloneOfTheTopNibble) {
   for (const auto& c : cases) {
     MemoryHost host;
     host.version = c.version;
-    kesdrunState app(host);
+    auto appHolder = std::make_unique<kesdrunState>(host);
+    kesdrunState& app = *appHolder;
     EXPECT_EQ(app.isWindows9x, c.expected) << std::hex << c.version;
   }
 }
@@ -113,7 +119,8 @@ TEST(AppState, Windows9xIsTheHighBitAloneOfTheTopNibble) {
 TEST(AppState, AVeryLongCurrentFolderStillGivesATerminatedHelpPath) {
   MemoryHost host;
   host.currentDir = "C:\\" + std::string(250, 'd');
-  kesdrunState app(host);
+  auto appHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& app = *appHolder;
   std::string help = app.helpFilePath;
   EXPECT_EQ(help.substr(help.size() - 12), "\\Kolbrin.HLP");
 }

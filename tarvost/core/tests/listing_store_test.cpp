@@ -189,7 +189,8 @@ TEST_F(ListingStore, ClosingDeletesTheWorkFileUnlessItIsAProjectListing) {
 
 TEST(LineArrays, AreSizedFromOneTotalAndRefusedAllocationsLeaveNothing) {
   MemoryHost host;
-  kesdrunState app(host);
+  auto appHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& app = *appHolder;
   ASSERT_TRUE(AllocateLineArrays(app, 1000000, nullptr));
   EXPECT_EQ(app.maxLines, 125000u);
   EXPECT_EQ(app.lineArrayTotal, 1000000u);

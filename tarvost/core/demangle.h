@@ -1,0 +1,12 @@
+// Turns an encoded function name that starts with "@" (class, method and
+// argument codes, as in "@TMessageBar@SetText$qpxc") into a readable
+// prototype ("TMessageBar::SetText(const char*)"). What cannot be decoded is
+// returned as the encoded text itself. Every result fits in 80 characters.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t kDemangledMax = 80;
+
+// out has room for kDemangledMax + 1 characters. The name is not changed.
+void DemangleName(const char* name, char* out);

@@ -1,0 +1,53 @@
+#include "image_io.h"
+
+#include <cstring>
+
+uint32_t ReadInputAt(kesdrunState& app, uint64_t offset, void* out, uint32_t len) {
+  if (!app.inputFile || len == 0) return 0;
+  uint64_t size = app.inputFileSize ? app.inputFileSize : app.inputFile->Size();
+  if (offset >= size) return 0;
+  if (len > size - offset) len = static_cast<uint32_t>(size - offset);
+  uint32_t got = 0;
+  if (!app.inputFile->Seek(offset) || !app.inputFile->Read(out, len, &got)) return 0;
+  return got;
+}
+
+uint32_t ReadInputFilled(kesdrunState& app, uint64_t offset, void* out, uint32_t len) {
+  uint32_t got = ReadInputAt(app, offset, out, len);
+  if (got < len) std::memset(static_cast<uint8_t*>(out) + got, 0, len - got);
+  return got;
+}
+
+bool ReadInputU16(kesdrunState& app, uint64_t offset, uint16_t* value) {
+  uint8_t b[2];
+  if (ReadInputAt(app, offset, b, 2) != 2) return false;
+  *value = GetU16(b);
+  return true;
+}
+
+bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value) {
+  uint8_t b[4];
+  if (ReadInputAt(app, offset, b, 4) != 4) return false;
+  *value = GetU32(b);
+  return true;
+}
+
+bool CopyViewString(const ByteView& view, uint32_t offset, char* out, size_t max) {
+  out[0] = '\0';
+  if (offset >= view.size) return false;
+  size_t n = 0;
+  while (n < max && offset + n < view.size && view.data[offset + n]) {
+    out[n] = static_cast<char>(view.data[offset + n]);
+    ++n;
+  }
+  out[n] = '\0';
+  return true;
+}
+
+void CopyText(char* out, size_t size, const char* src) {
+  if (size == 0) return;
+  size_t n = std::strlen(src);
+  if (n >= size) n = size - 1;
+  std::memcpy(out, src, n);
+  out[n] = '\0';
+}

@@ -1,0 +1,177 @@
+#include "listing_format.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "listing_store.h"
+
+namespace {
+
+// snprintf that reports the length actually stored.
+size_t Format(char* out, size_t size, const char* format, ...) {
+  if (size == 0) return 0;
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(out, size, format, args);
+  va_end(args);
+  if (n < 0) {
+    out[0] = '\0';
+    return 0;
+  }
+  return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
+}
+
+// Appends to a line being built; never writes past size.
+struct LineBuilder {
+  char* out;
+  size_t size;
+  size_t len = 0;
+
+  LineBuilder(char* o, size_t s) : out(o), size(s) {
+    if (size) out[0] = '\0';
+  }
+  void Add(const char* text, size_t max = static_cast<size_t>(-1)) {
+    for (size_t i = 0; text[i] && i < max && len + 1 < size; ++i) out[len++] = text[i];
+    if (size) out[len] = '\0';
+  }
+  void Hex(uint8_t byte) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", byte);
+    Add(two);
+  }
+};
+
+size_t FinishItemLine(LineBuilder& line, const uint8_t* bytes, size_t count, const char* text) {
+  for (size_t i = 0; i < count; ++i) line.Hex(bytes[i]);
+  while (line.len < kItemFillLength) line.Add(" ");
+  line.Add(" ");
+  line.Add(text, kItemTextMax);
+  return line.len;
+}
+
+}  // namespace
+
+size_t FormatItemLine32(char* out, size_t size, uint32_t address, const uint8_t* bytes,
+                        size_t count, const char* text) {
+  LineBuilder line(out, size);
+  char field[16];
+  std::snprintf(field, sizeof field, ":%08X ", address);
+  line.Add(field);
+  return FinishItemLine(line, bytes, count, text);
+}
+
+size_t FormatItemLine16(char* out, size_t size, uint32_t segment, uint32_t offset,
+                        const uint8_t* bytes, size_t count, const char* text) {
+  LineBuilder line(out, size);
+  char field[32];
+  std::snprintf(field, sizeof field, ":%04lu.%04X ", static_cast<unsigned long>(segment), offset);
+  line.Add(field);
+  return FinishItemLine(line, bytes, count, text);
+}
+
+size_t FormatLeByteLine(char* out, size_t size, uint32_t address, uint8_t byte) {
+  return Format(out, size, ":%08X %02X                      BYTE %01X", address, byte, byte);
+}
+
+size_t FormatImportNote(char* out, size_t size, const char* function, uint32_t ordinal,
+                        const char* module) {
+  return Format(out, size, "* Reference To: %s, Ord:%04Xh in %s", function, ordinal, module);
+}
+
+size_t FormatMenuNote(char* out, size_t size, const char* menu) {
+  return Format(out, size, "* Possible Reference to Menu: %s ", menu);
+}
+
+size_t FormatMenuItemNote(char* out, size_t size, const char* menu, const char* item) {
+  return Format(out, size, "* Possible Ref to Menu: %s, Item: \"%s\"", menu, item);
+}
+
+size_t FormatDialogNote(char* out, size_t size, const char* dialog) {
+  return Format(out, size, "* Possible Reference to Dialog: %s ", dialog);
+}
+
+size_t FormatControlNote(char* out, size_t size, const char* dialog, uint32_t controlId,
+                         const char* text) {
+  return Format(out, size, "* Possible Reference to Dialog: %s, CONTROL_ID:%04X, \"%s\"", dialog,
+                controlId, text);
+}
+
+size_t FormatExportLine(char* out, size_t size, const char* name, uint32_t ordinal) {
+  return Format(out, size, "Exported fn(): %s - Ord:%04Xh", name, ordinal);
+}
+
+size_t FormatStringDataNote32(char* out, size_t size, bool indirect, const char* piece) {
+  return Format(out, size, "%s\"%s\"", indirect ? kIndirectStringDataNote32 : kStringDataNote32,
+                piece);
+}
+
+size_t FormatStringDataNote16(char* out, size_t size, bool codeSegment, uint32_t segment,
+                              const char* piece) {
+  return Format(out, size,
+                codeSegment ? "* Possible StringData Ref from Code Seg %03d ->\"%s\""
+                            : "* Possible StringData Ref from Data Seg %03d ->\"%s\"",
+                static_cast<int>(segment), piece);
+}
+
+size_t FormatStringContinuation(char* out, size_t size, bool pass16, const char* piece) {
+  return Format(out, size, "%*s->\"%s\"", pass16 ? 44 : 40, "", piece);
+}
+
+size_t FormatSegmentBanner(char* out, size_t size, uint32_t segment) {
+  return Format(out, size, "//********************** Start of Code in Segment: %lu **************",
+                static_cast<unsigned long>(segment));
+}
+
+size_t FormatLeObjectBanner(char* out, size_t size, uint32_t object, const char* name) {
+  return Format(out, size, "************************ Start of Code in Object%02lu: %s **************",
+                static_cast<unsigned long>(object), name);
+}
+
+size_t FormatSecondObjectBanner(char* out, size_t size, const char* section) {
+  return Format(out, size, "************************ Start of Code in Object %s **************",
+                section);
+}
+
+size_t FormatSegmentPrefixByte(char* out, size_t size, uint8_t prefix) {
+  return Format(out, size, "BYTE 0%02xh", prefix);
+}
+
+size_t FormatSizePrefixByte(char* out, size_t size, uint8_t prefix, bool pass16) {
+  return Format(out, size, pass16 ? "BYTE %02xh" : "BYTE 0%02xh", prefix);
+}
+
+size_t FormatCutBytes(char* out, size_t size, const uint8_t* bytes, size_t count) {
+  LineBuilder line(out, size);
+  line.Add("BYTE ");
+  char piece[16];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(piece, sizeof piece, i + 1 < count ? "0%02Xh, " : "0%02Xh", bytes[i]);
+    line.Add(piece);
+  }
+  return line.len;
+}
+
+size_t FormatCutBytesAtEntry(char* out, size_t size, const uint8_t* bytes, size_t count) {
+  LineBuilder line(out, size);
+  line.Add("BYTE ");
+  for (size_t i = 0; i < count; ++i) {
+    line.Hex(bytes[i]);
+    line.Add(" ");
+  }
+  return line.len;
+}
+
+void WriteSeparatorLine(kesdrunState& app) { WriteListingLine(app, kSeparatorLine); }
+
+void WriteEndOfListing32(kesdrunState& app) {
+  for (int i = 0; i < 100; ++i) WriteListingLine(app, " ");
+  WriteListingLine(app, kEndOfListingLine);
+  for (int i = 0; i < 99; ++i) WriteListingLine(app, " ");
+  app.lineCount = app.lineCount >= 98 ? app.lineCount - 98 : 0;
+}
+
+void WriteEndOfListing16(kesdrunState& app) {
+  for (int i = 0; i < 200; ++i) WriteListingLine(app, " ");
+  app.lineCount = app.lineCount >= 100 ? app.lineCount - 100 : 0;
+}

@@ -1,0 +1,336 @@
+#include "open_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "header_report.h"
+#include "image_io.h"
+#include "le_reader.h"
+#include "listing_store.h"
+#include "pe_reader.h"
+
+namespace {
+
+constexpr uint16_t kSignatureMz = 0x5A4D;
+constexpr uint16_t kSignaturePe = 0x4550;
+constexpr uint16_t kSignatureNe = 0x454E;
+constexpr uint16_t kSignatureLe = 0x454C;
+constexpr uint32_t kNewHeaderField = 0x3C;
+constexpr uint32_t kSectionTableOffset = 248;
+constexpr uint32_t kSectionRecheck = 512;
+
+// Capacity probe.
+constexpr uint64_t kProbeStart = 1000000;
+constexpr uint64_t kProbeFloor = 600000;
+// Below this the listing could not even hold a header report; the open
+// fails instead.
+constexpr uint64_t kProbeMinimum = 65536;
+constexpr uint64_t kProbeMaximum = 0x40000000;  // 128 M lines
+constexpr int kProbeSteps = 64;
+
+enum class Format { Raw, Pe, Ne, Le };
+
+template <typename T>
+bool Reallocate(kesdrunState& app, T*& block, size_t bytes) {
+  FreeHostBuffer(app, block);
+  block = static_cast<T*>(app.host->Allocate(bytes));
+  return block != nullptr;
+}
+
+void Status(kesdrunState& app, const char* format, const char* arg) {
+  char text[kPathMax + 64];
+  std::snprintf(text, sizeof text, format, arg);
+  app.host->SetStatusText(text);
+}
+
+bool AllocateBuffers(kesdrunState& app) {
+  if (!Reallocate(app, app.jumpMarkMemory, kJumpMarkBytes)) return false;
+  FreeHostBuffer(app, app.headerBuffer);
+  if (!Reallocate(app, app.stringRefText, kStringRefTextBytes)) return false;
+  if (!Reallocate(app, app.stringRefOffsets, kStringRefOffsetBytes)) return false;
+  app.codeBufferSize = 0;
+  if (!Reallocate(app, app.codeBuffer, kCodeBufferMinimum)) return false;
+  app.codeBufferSize = kCodeBufferMinimum;
+  if (!Reallocate(app, app.exportNames, size_t(kMaxExports) * kNameField)) return false;
+  if (!Reallocate(app, app.exportAddresses, size_t(kMaxExports) * 4)) return false;
+  if (!Reallocate(app, app.exportOrdinals, size_t(kMaxExports) * 2)) return false;
+  return true;
+}
+
+// Asks for the start of a raw binary until it is a valid offset within the
+// file. False when the user cancelled.
+bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
+  app.host->Beep();
+  char offsetText[kOffsetTextSize] = "00000000";
+  if (std::strstr(app.inputFileName, ".com") || std::strstr(app.inputFileName, ".COM")) {
+    app.dosStyleFile = 1;
+    app.rawBinary16Choice = 1;
+  }
+  for (;;) {
+    if (!request.askRawStart) return false;
+    int32_t use16 = app.rawBinary16Choice;
+    if (!request.askRawStart(offsetText, &use16)) return false;
+    offsetText[kOffsetTextSize - 1] = '\0';
+    *start = ParseHex(app, offsetText);
+    app.rawBinary16Choice = app.rawBinary16 = use16 ? 1 : 0;
+    char message[128];
+    if (app.hexParseError) {
+      std::snprintf(message, sizeof message, "File Offset Entry %s Is An Invalid Hex Number", offsetText);
+      app.host->ShowMessage(message, "Error", kMbOk);
+      continue;
+    }
+    // The start is checked against the size actually taken, so that a .COM
+    // file cut to its limit cannot start beyond its end.
+    uint32_t size = fileSize;
+    if (app.dosStyleFile && app.rawBinary16 && size > kComFileLimit) size = kComFileLimit;
+    if (*start >= size) {
+      std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", *start, size);
+      app.host->ShowMessage(message, "Error", kMbOk);
+      continue;
+    }
+    return true;
+  }
+}
+
+// The one pseudo-section of LE and raw files.
+void SetFlatImage(kesdrunState& app, uint32_t start, uint32_t length, const char* name) {
+  app.flatImage = 1;
+  app.baseOfData = app.baseOfCode = app.imageBase = app.sizeOfImage = 0;
+  app.exportDirRva = app.exportDirSize = app.importDirRva = app.importDirSize = 0;
+  app.entryPointRva = app.sizeOfInitializedData = app.entryPointAddress = 0;
+  app.segmentCount = 1;
+  SectionRecord& s = app.sectionTable[0];
+  s = SectionRecord{};
+  s.rawSize = length;
+  s.rawOffset = start;
+  app.codeLength = app.codeReadLength = length;
+  app.codeFileOffset = start;
+  app.codeRva = app.dosStyleFile ? 256 : 0;
+  app.entryFileOffset = 0;
+  app.codeExtraLength = 0;
+  app.secondCodeObjectBase = 0;
+  app.hasSecondCodeObject = 0;
+  app.secondCodeObjectName[0] = '\0';
+  std::snprintf(app.firstCodeObjectName, sizeof app.firstCodeObjectName, "%s", name);
+}
+
+// Replaces the work file: the previous one is closed and deleted, then a
+// new one is created (or, in reopen mode, the project's listing text
+// takes its place). False when there is no work file.
+bool ReplaceWorkFile(kesdrunState& app, bool reopen) {
+  CloseListingWorkFile(app);  // deletes "winsys" unless a project is loaded
+  if (app.projectFlag && !app.isLeFile && app.workFilePath[0]) app.host->DeleteFile(app.workFilePath);
+  if (reopen) {
+    app.workFile = std::move(app.listingTextFile);
+  } else {
+    CreateListingWorkFile(app);
+  }
+  app.lineCount = 0;
+  app.lastStatusLine = 0;
+  return app.workFile != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path) {
+  if (!path || !path[0]) return nullptr;
+  CopyText(app.inputFileName, sizeof app.inputFileName, path);
+  return app.host->OpenFile(path, FileMode::ReadOnly);
+}
+
+void SetExaminedFileNames(kesdrunState& app, const char* path) {
+  const char* title = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') title = p + 1;
+  }
+  CopyText(app.displayFileName, sizeof app.displayFileName, title);
+  const char* dot = std::strchr(app.displayFileName, '.');
+  CopyText(app.fileExtension, sizeof app.fileExtension, dot ? dot + 1 : "");
+}
+
+uint32_t ParseHex(kesdrunState& app, const char* text) {
+  app.hexParseError = 0;
+  uint32_t value = 0;
+  for (size_t i = 0; i < 8 && text[i]; ++i) {
+    char c = text[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else {
+      app.hexParseError = 1;
+      digit = 0;
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
+  uint64_t total = 5 * codeBytes;
+  if (total < kProbeStart) total = kProbeStart;
+  if (total > kProbeMaximum) total = kProbeMaximum;
+  uint64_t lastGood = 0;
+  for (int i = 0; i < kProbeSteps && total >= kProbeMinimum; ++i) {
+    uint64_t step = total / 2 > kProbeFloor ? total / 2 : kProbeFloor;
+    char text[64];
+    std::snprintf(text, sizeof text, "Allocating Memory (%lu Bytes)", static_cast<unsigned long>(total));
+    app.host->SetStatusText(text);
+    void* test = app.host->Allocate(static_cast<size_t>(total));
+    if (test) {
+      app.host->Free(test);
+      lastGood = total;
+      if (i == 0 || step == kProbeFloor) return static_cast<uint32_t>(total);
+      total += step;
+      if (total > kProbeMaximum) total = kProbeMaximum;
+    } else {
+      total = total > step ? total - step : 0;
+    }
+  }
+  // Memory stays short: the largest total that could be allocated, if any.
+  return static_cast<uint32_t>(lastGood);
+}
+
+int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
+  Host& host = *app.host;
+  const bool reopen = request.reopen != 0;
+
+  // 1. Reset.
+  app.passNumber = 1;
+  std::memset(app.barLineText, 0, sizeof app.barLineText);
+  std::memset(app.topLineText, 0, sizeof app.topLineText);
+  app.isLeFile = app.isNeFile = app.isPeFile = 0;
+  app.dosStyleFile = app.rawBinary16 = app.flatImage = 0;
+  app.searchLine = 0;
+  host.SetStatusText("Allocating Memory");
+  app.ClearFileTables();
+  if (!app.inputFile) return 0;
+  app.inputFileSize = app.inputFile->Size();
+
+  // 2. Buffers.
+  if (!AllocateBuffers(app)) {
+    host.ShowMessage("Could Not Allocate Memory", "Notice", kMbOk);
+    return 0;
+  }
+
+  // 3. The start of the file.
+  if (ReadInputFilled(app, 0, app.codeBuffer, kHeaderReadBytes) == 0) return 0;
+
+  // 4. Detection.
+  Format format = Format::Raw;
+  if (GetU16(app.codeBuffer) == kSignatureMz && app.inputFileSize >= 2) {
+    app.newHeaderOffset = GetU32(app.codeBuffer + kNewHeaderField);
+    uint32_t got = ReadInputFilled(app, app.newHeaderOffset & 0xFFFF, app.codeBuffer, kHeaderReadBytes);
+    if (got == 0) {
+      host.ShowMessage("File Cannot Be Read", "Tarvost Message", kMbOk);
+      return 0;
+    }
+    switch (GetU16(app.codeBuffer)) {
+      case kSignaturePe: format = Format::Pe; break;
+      case kSignatureLe: format = Format::Le; break;
+      // NE files go to the NE reader, which is not in yet; until it is,
+      // they are offered as raw binaries like any other signature.
+      case kSignatureNe: format = Format::Raw; break;
+      default: break;
+    }
+  }
+
+  const uint32_t fileSize =
+      app.inputFileSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(app.inputFileSize);
+  uint32_t start = 0;
+  if (format == Format::Pe) {
+    if (!ReadPeHeader(app)) return 0;
+  } else if (format == Format::Le) {
+    // 4, 5 and 6 for LE files: header, sizing, flat image.
+    if (!ReadLeHeader(app)) return 0;
+    uint32_t total;
+    SizeLeFile(app, &start, &total);
+    SetFlatImage(app, start, total, "Linear Executable");
+  } else {
+    // 5 and 6 for raw binaries.
+    if (!reopen && !AskRawStart(app, request, fileSize, &start)) return 0;
+    uint32_t size = fileSize;
+    if (app.rawBinary16 && app.dosStyleFile && size > kComFileLimit) size = kComFileLimit;
+    SetFlatImage(app, start, start < size ? size - start : 0, "BinaryCode");
+  }
+
+  // 7. The code buffer, with zeros after the code.
+  uint64_t codeBytes = app.codeReadLength >= 32768 ? uint64_t(app.codeReadLength) + kCodeBufferSlack
+                                                   : kCodeBufferMinimum;
+  app.codeBufferSize = 0;
+  if (!Reallocate(app, app.codeBuffer, static_cast<size_t>(codeBytes))) {
+    host.ShowMessage("Cannot Allocate File Buffer Memory", "Error", kMbOk);
+    return 0;
+  }
+  app.codeBufferSize = static_cast<uint32_t>(codeBytes);
+
+  // 8. Line arrays.
+  FreeLineArrays(app);
+  uint32_t total = ProbeLineCapacity(app, uint64_t(app.codeLength) + app.codeExtraLength);
+  int failed = 0;
+  if (total == 0 || !AllocateLineArrays(app, total, &failed)) {
+    static const char* const kLineMessages[] = {"Could Not Allocate Line Index Memory",
+                                                "Could Not Allocate Line Size Memory",
+                                                "Could Not Allocate Line Color Memory"};
+    host.ShowMessage(kLineMessages[total == 0 ? 0 : failed], "Notice", kMbOk);
+    return 0;
+  }
+
+  // 9. The section table once more.
+  Status(app, "Loading File %s", app.displayFileName);
+  if (!app.flatImage) {
+    uint64_t at = uint64_t(app.newHeaderOffset & 0xFFFF) + kSectionTableOffset;
+    if (ReadInputAt(app, at, app.codeBuffer, kSectionRecheck) == 0) {
+      host.ShowMessage("Can't Read Input File", "Tarvost Message", kMbOk);
+      return 0;
+    }
+  }
+
+  // 10. Data object; 11. resources; 12. flat data start.
+  SelectDataObject(app);
+  if (app.isPeFile) ReadPeResources(app);
+  if (app.flatImage) app.dataRva = app.dosStyleFile ? 256 : start;
+
+  // 13. Imports and exports.
+  if (app.isPeFile) {
+    ReadPeImports(app);
+    if (!ReadPeExports(app)) return 0;
+  }
+  // Whatever the readers left in the code buffer must not pass for code.
+  std::memset(app.codeBuffer, 0, app.codeBufferSize);
+
+  // 14. Work file.
+  if (!ReplaceWorkFile(app, reopen)) {
+    host.Beep();
+    host.ShowMessage(
+        "Load File Failed!\n\nCannot open files from Read Only Media such as CDROM or Write Protected Network "
+        "Drives",
+        "Tarvost Message", kMbOk);
+    FreeHostBuffer(app, app.codeBuffer);
+    app.codeBufferSize = 0;
+    return 0;
+  }
+
+  // 15. Header report.
+  if (app.isLeFile) {
+    WriteLeReport(app);
+  } else {
+    WriteHeaderReport(app);
+  }
+
+  // 16.
+  if (reopen) return 1;
+
+  // 17. The pass: 16-bit for NE files and raw 16-bit code, else 32-bit. The
+  // pass sets engineMode and records codeEndAddress.
+  if (app.isNeFile) app.rawBinary16 = 0;
+  ListingPassFn pass = (app.isNeFile || app.rawBinary16) ? app.listingPass16 : app.listingPass32;
+  int result = pass ? pass(app) : 1;
+
+  // 18.
+  FreeHostBuffer(app, app.jumpMarkMemory);
+  return result;
+}

@@ -1,0 +1,66 @@
+// Opening a file for disassembly: the examined file's handle and names,
+// hexadecimal input, and OpenAndAnalyseFile, which allocates the per-file
+// buffers, recognises the format (PE, LE, NE or raw), has the readers fill
+// the tables, creates the work file, writes the header report and runs the
+// listing pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app_state.h"
+
+// Per-file buffer sizes.
+constexpr uint32_t kJumpMarkBytes = 65536;
+constexpr uint32_t kStringRefTextBytes = 1000000;
+constexpr uint32_t kStringRefOffsetBytes = 100000;
+constexpr uint32_t kHeaderReadBytes = 65535;
+// The code buffer holds at least this much, and always 64 zero bytes
+// after the code.
+constexpr uint32_t kCodeBufferMinimum = 65535;
+constexpr uint32_t kCodeBufferSlack = 64;
+// A .COM file taken as 16-bit code is taken up to this size.
+constexpr uint32_t kComFileLimit = 65435;
+// Text of the raw-file start offset: 8 hexadecimal digits and the end.
+constexpr size_t kOffsetTextSize = 9;
+
+// Opens path read-only as an input file and copies it into inputFileName.
+// Returns nullptr for an empty path or a file that cannot be opened.
+std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path);
+
+// Sets displayFileName to the file title of path (no folder) and
+// fileExtension to the text after the first "." of it (empty without one).
+void SetExaminedFileNames(kesdrunState& app, const char* path);
+
+// Converts at most the first 8 characters of text as hexadecimal digits,
+// the last least significant. hexParseError is cleared first and set when a
+// converted character is not a digit; an empty text gives 0.
+uint32_t ParseHex(kesdrunState& app, const char* text);
+
+// Asks the user where a raw binary starts (the Binary File Disassembler
+// dialog): offsetText (kOffsetTextSize) holds the text to show and receives
+// the user's; *use16 holds the 16-bit box's state and receives the user's.
+// Returns false when the user cancelled.
+using RawStartPrompt = std::function<bool(char* offsetText, int32_t* use16)>;
+
+struct OpenRequest {
+  // 1 only when a project is reopened: the tables are read again, the line
+  // writers write nothing (projectFlag is set), no dialog, no pass.
+  int reopen = 0;
+  // Shown for a file in no known format; may be empty in reopen mode.
+  RawStartPrompt askRawStart;
+};
+
+// Before calling, the caller has opened the file with OpenInputFile into
+// inputFile, set the names with SetExaminedFileNames and, in reopen mode,
+// opened the project's listing text file as listingTextFile. Messages,
+// status texts, files and allocations go through app.host.
+// Returns 1 when the listing (in reopen mode: the tables) is ready and 0
+// otherwise (after the message, if the failure has one); the caller then
+// closes inputFile.
+int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request);
+
+// The capacity probe: the total for the three per-line arrays (maxLines is
+// an eighth of it), or 0 when not even a small listing fits in memory.
+uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes);
