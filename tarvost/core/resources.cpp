@@ -191,7 +191,7 @@ uint32_t WalkNeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
     // Past this type's header and all of its entries.
     pos += 8 + 12u * count;
   }
-  uint16_t count;
+  uint16_t count = 0;
   v.U16(pos + 2, &count);
   int n = count < kMaxResources ? count : kMaxResources;
   int stored = 0;

@@ -1,0 +1,399 @@
+// The open driver: detection, raw files, buffers, the capacity probe, the
+// work file, reopen mode and the pass hook.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loader_fixture.h"
+
+namespace {
+
+using OpenFile = LoaderTest;
+
+Bytes WithSignature(const char* signature, size_t size = 0x200) {
+  Bytes b(size, 0);
+  b[0] = 'M';
+  b[1] = 'Z';
+  Put32(b, 0x3C, 0x80);
+  b[0x80] = signature[0];
+  b[0x81] = signature[1];
+  return b;
+}
+
+TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool prompt;  // offered as a raw binary
+    int pe, le;
+  };
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(16, 0x90));
+  LeSpec le;
+  le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}};
+  Bytes noMz(40, 0x90);
+  Bytes shortMz = {'M', 'Z'};
+  const Case cases[] = {
+      {"a 40-byte file without MZ", noMz, true, 0, 0},
+      {"a PE file", pe.Build(), false, 1, 0},
+      {"an LE file", BuildLe(le), false, 0, 1},
+      {"a DOS program", WithSignature("\x0E\x1F"), true, 0, 0},
+      {"an NE file while there is no NE reader", WithSignature("NE"), true, 0, 0},
+      {"a file of just MZ", shortMz, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shownTexts.clear();
+    EXPECT_EQ(Open("file.bin", c.file, Answer("0")), 1);
+    EXPECT_EQ(!shownTexts.empty(), c.prompt);
+    if (c.prompt) {
+      EXPECT_EQ(shownTexts[0], "00000000");
+    }
+    EXPECT_EQ(app->isPeFile, c.pe);
+    EXPECT_EQ(app->isLeFile, c.le);
+    EXPECT_EQ(app->flatImage, c.pe ? 0 : 1);
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+TEST_F(OpenFile, FilesThatCannotBeRead) {
+  // Nothing at all: the open fails without a word.
+  EXPECT_EQ(Open("empty.exe", {}), 0);
+  EXPECT_TRUE(host.messages.empty());
+  // A new header beyond the end of the file.
+  Bytes b = WithSignature("PE");
+  Put32(b, 0x3C, 0x8000);
+  EXPECT_EQ(Open("far.exe", b), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Tarvost Message: File Cannot Be Read"});
+}
+
+TEST_F(OpenFile, AShortHeaderIsNotCompletedFromThePreviousFile) {
+  LeSpec le;
+  le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}, {0x10, 0, 0x2005, 1, "LDAT"}};
+  ASSERT_EQ(Open("full.386", BuildLe(le)), 1);
+  ASSERT_EQ(app->leObjectCount, 2u);
+  // The same header cut off right after its CPU and OS words.
+  Bytes cut = BuildLe(le);
+  cut.resize(0x80 + 0x0C);
+  ASSERT_EQ(OpenAgain("cut.386", cut), 1);
+  EXPECT_EQ(app->leObjectCount, 0u);
+  EXPECT_EQ(app->leObjectsRead, 0u);
+  EXPECT_EQ(app->codeLength, 0u);
+}
+
+// A prompt that gives these answers one after the other, then cancels.
+RawStartPrompt Script(std::vector<std::pair<std::string, int>> answers, std::vector<std::string>* shown) {
+  auto next = std::make_shared<size_t>(0);
+  return [answers, shown, next](char* text, int32_t* box) {
+    shown->push_back(std::string(text) + (*box ? " [16]" : ""));
+    if (*next >= answers.size()) return false;
+    std::snprintf(text, kOffsetTextSize, "%s", answers[*next].first.c_str());
+    *box = answers[*next].second;
+    ++*next;
+    return true;
+  };
+}
+
+TEST_F(OpenFile, RawStartOffsetRules) {
+  struct Case {
+    const char* name;
+    size_t size;
+    std::vector<std::pair<std::string, int>> answers;
+    std::vector<std::string> shown;     // what the dialog showed each time
+    std::vector<std::string> messages;  // the messages in between
+    int result;
+    uint32_t offset, length, rva;
+  };
+  const Case cases[] = {
+      {"x.bin", 40, {{"28", 0}, {"27", 0}}, {"00000000", "28"},
+       {"Error: File Offset 28 Is Greater or Equal to File Size 28"}, 1, 0x27, 1, 0},
+      {"x.bin", 40, {{"1G", 0}, {"10", 0}}, {"00000000", "1G"},
+       {"Error: File Offset Entry 1G Is An Invalid Hex Number"}, 1, 0x10, 0x18, 0},
+      {"x.bin", 40, {}, {"00000000"}, {}, 0, 0, 0, 0},
+      {"x.bin", 40, {{"0", 1}}, {"00000000"}, {}, 1, 0, 40, 0},
+      // A .COM file: the 16-bit box comes ticked, code starts at 100h and
+      // at most 65,435 bytes are taken.
+      {"PROG.COM", 70000, {{"0", 1}}, {"00000000 [16]"}, {}, 1, 0, 65435, 0x100},
+      {"prog.com", 70000, {{"10", 1}}, {"00000000 [16]"}, {}, 1, 0x10, 65435 - 0x10, 0x100},
+      // The start is checked against the size taken, not the full size.
+      {"PROG.COM", 70000, {{"FF9B", 1}, {"FF9A", 1}}, {"00000000 [16]", "FF9B [16]"},
+       {"Error: File Offset FF9B Is Greater or Equal to File Size FF9B"}, 1, 0xFF9A, 1, 0x100},
+      // Taken as 32-bit code, a .COM file keeps its whole size.
+      {"PROG.COM", 70000, {{"0", 0}}, {"00000000 [16]"}, {}, 1, 0, 70000, 0x100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+    host.messages.clear();
+    std::vector<std::string> shown;
+    EXPECT_EQ(Open(c.name, Bytes(c.size, 0x90), Script(c.answers, &shown)), c.result);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Messages(), c.messages);
+    if (c.result != 1) {
+      EXPECT_EQ(app->lineCount, 0u);
+      continue;
+    }
+    EXPECT_EQ(app->codeFileOffset, c.offset);
+    EXPECT_EQ(app->codeLength, c.length);
+    EXPECT_EQ(app->codeReadLength, c.length);
+    EXPECT_EQ(app->sectionTable[0].rawSize, c.length);
+    EXPECT_EQ(app->codeRva, c.rva);
+    EXPECT_EQ(app->dataRva, c.rva ? c.rva : c.offset);
+    EXPECT_STREQ(app->firstCodeObjectName, "BinaryCode");
+    EXPECT_GE(app->codeBufferSize, app->codeReadLength + kCodeBufferSlack);
+  }
+}
+
+TEST_F(OpenFile, ParseHexTakesEightDigitsAtMost) {
+  app = std::make_unique<kesdrunState>(host);
+  struct Case {
+    const char* text;
+    uint32_t value;
+    int error;
+  } const cases[] = {
+      {"", 0, 0},          {"0", 0, 0},          {"28", 0x28, 0},           {"00000028", 0x28, 0},
+      {"1a2B", 0x1A2B, 0}, {"ffffffff", 0xFFFFFFFF, 0}, {"123456789", 0x12345678, 0},
+      {"12G4", 0, 1},      {" 1", 0, 1},          {"-1", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint32_t v = ParseHex(*app, c.text);
+    EXPECT_EQ(app->hexParseError, c.error);
+    if (!c.error) {
+      EXPECT_EQ(v, c.value);
+    }
+  }
+}
+
+TEST_F(OpenFile, FileNamesKeepTheWholeExtension) {
+  app = std::make_unique<kesdrunState>(host);
+  struct Case {
+    const char* path;
+    const char* title;
+    const char* extension;
+  } const cases[] = {
+      {"C:\\w\\PROG.EXE", "PROG.EXE", "EXE"},
+      {"C:\\w\\page.html", "page.html", "html"},
+      {"a.b.exe", "a.b.exe", "b.exe"},
+      {"C:\\dir.d\\noext", "noext", ""},
+      {"Z:/tmp/x.vxd", "x.vxd", "vxd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetExaminedFileNames(*app, c.path);
+    EXPECT_STREQ(app->displayFileName, c.title);
+    EXPECT_STREQ(app->fileExtension, c.extension);
+  }
+  EXPECT_EQ(OpenInputFile(*app, ""), nullptr);
+  EXPECT_EQ(OpenInputFile(*app, "C:\\missing.exe"), nullptr);
+  EXPECT_STREQ(app->inputFileName, "C:\\missing.exe");
+}
+
+TEST_F(OpenFile, StatusTextsFollowTheSteps) {
+  ASSERT_EQ(Open("x.bin", Bytes(10, 0x90), Answer("0")), 1);
+  EXPECT_EQ(host.statusTexts, (std::vector<std::string>{"Allocating Memory", "Allocating Memory (1000000 Bytes)",
+                                                         "Loading File x.bin"}));
+  EXPECT_EQ(host.beeps, 1);
+}
+
+TEST_F(OpenFile, CapacityProbe) {
+  struct Case {
+    const char* what;
+    uint64_t code;
+    size_t refuseAbove;  // 0: no limit
+    uint32_t total;
+  } const cases[] = {
+      {"10 bytes of code still get the 1,000,000-byte budget", 10, 0, 1000000},
+      {"five times the code when that is more", 400000, 0, 2000000},
+      {"short of memory: down by the step, stop at the floor", 10, 700000, 400000},
+      {"nothing fits: no total at all", 10, 60000, 0},
+      {"short of memory at a larger budget", 400000, 1100000, 1000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.allocationLimit = c.refuseAbove;
+    host.statusTexts.clear();
+    app = std::make_unique<kesdrunState>(host);
+    EXPECT_EQ(ProbeLineCapacity(*app, c.code), c.total);
+    EXPECT_LE(host.statusTexts.size(), 64u);
+  }
+  // Memory that keeps the probe swinging ends within its bound with a total
+  // that could be allocated.
+  host.allocationLimit = 7000000;
+  uint32_t total = ProbeLineCapacity(*app, 2000000);
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(total, 7000000u);
+  host.allocationLimit = 0;
+
+  // The listing of a 10-byte file holds 125,000 lines.
+  ASSERT_EQ(Open("x.bin", Bytes(10, 0x90), Answer("0")), 1);
+  EXPECT_EQ(app->lineArrayTotal, 1000000u);
+  EXPECT_EQ(app->maxLines, 125000u);
+}
+
+TEST_F(OpenFile, AllocationFailuresHaveTheirMessagesAndLeaveNothingBehind) {
+  // Allocations of an open, in order: jump marks, string text, string
+  // offsets, code buffer, export names, addresses, ordinals, the code buffer
+  // again, the probe, the three line arrays.
+  struct Case {
+    int failCall;       // fail the n-th allocation (from 1), or
+    size_t failSize;    // fail allocations of this size
+    const char* message;
+  } const cases[] = {
+      {1, 0, "Notice: Could Not Allocate Memory"},
+      {2, 0, "Notice: Could Not Allocate Memory"},
+      {3, 0, "Notice: Could Not Allocate Memory"},
+      {4, 0, "Notice: Could Not Allocate Memory"},
+      {5, 0, "Notice: Could Not Allocate Memory"},
+      {6, 0, "Notice: Could Not Allocate Memory"},
+      {7, 0, "Notice: Could Not Allocate Memory"},
+      {8, 0, "Error: Cannot Allocate File Buffer Memory"},
+      {0, 500000, "Notice: Could Not Allocate Line Index Memory"},
+      {0, 125000, "Notice: Could Not Allocate Line Size Memory"},
+      {0, 250000, "Notice: Could Not Allocate Line Color Memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message + std::to_string(c.failCall));
+    int calls = 0;
+    app = std::make_unique<kesdrunState>(host);
+    host.allowAllocation = [&](size_t size) {
+      ++calls;
+      return calls != c.failCall && size != c.failSize;
+    };
+    host.messages.clear();
+    EXPECT_EQ(OpenAgain("x.bin", Bytes(40, 0x90), Answer("0")), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    // The same state opens the next file normally.
+    host.allowAllocation = nullptr;
+    EXPECT_EQ(OpenAgain("y.bin", Bytes(40, 0x90), Answer("0")), 1);
+    // The state's destructor frees what the opens left (no double free).
+    app.reset();
+  }
+}
+
+// A host whose work file cannot be created (read-only media).
+class ReadOnlyMediaHost : public MemoryHost {
+ public:
+  std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override {
+    if (mode == FileMode::CreateWorkFile) return nullptr;
+    return MemoryHost::OpenFile(path, mode);
+  }
+};
+
+TEST(OpenFileOnReadOnlyMedia, FailsAndReleasesTheCodeBuffer) {
+  ReadOnlyMediaHost host;
+  host.AddFile("D:\\prog.bin", Bytes(40, 0x90));
+  auto app = std::make_unique<kesdrunState>(host);
+  app->inputFile = OpenInputFile(*app, "D:\\prog.bin");
+  SetExaminedFileNames(*app, "D:\\prog.bin");
+  OpenRequest request;
+  request.askRawStart = [](char*, int32_t*) { return true; };
+  EXPECT_EQ(OpenAndAnalyseFile(*app, request), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "Tarvost Message");
+  EXPECT_EQ(host.messages[0].text,
+            "Load File Failed!\n\nCannot open files from Read Only Media such as CDROM or Write Protected Network Drives");
+  EXPECT_EQ(host.beeps, 2);  // the raw-file dialog's and this one
+  EXPECT_EQ(app->codeBuffer, nullptr);
+  EXPECT_EQ(app->codeBufferSize, 0u);
+  app.reset();  // nothing is freed twice
+}
+
+TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
+  std::vector<size_t> sizes;
+  app = std::make_unique<kesdrunState>(host);
+  host.allowAllocation = [&](size_t size) {
+    sizes.push_back(size);
+    return true;
+  };
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x9000, 0xCC));
+  ExportSpec e;
+  e.dllName = "x.dll";
+  e.functions = {0x1000};
+  e.names = {{"Fn", 0}};
+  pe.AddExports(e);
+  ASSERT_EQ(OpenAgain("x.dll", pe.Build()), 1);
+  ASSERT_GE(sizes.size(), 8u);
+  EXPECT_EQ(std::vector<size_t>(sizes.begin(), sizes.begin() + 8),
+            (std::vector<size_t>{65536, 1000000, 100000, 65535, 280000, 14000, 7000, 0x9200 + 64}));
+  EXPECT_EQ(app->codeReadLength, 0x9200u);
+  EXPECT_EQ(app->codeBufferSize, 0x9200u + 64);
+  // The export table was read through the code buffer; none of it stays.
+  for (uint32_t i = 0; i < app->codeBufferSize; ++i) ASSERT_EQ(app->codeBuffer[i], 0) << i;
+  // The jump marks are released once the pass is over.
+  EXPECT_EQ(app->jumpMarkMemory, nullptr);
+}
+
+int passCalls32 = 0, passCalls16 = 0;
+int Pass32(kesdrunState& app) {
+  ++passCalls32;
+  return app.codeBuffer ? 0 : 1;  // as if the user cancelled
+}
+int Pass16(kesdrunState&) {
+  ++passCalls16;
+  return 1;
+}
+
+TEST_F(OpenFile, ThePassChosenByFormatEndsTheOpen) {
+  passCalls32 = passCalls16 = 0;
+  app = std::make_unique<kesdrunState>(host);
+  app->listingPass32 = Pass32;
+  app->listingPass16 = Pass16;
+  EXPECT_EQ(OpenAgain("a.bin", Bytes(40, 0x90), Answer("0", 0)), 0);
+  EXPECT_EQ(passCalls32, 1);
+  EXPECT_EQ(OpenAgain("b.bin", Bytes(40, 0x90), Answer("0", 1)), 1);
+  EXPECT_EQ(passCalls16, 1);
+  EXPECT_EQ(app->rawBinary16, 1);
+  EXPECT_EQ(app->rawBinary16Choice, 1);
+  // The next raw file's dialog starts from the last choice.
+  shownBoxes.clear();
+  OpenAgain("c.bin", Bytes(40, 0x90), Answer("0", 0));
+  EXPECT_EQ(shownBoxes, std::vector<int>{1});
+}
+
+TEST_F(OpenFile, ReopenModeReadsTheTablesAndWritesNothing) {
+  // The listing text of an earlier save becomes the work file.
+  host.AddFile("C:\\work\\prog.alf", {'x', '\r', '\n'});
+  app = std::make_unique<kesdrunState>(host);
+  app->projectFlag = 1;
+  app->codeStartLine = 77;
+  app->listingTextFile = host.OpenFile("C:\\work\\prog.alf", FileMode::ReadOnly);
+  app->listingPass32 = Pass32;
+  passCalls32 = 0;
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(16, 0x90));
+  pe.AddImports({{"USER32.dll", {{"MessageBoxA", 1}}}});
+  host.AddFile("C:\\work\\prog.exe", pe.Build());
+  app->inputFile = OpenInputFile(*app, "C:\\work\\prog.exe");
+  SetExaminedFileNames(*app, "C:\\work\\prog.exe");
+  OpenRequest request;
+  request.reopen = 1;
+  EXPECT_EQ(OpenAndAnalyseFile(*app, request), 1);
+  EXPECT_EQ(app->lineCount, 0u);
+  EXPECT_EQ(app->codeStartLine, 77u);
+  EXPECT_EQ(app->importModuleCount, 1u);
+  EXPECT_EQ(app->listingTextFile, nullptr);
+  ASSERT_NE(app->workFile, nullptr);
+  EXPECT_EQ(host.File("C:\\work\\prog.alf")->bytes.size(), 3u);
+  EXPECT_EQ(passCalls32, 0);
+  // A raw file reopens from offset 0 without asking.
+  host.AddFile("C:\\work\\prog.alf", {});
+  app->listingTextFile = host.OpenFile("C:\\work\\prog.alf", FileMode::ReadOnly);
+  host.AddFile("C:\\work\\raw.bin", Bytes(40, 0x90));
+  app->inputFile = OpenInputFile(*app, "C:\\work\\raw.bin");
+  EXPECT_EQ(OpenAndAnalyseFile(*app, request), 1);
+  EXPECT_EQ(app->codeLength, 40u);
+  EXPECT_EQ(app->dosStyleFile, 0);
+}
+
+TEST_F(OpenFile, TheNextOpenReplacesTheWorkFile) {
+  ASSERT_EQ(Open("a.bin", Bytes(40, 0x90), Answer("0")), 1);
+  std::string first = Listing();
+  ASSERT_EQ(OpenAgain("b.bin", Bytes(80, 0x90), Answer("0")), 1);
+  std::string second = Listing();
+  EXPECT_NE(second.find("Disassembly of File: b.bin"), std::string::npos);
+  EXPECT_EQ(second.find("a.bin"), std::string::npos);
+  EXPECT_EQ(host.File("C:\\work\\winsys")->createdAs, FileMode::CreateWorkFile);
+}
+
+}  // namespace
