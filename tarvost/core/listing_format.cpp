@@ -44,7 +44,7 @@ struct LineBuilder {
 
 size_t FinishItemLine(LineBuilder& line, const uint8_t* bytes, size_t count, const char* text) {
   for (size_t i = 0; i < count; ++i) line.Hex(bytes[i]);
-  while (line.len < kItemFillLength) line.Add(" ");
+  while (line.len < kItemFillLength && line.len + 1 < line.size) line.Add(" ");
   line.Add(" ");
   line.Add(text, kItemTextMax);
   return line.len;
