@@ -362,3 +362,96 @@ Bytes BuildLe(const LeSpec& spec) {
   file.resize(spec.dataPagesOffset + data, spec.fill);
   return file;
 }
+
+Bytes SampleProgram() {
+  PeBuilder pe;
+  pe.entrySection = pe.AddCode(".text", Bytes(0x300, 0xC3));
+  pe.entryOffset = 0x10;
+  pe.AddData(".data", Bytes(0x40, 1));
+  pe.AddImports({{"KERNEL32.dll", {{"ExitProcess", 0x9B}, {"", 3, true}, {"GetVersion", 0x10}, {"", 9, true}}},
+                 {"WSOCK32.dll", {{"", 7, true}}}});
+  ExportSpec e;
+  e.dllName = "prog.exe";
+  e.base = 1;
+  e.functions = {0x1000, 0x1010, 0x1020, 0x1030, 0x1040, 0x0800};
+  e.names = {{"Gamma", 2}, {"Alpha", 0}, {"@TDialog@Execute$qv", 3}};
+  pe.AddExports(e);
+  DialogSpec d;
+  d.caption = "About";
+  d.controls = {{0x50010001, 0, 1, 0x80, "", "OK"},
+                {0x50810080, 0, 101, 0, "EDIT", "text"},
+                {0x50000000, 0, 0xFFFF, 0x82, "", "Line one\nmore"}};
+  pe.AddResources({{4, 100, "", MenuTemplate({{0x10, 0, "&File"}, {0, 100, "&Open"}, {0x80, 101, "E&xit"},
+                                               {0x90, 0, "&Help"}, {0x80, 200, "&About..."}})},
+                   {5, 0, "ABOUTBOX", DialogTemplate(d)}});
+  return pe.Build();
+}
+
+Bytes NeResourceFile(uint16_t shift, const std::vector<NeType>& types, uint32_t* table) {
+  *table = 0x40;
+  Bytes t;
+  Add16(t, shift);
+  std::vector<std::pair<size_t, const NeResource*>> entries;
+  for (const NeType& type : types) {
+    Add16(t, type.typeId);
+    Add16(t, type.countOverride != 0xFFFF ? type.countOverride : static_cast<uint16_t>(type.resources.size()));
+    Add32(t, 0);
+    for (const NeResource& r : type.resources) {
+      entries.push_back({t.size(), &r});
+      t.resize(t.size() + 12, 0);
+    }
+  }
+  Add16(t, 0);
+  for (auto& e : entries) {
+    if (!(e.second->id & 0x8000)) {
+      Put16(t, e.first + 6, static_cast<uint16_t>(t.size()));
+      t.push_back(static_cast<uint8_t>(e.second->name.size()));
+      t.insert(t.end(), e.second->name.begin(), e.second->name.end());
+    } else {
+      Put16(t, e.first + 6, e.second->id);
+    }
+  }
+  Bytes file(0x40, 0);
+  file.insert(file.end(), t.begin(), t.end());
+  const size_t unit = size_t(1) << shift;
+  for (auto& e : entries) {
+    while (file.size() % unit) file.push_back(0);
+    Put16(file, 0x40 + e.first, static_cast<uint16_t>(file.size() >> shift));
+    Put16(file, 0x40 + e.first + 2, static_cast<uint16_t>((e.second->data.size() + unit - 1) >> shift));
+    file.insert(file.end(), e.second->data.begin(), e.second->data.end());
+  }
+  return file;
+}
+
+Bytes NeDialog(bool withFont) {
+  Bytes b;
+  Add32(b, withFont ? 0x80C80040 : 0x80C80000);
+  b.push_back(2);  // controls
+  Add16(b, 1);
+  Add16(b, 2);
+  Add16(b, 100);
+  Add16(b, 50);
+  b.push_back(0xFF);  // menu by ordinal
+  Add16(b, 0x21);
+  b.push_back(0);  // default class
+  AddString(b, "Caption");
+  if (withFont) {
+    Add16(b, 8);
+    AddString(b, "Helv");
+  }
+  // A button by class number, then an edit control by class name.
+  for (uint16_t v : {1, 2, 30, 12}) Add16(b, v);
+  Add16(b, 1);
+  Add32(b, 0x50010000);
+  b.push_back(0x80);
+  AddString(b, "OK");
+  b.push_back(0);
+  for (uint16_t v : {1, 20, 60, 12}) Add16(b, v);
+  Add16(b, 0x65);
+  Add32(b, 0x50810000);
+  AddString(b, "EDIT");
+  AddString(b, "");
+  b.push_back(0);
+  return b;
+}
+

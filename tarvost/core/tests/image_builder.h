@@ -135,3 +135,24 @@ struct LeSpec {
   uint8_t fill = 0x90;
 };
 Bytes BuildLe(const LeSpec& spec);
+
+// A program with a menu, a dialog, imports by name and by ordinal and
+// exports with and without names.
+Bytes SampleProgram();
+
+// NE resource tables: a type (with bit 15 for a numbered type) and its
+// resources.
+struct NeResource {
+  uint16_t id;        // with bit 15 for a number
+  std::string name;   // a name in the table when id has no bit 15
+  Bytes data;
+};
+struct NeType {
+  uint16_t typeId;
+  std::vector<NeResource> resources;
+  uint16_t countOverride = 0xFFFF;
+};
+// A file with an NE resource table (at *table) and the data after it.
+Bytes NeResourceFile(uint16_t shift, const std::vector<NeType>& types, uint32_t* table);
+// An NE dialog template with a button and an edit control.
+Bytes NeDialog(bool withFont);

@@ -201,54 +201,6 @@ TEST_F(Resources, TextsAtRecordedOffsets) {
 
 // --- NE resource tables
 
-struct NeResource {
-  uint16_t id;        // with bit 15 for a number
-  std::string name;   // a name in the table when id has no bit 15
-  Bytes data;
-};
-struct NeType {
-  uint16_t typeId;
-  std::vector<NeResource> resources;
-  uint16_t countOverride = 0xFFFF;
-};
-
-// A file with an NE resource table at 0x40 and the data after it.
-Bytes NeResourceFile(uint16_t shift, const std::vector<NeType>& types, uint32_t* table) {
-  *table = 0x40;
-  Bytes t;
-  Add16(t, shift);
-  std::vector<std::pair<size_t, const NeResource*>> entries;
-  for (const NeType& type : types) {
-    Add16(t, type.typeId);
-    Add16(t, type.countOverride != 0xFFFF ? type.countOverride : static_cast<uint16_t>(type.resources.size()));
-    Add32(t, 0);
-    for (const NeResource& r : type.resources) {
-      entries.push_back({t.size(), &r});
-      t.resize(t.size() + 12, 0);
-    }
-  }
-  Add16(t, 0);
-  for (auto& e : entries) {
-    if (!(e.second->id & 0x8000)) {
-      Put16(t, e.first + 6, static_cast<uint16_t>(t.size()));
-      t.push_back(static_cast<uint8_t>(e.second->name.size()));
-      t.insert(t.end(), e.second->name.begin(), e.second->name.end());
-    } else {
-      Put16(t, e.first + 6, e.second->id);
-    }
-  }
-  Bytes file(0x40, 0);
-  file.insert(file.end(), t.begin(), t.end());
-  const size_t unit = size_t(1) << shift;
-  for (auto& e : entries) {
-    while (file.size() % unit) file.push_back(0);
-    Put16(file, 0x40 + e.first, static_cast<uint16_t>(file.size() >> shift));
-    Put16(file, 0x40 + e.first + 2, static_cast<uint16_t>((e.second->data.size() + unit - 1) >> shift));
-    file.insert(file.end(), e.second->data.begin(), e.second->data.end());
-  }
-  return file;
-}
-
 class NeResources : public LoaderTest {
  protected:
   void Load(const Bytes& file, uint32_t table) {
@@ -260,38 +212,6 @@ class NeResources : public LoaderTest {
     app->resourceDelta = table;
   }
 };
-
-Bytes NeDialog(bool withFont) {
-  Bytes b;
-  Add32(b, withFont ? 0x80C80040 : 0x80C80000);
-  b.push_back(2);  // controls
-  Add16(b, 1);
-  Add16(b, 2);
-  Add16(b, 100);
-  Add16(b, 50);
-  b.push_back(0xFF);  // menu by ordinal
-  Add16(b, 0x21);
-  b.push_back(0);  // default class
-  AddString(b, "Caption");
-  if (withFont) {
-    Add16(b, 8);
-    AddString(b, "Helv");
-  }
-  // A button by class number, then an edit control by class name.
-  Add16(b, 1), Add16(b, 2), Add16(b, 30), Add16(b, 12);
-  Add16(b, 1);
-  Add32(b, 0x50010000);
-  b.push_back(0x80);
-  AddString(b, "OK");
-  b.push_back(0);
-  Add16(b, 1), Add16(b, 20), Add16(b, 60), Add16(b, 12);
-  Add16(b, 0x65);
-  Add32(b, 0x50810000);
-  AddString(b, "EDIT");
-  AddString(b, "");
-  b.push_back(0);
-  return b;
-}
 
 TEST_F(NeResources, MenusAndDialogs) {
   uint32_t table;
