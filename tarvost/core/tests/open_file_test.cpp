@@ -236,20 +236,24 @@ TEST_F(OpenFile, AllocationFailuresHaveTheirMessagesAndLeaveNothingBehind) {
   // again, the probe, the three line arrays.
   struct Case {
     int failCall;       // fail the n-th allocation (from 1), or
-    size_t failSize;    // fail allocations of this size
+    size_t failSize;    // fail allocations of this size, or
+    int failLargeFrom;  // fail every allocation of 64 KB or more from this call on
     const char* message;
   } const cases[] = {
-      {1, 0, "Notice: Could Not Allocate Memory"},
-      {2, 0, "Notice: Could Not Allocate Memory"},
-      {3, 0, "Notice: Could Not Allocate Memory"},
-      {4, 0, "Notice: Could Not Allocate Memory"},
-      {5, 0, "Notice: Could Not Allocate Memory"},
-      {6, 0, "Notice: Could Not Allocate Memory"},
-      {7, 0, "Notice: Could Not Allocate Memory"},
-      {8, 0, "Error: Cannot Allocate File Buffer Memory"},
-      {0, 500000, "Notice: Could Not Allocate Line Index Memory"},
-      {0, 125000, "Notice: Could Not Allocate Line Size Memory"},
-      {0, 250000, "Notice: Could Not Allocate Line Color Memory"},
+      {1, 0, 0, "Notice: Could Not Allocate Memory"},
+      {2, 0, 0, "Notice: Could Not Allocate Memory"},
+      {3, 0, 0, "Notice: Could Not Allocate Memory"},
+      {4, 0, 0, "Notice: Could Not Allocate Memory"},
+      {5, 0, 0, "Notice: Could Not Allocate Memory"},
+      {6, 0, 0, "Notice: Could Not Allocate Memory"},
+      {7, 0, 0, "Notice: Could Not Allocate Memory"},
+      {8, 0, 0, "Error: Cannot Allocate File Buffer Memory"},
+      {0, 500000, 0, "Notice: Could Not Allocate Line Index Memory"},
+      {0, 125000, 0, "Notice: Could Not Allocate Line Size Memory"},
+      {0, 250000, 0, "Notice: Could Not Allocate Line Color Memory"},
+      // The probe finds no room at all: the open fails rather than make an
+      // empty listing.
+      {0, 0, 9, "Notice: Could Not Allocate Line Index Memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message + std::to_string(c.failCall));
@@ -257,7 +261,7 @@ TEST_F(OpenFile, AllocationFailuresHaveTheirMessagesAndLeaveNothingBehind) {
     app = std::make_unique<kesdrunState>(host);
     host.allowAllocation = [&](size_t size) {
       ++calls;
-      return calls != c.failCall && size != c.failSize;
+      return calls != c.failCall && size != c.failSize && !(c.failLargeFrom && calls >= c.failLargeFrom && size >= 65536);
     };
     host.messages.clear();
     EXPECT_EQ(OpenAgain("x.bin", Bytes(40, 0x90), Answer("0")), 0);
