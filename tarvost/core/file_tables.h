@@ -167,9 +167,11 @@ struct FileTables : FileTableData {
   uint16_t* exportOrdinals = nullptr;
 
   // The listing passes that end an open: the 32-bit pass for PE, LE and
-  // raw 32-bit code, the 16-bit pass for NE files and raw 16-bit code.
-  // Whoever links a pass sets its pointer (the application object, a test);
-  // while one is missing the open ends after the header report with 1.
+  // raw 32-bit code, the 16-bit pass for NE files and raw 16-bit code. The
+  // open sets engineMode before and takes codeEndAddress from
+  // instructionAddress after. Whoever links a pass sets its pointer (the
+  // application object, a test); while one is missing the open ends after
+  // the header report with 1.
   ListingPassFn listingPass32 = nullptr;
   ListingPassFn listingPass16 = nullptr;
 };

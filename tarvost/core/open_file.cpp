@@ -44,7 +44,7 @@ void Status(kesdrunState& app, const char* format, const char* arg) {
 }
 
 bool AllocateBuffers(kesdrunState& app) {
-  if (!Reallocate(app, app.jumpMarkMemory, kJumpMarkBytes)) return false;
+  if (!Reallocate(app, app.jumpMarkMemory, kJumpMarkMemorySize)) return false;
   FreeHostBuffer(app, app.headerBuffer);
   if (!Reallocate(app, app.stringRefText, kStringRefTextBytes)) return false;
   if (!Reallocate(app, app.stringRefOffsets, kStringRefOffsetBytes)) return false;
@@ -324,13 +324,15 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   // 16.
   if (reopen) return 1;
 
-  // 17. The pass: 16-bit for NE files and raw 16-bit code, else 32-bit. The
-  // pass sets engineMode and records codeEndAddress.
+  // 17. The pass: 16-bit for NE files and raw 16-bit code, else 32-bit.
   if (app.isNeFile) app.rawBinary16 = 0;
-  ListingPassFn pass = (app.isNeFile || app.rawBinary16) ? app.listingPass16 : app.listingPass32;
+  const bool pass16 = app.isNeFile || app.rawBinary16;
+  app.engineMode = pass16 ? 0 : 1;
+  ListingPassFn pass = pass16 ? app.listingPass16 : app.listingPass32;
   int result = pass ? pass(app) : 1;
 
   // 18.
   FreeHostBuffer(app, app.jumpMarkMemory);
+  app.codeEndAddress = app.instructionAddress;
   return result;
 }

@@ -11,15 +11,13 @@
 
 #include "app_state.h"
 
-// Per-file buffer sizes.
-constexpr uint32_t kJumpMarkBytes = 65536;
+// Per-file buffer sizes (the jump marks take kJumpMarkMemorySize).
 constexpr uint32_t kStringRefTextBytes = 1000000;
 constexpr uint32_t kStringRefOffsetBytes = 100000;
 constexpr uint32_t kHeaderReadBytes = 65535;
-// The code buffer holds at least this much, and always 64 zero bytes
-// after the code.
+// The code buffer holds at least this much, and always kCodeBufferSlack
+// zero bytes after the code.
 constexpr uint32_t kCodeBufferMinimum = 65535;
-constexpr uint32_t kCodeBufferSlack = 64;
 // A .COM file taken as 16-bit code is taken up to this size.
 constexpr uint32_t kComFileLimit = 65435;
 // Text of the raw-file start offset: 8 hexadecimal digits and the end.

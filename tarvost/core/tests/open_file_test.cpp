@@ -331,10 +331,15 @@ TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
 int passCalls32 = 0, passCalls16 = 0;
 int Pass32(kesdrunState& app) {
   ++passCalls32;
-  return app.codeBuffer ? 0 : 1;  // as if the user cancelled
+  EXPECT_EQ(app.engineMode, 1);
+  EXPECT_NE(app.jumpMarkMemory, nullptr);
+  app.instructionAddress = 0x401234;
+  return 0;  // as if the user cancelled
 }
-int Pass16(kesdrunState&) {
+int Pass16(kesdrunState& app) {
   ++passCalls16;
+  EXPECT_EQ(app.engineMode, 0);
+  app.instructionAddress = 0x28;
   return 1;
 }
 
@@ -345,8 +350,11 @@ TEST_F(OpenFile, ThePassChosenByFormatEndsTheOpen) {
   app->listingPass16 = Pass16;
   EXPECT_EQ(OpenAgain("a.bin", Bytes(40, 0x90), Answer("0", 0)), 0);
   EXPECT_EQ(passCalls32, 1);
+  EXPECT_EQ(app->codeEndAddress, 0x401234u);
+  EXPECT_EQ(app->jumpMarkMemory, nullptr);
   EXPECT_EQ(OpenAgain("b.bin", Bytes(40, 0x90), Answer("0", 1)), 1);
   EXPECT_EQ(passCalls16, 1);
+  EXPECT_EQ(app->codeEndAddress, 0x28u);
   EXPECT_EQ(app->rawBinary16, 1);
   EXPECT_EQ(app->rawBinary16Choice, 1);
   // The next raw file's dialog starts from the last choice.
