@@ -6,6 +6,9 @@ HINSTANCE TApplication::hInstance = nullptr;
 int TApplication::nCmdShow = SW_SHOWNORMAL;
 TApplication* TApplication::current_ = nullptr;
 
+DEFINE_RESPONSE_TABLE1(TApplication, TEventHandler)
+END_RESPONSE_TABLE;
+
 TApplication::TApplication(const char* name) : name_(name ? name : "") {
   if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
   current_ = this;
@@ -22,11 +25,8 @@ void TApplication::InitMainWindow() { SetMainWindow(new TFrameWindow(nullptr, na
 bool TApplication::CanClose() { return !mainWindow_ || mainWindow_->CanClose(); }
 
 bool TApplication::ProcessAppMsg(MSG& msg) {
-  if (accelerators_ && mainWindow_ && mainWindow_->Handle &&
-      ::TranslateAcceleratorA(mainWindow_->Handle, accelerators_, &msg)) {
-    return true;
-  }
-  return false;
+  return accelerators_ && mainWindow_ && mainWindow_->Handle &&
+         ::TranslateAcceleratorA(mainWindow_->Handle, accelerators_, &msg);
 }
 
 bool TApplication::IdleAction(long idleCount) {
@@ -34,18 +34,23 @@ bool TApplication::IdleAction(long idleCount) {
 }
 
 int TApplication::MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  if (!owner && mainWindow_) owner = mainWindow_->Handle;
   return ::MessageBoxA(owner, text, caption, type);
 }
 
-int TApplication::Run() {
+void TApplication::InitInstance() {
   InitMainWindow();
   if (!mainWindow_) throw xmsg("No main window");
-  if (mainWindow_->Attr.AccelTable) {
+  if (mainWindow_->Attr.AccelTable && !accelerators_) {
     accelerators_ = ::LoadAcceleratorsA(hInstance, MAKEINTRESOURCEA(mainWindow_->Attr.AccelTable));
   }
   if (!mainWindow_->Create()) throw xmsg("Cannot create the main window");
   mainWindow_->Show(nCmdShow);
   ::UpdateWindow(mainWindow_->Handle);
+}
+
+int TApplication::Run() {
+  InitInstance();
   return MessageLoop();
 }
 

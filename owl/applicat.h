@@ -1,6 +1,7 @@
-// TApplication: the program's one application object. Run() builds the main
-// window (InitMainWindow) and runs the message loop: every message passes
-// ProcessAppMsg first; when the queue is empty the idle pass runs.
+// TApplication: the program's one application object. Run() builds and
+// shows the main window (InitInstance, which calls InitMainWindow) and runs
+// the message loop: every message passes ProcessAppMsg first; when the
+// queue is empty the idle pass runs (command enablers of the tool bars).
 #pragma once
 
 #include <windows.h>
@@ -19,12 +20,16 @@ class TApplication : public TEventHandler {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  // Builds the main window, shows it with nCmdShow and runs the loop.
-  // Returns the exit code that WM_QUIT carried.
+  // InitInstance, then the message loop. Returns the exit code that WM_QUIT
+  // carried.
   virtual int Run();
+  // Builds the main window (InitMainWindow), creates it and shows it with
+  // nCmdShow.
+  virtual void InitInstance();
   virtual void InitMainWindow();
   virtual bool CanClose();
-  // Sees every message first; true means it was handled here.
+  // Sees every message first; true means it was handled here. The base
+  // translates the main window's accelerators.
   virtual bool ProcessAppMsg(MSG& msg);
   // The idle pass: true while more idle work is wanted.
   virtual bool IdleAction(long idleCount);
@@ -32,6 +37,7 @@ class TApplication : public TEventHandler {
   void SetMainWindow(TFrameWindow* window) { mainWindow_ = window; }
   TFrameWindow* GetMainWindow() const { return mainWindow_; }
   const std::string& GetName() const { return name_; }
+  // A message box owned by `owner` (the main window when null).
   int MessageBox(HWND owner, const char* text, const char* caption, UINT type = MB_OK);
   // Dispatches every waiting message; false when WM_QUIT was seen (it is
   // posted again for the main loop).
@@ -49,6 +55,8 @@ class TApplication : public TEventHandler {
   std::string name_;
   TFrameWindow* mainWindow_ = nullptr;
   static TApplication* current_;
+
+  DECLARE_RESPONSE_TABLE(TApplication);
 };
 
 // The program's entry, called by WinMain.

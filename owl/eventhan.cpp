@@ -5,11 +5,7 @@ const TResponseTableEntry* TEventHandler::Search(const TResponseTableEntry* tabl
                                                  UINT id) {
   for (const TResponseTableEntry* e = table; e->kind != TResponseTableEntry::End; ++e) {
     if (e->kind != kind) continue;
-    if (kind == TResponseTableEntry::Message && e->msg == msg) return e;
-    if ((kind == TResponseTableEntry::Command || kind == TResponseTableEntry::CommandEnable) &&
-        e->id == id) {
-      return e;
-    }
+    if (kind == TResponseTableEntry::Message ? e->msg == msg : e->id == id) return e;
   }
   return nullptr;
 }

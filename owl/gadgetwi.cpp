@@ -1,0 +1,113 @@
+#include "gadgetwi.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "applicat.h"
+#include "decframe.h"
+
+namespace {
+// A button's enabler: the answer goes to the tool-bar button.
+class TButtonGadgetEnabler : public TCommandEnabler {
+ public:
+  TButtonGadgetEnabler(HWND toolbar, UINT id) : TCommandEnabler(id, toolbar) {}
+};
+}  // namespace
+
+TGadgetWindow::TGadgetWindow(TWindow* parent, TTileDirection direction, TFont* font)
+    : TWindow(parent, nullptr), font_(font) {
+  Attr.Style = WS_CHILD | WS_VISIBLE | CCS_TOP;
+  if (direction == Vertical) Attr.Style |= CCS_VERT;
+}
+
+TGadgetWindow::~TGadgetWindow() = default;
+
+void TGadgetWindow::Insert(TGadget& gadget) {
+  gadget.window_ = this;
+  gadgets_.emplace_back(&gadget);
+  if (Handle) {
+    AddToControl(gadget);
+    SendMessage(TB_AUTOSIZE);
+  }
+}
+
+void TGadgetWindow::SetupWindow() {
+  SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(16, 15));
+  if (font_) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), FALSE);
+  for (auto& g : gadgets_) AddToControl(*g);
+  SendMessage(TB_AUTOSIZE);
+}
+
+void TGadgetWindow::AddToControl(TGadget& gadget) {
+  TBBUTTON b{};
+  if (auto* sep = dynamic_cast<TSeparatorGadget*>(&gadget)) {
+    b.iBitmap = sep->GetSize();
+    b.fsStyle = TBSTYLE_SEP;
+  } else if (auto* button = dynamic_cast<TButtonGadget*>(&gadget)) {
+    TBADDBITMAP bitmap{TApplication::hInstance, static_cast<UINT_PTR>(button->GetGlyph())};
+    b.iBitmap = static_cast<int>(SendMessage(TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&bitmap)));
+    b.idCommand = button->GetId();
+    b.fsState = button->GetEnabled() ? TBSTATE_ENABLED : 0;
+    if (button->GetButtonState() == TButtonGadget::Down) b.fsState |= TBSTATE_CHECKED;
+    b.fsStyle = button->GetButtonType() == TButtonGadget::Command ? TBSTYLE_BUTTON : TBSTYLE_CHECK;
+  } else {
+    return;
+  }
+  SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b));
+}
+
+void TButtonGadget::CommandEnable() {
+  TGadgetWindow* window = GetGadgetWindow();
+  if (!window || !window->Handle) return;
+  TButtonGadgetEnabler ce(window->Handle, static_cast<UINT>(GetId()));
+  // Enablers are asked along the route of commands: from the frame's focus.
+  TWindow* route = window;
+  while (route->Parent) route = route->Parent;
+  route->RouteCommandEnable(ce);
+  if (ce.IsEnabled() != enabled_) {
+    enabled_ = ce.IsEnabled();
+    window->SendMessage(TB_ENABLEBUTTON, GetId(), MAKELPARAM(enabled_ ? TRUE : FALSE, 0));
+  }
+}
+
+void TGadgetWindow::CommandEnableGadgets() {
+  for (auto& g : gadgets_) {
+    if (auto* button = dynamic_cast<TButtonGadget*>(g.get())) button->CommandEnable();
+  }
+}
+
+bool TGadgetWindow::IdleAction(long idleCount) {
+  if (idleCount == 0) CommandEnableGadgets();
+  return TWindow::IdleAction(idleCount);
+}
+
+void TGadgetWindow::ShowHint(int commandId) {
+  if (commandId == hintShown_) return;
+  hintShown_ = commandId;
+  if (auto* frame = dynamic_cast<TDecoratedFrame*>(Parent)) frame->ShowHint(commandId);
+}
+
+LRESULT TGadgetWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hintMode_ == EnterHints) {
+    if (msg == WM_MOUSEMOVE) {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      int index = static_cast<int>(SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p)));
+      int id = 0;
+      TBBUTTON b{};
+      if (index >= 0 && SendMessage(TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&b)) &&
+          !(b.fsStyle & TBSTYLE_SEP)) {
+        id = b.idCommand;
+      }
+      ShowHint(id);
+      if (!trackingLeave_) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, Handle, 0};
+        trackingLeave_ = ::TrackMouseEvent(&tme) != FALSE;
+      }
+    } else if (msg == WM_MOUSELEAVE) {
+      trackingLeave_ = false;
+      ShowHint(0);
+    }
+  }
+  return TWindow::WindowProc(msg, wParam, lParam);
+}
