@@ -10,6 +10,7 @@
 #include "decoder_state.h"
 #include "file_tables.h"
 #include "host.h"
+#include "view_state.h"
 
 // Path buffers are sized for the platform's longest path.
 constexpr size_t kPathMax = 260;
@@ -47,7 +48,7 @@ struct FontSettings {
 // large blocks; every reader flushes it first.
 constexpr uint32_t kWorkWriteBufferSize = 64 * 1024;
 
-struct kesdrunState : DecoderState, FileTables {
+struct kesdrunState : DecoderState, FileTables, ViewState {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;
@@ -100,6 +101,8 @@ struct kesdrunState : DecoderState, FileTables {
   uint32_t dataSize = 0, dataFileOffset = 0, dataRva = 0;
   uint32_t baseOfCode = 0, baseOfData = 0, sizeOfImage = 0, sizeOfInitializedData = 0;
   uint32_t exportDirRva = 0, exportDirSize = 0, importDirRva = 0, importDirSize = 0;
+  // Added by the pass to every address past the first code object.
+  uint32_t secondObjectDelta = 0;
 
   // --- Buffers (owned; allocated through the host, zero-filled)
   uint8_t* codeBuffer = nullptr;

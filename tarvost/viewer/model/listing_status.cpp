@@ -1,0 +1,86 @@
+#include "listing_status.h"
+
+#include <cstdio>
+#include <cstring>
+
+uint32_t HexTextToNumber(const char* text) {
+  uint32_t value = 0;
+  for (int i = 0; i < 8 && text[i]; ++i) {
+    char c = text[i];
+    uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+ListingPagesShown PagesOnScreen(const kesdrunState& app) {
+  ListingPagesShown p;
+  const int64_t perPrinted = app.linesPerPrintPage;
+  const int64_t per = perPrinted - 4 > 0 ? perPrinted - 4 : 1;
+  const int64_t top = app.topLine;
+  p.first = static_cast<uint32_t>((top + 1 + per - 1) / per);
+  p.count = static_cast<uint32_t>((static_cast<int64_t>(app.lineCount) + per - 1) / per);
+  p.twoPages = !(top % per < perPrinted - static_cast<int64_t>(app.rowsOnScreen) - 2);
+  p.second = p.twoPages ? p.first + 1 : p.first;
+  return p;
+}
+
+bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
+                          const SegmentSectors& segments, char* address, size_t addressSize,
+                          uint32_t* fileOffset) {
+  if (!line || line[0] != ':') return false;
+  const bool sixteen = app.isNeFile || app.rawBinary16;
+  const size_t len = sixteen ? 9 : 8;
+  char text[10] = {};
+  std::strncpy(text, line + 1, len);
+  std::snprintf(address, addressSize, "%s", text);
+  if (sixteen) {
+    // "SSSS.OOOO": decimal segment number, hexadecimal offset.
+    uint32_t segment = 0;
+    for (int i = 0; i < 4 && text[i] >= '0' && text[i] <= '9'; ++i) {
+      segment = segment * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    uint32_t offset = std::strlen(text) > 5 ? HexTextToNumber(text + 5) : 0;
+    uint32_t sector = 0;
+    if (segment >= 1 && segment <= segments.count && segments.sectors) {
+      sector = segments.sectors[segment - 1];
+    }
+    uint32_t base = segments.alignShift < 32 ? sector << segments.alignShift : 0;
+    uint32_t at = base + offset;
+    if (app.dosStyleFile) at -= 256;
+    *fileOffset = at;
+  } else {
+    uint32_t at = HexTextToNumber(text) - app.imageBase - app.codeRva;
+    if (at >= app.codeLength) at -= app.secondObjectDelta;
+    *fileOffset = at + app.codeFileOffset;
+  }
+  return true;
+}
+
+void FormatListingStatus(const kesdrunState& app, const char* barLine,
+                         const SegmentSectors& segments, char* out, size_t size) {
+  char middle[64] = "";
+  char address[16];
+  uint32_t fileOffset = 0;
+  if (CodeFileOffsetOfLine(app, barLine, segments, address, sizeof address, &fileOffset)) {
+    std::snprintf(middle, sizeof middle, "Code Data @: %s @Offset %08Xh in", address, fileOffset);
+  }
+  ListingPagesShown pages = PagesOnScreen(app);
+  unsigned long line = static_cast<unsigned long>(app.topLine) + app.barRow;
+  if (pages.twoPages) {
+    std::snprintf(out, size, "Line:%lu Pg %lu and %lu of %lu %s File:%s", line,
+                  static_cast<unsigned long>(pages.first), static_cast<unsigned long>(pages.second),
+                  static_cast<unsigned long>(pages.count), middle, app.displayFileName);
+  } else {
+    std::snprintf(out, size, "Line:%lu Pg %lu of %lu %s File:%s", line,
+                  static_cast<unsigned long>(pages.first), static_cast<unsigned long>(pages.count),
+                  middle, app.displayFileName);
+  }
+}

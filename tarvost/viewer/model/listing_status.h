@@ -1,0 +1,43 @@
+// The status text of the listing view: position, page(s), the file offset
+// of the code on the bar line, and the file name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app_state.h"
+
+// Converts at most the first 8 characters of a hexadecimal text, the last
+// being the least significant. A character that is not a hex digit counts
+// as 0; nothing is reported.
+uint32_t HexTextToNumber(const char* text);
+
+// Where the segments of a 16-bit listing start in the file: the sector of
+// segment n (counted from 1) is sectors[n - 1], shifted left by alignShift.
+struct SegmentSectors {
+  const uint16_t* sectors = nullptr;
+  uint32_t count = 0;
+  uint32_t alignShift = 0;
+};
+
+struct ListingPagesShown {
+  uint32_t first = 0;   // page of the top line
+  uint32_t second = 0;  // the next page when the screen crosses into it, else first
+  uint32_t count = 0;   // pages of the listing
+  bool twoPages = false;
+};
+
+// Printed pages hold linesPerPrintPage - 4 lines; which of them the screen
+// shows.
+ListingPagesShown PagesOnScreen(const kesdrunState& app);
+
+// The file offset of the code on a listing line that begins with ':'
+// (the address column); false for other lines.
+bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
+                          const SegmentSectors& segments, char* address, size_t addressSize,
+                          uint32_t* fileOffset);
+
+// "Line:%lu Pg %lu of %lu %s File:%s" (or "Pg %lu and %lu of %lu" when the
+// screen shows two pages) for the bar line `barLine`.
+void FormatListingStatus(const kesdrunState& app, const char* barLine,
+                         const SegmentSectors& segments, char* out, size_t size);

@@ -1,0 +1,77 @@
+// The listing view's keys, clicks and paint bookkeeping over the view
+// model (topLine, barRowSetting, rowsOnScreen, the selection and the
+// scroller position). The window side turns the requests into scroller
+// moves, repaints and commands.
+#pragma once
+
+#include <cstdint>
+
+#include "app_state.h"
+
+// Virtual keys the listing answers (the platform's values).
+enum : unsigned {
+  kKeyPageUp = 0x21,
+  kKeyPageDown = 0x22,
+  kKeyEnd = 0x23,
+  kKeyHome = 0x24,
+  kKeyLeft = 0x25,
+  kKeyUp = 0x26,
+  kKeyRight = 0x27,
+  kKeyDown = 0x28,
+};
+
+// Commands the Right and Left keys run.
+constexpr uint32_t kCmdExecuteJump = 24360;
+constexpr uint32_t kCmdExecuteCall = 24361;
+constexpr uint32_t kCmdReturnFromCall = 24362;
+constexpr uint32_t kCmdReturnFromJump = 24370;
+
+struct ViewRequest {
+  bool repaint = false;
+  // Move the scroller's vertical position to scrollerTarget.
+  bool moveScroller = false;
+  int32_t scrollerTarget = 0;
+  // Commands to run, in order (0: none).
+  uint32_t commands[2] = {0, 0};
+};
+
+// The last line that may stand in the top row: lineCount - rowsOnScreen,
+// never below 0 (a listing shorter than the window starts at line 0).
+uint32_t MaxTopLine(const kesdrunState& app);
+
+// A key pressed in the listing window. scrollerPos is the scroller's
+// vertical position now.
+ViewRequest ListingKeyDown(kesdrunState& app, unsigned key, bool shift, bool ctrl,
+                           int32_t scrollerPos);
+
+// A left click at (x, y) of the listing window. The row is y / rowHeight
+// (rows are drawn every rowHeight pixels); the margin is x < 2 charWidth.
+ViewRequest ListingClick(kesdrunState& app, int32_t x, int32_t y, bool shift,
+                         uint32_t rowHeight, uint32_t charWidth);
+// A double click: right of the margin it puts the bar on the clicked row.
+ViewRequest ListingDoubleClick(kesdrunState& app, int32_t x, int32_t y, uint32_t rowHeight,
+                               uint32_t charWidth);
+
+// What a screen paint sees: the client height, the line height and the
+// area being painted (its top and height).
+struct PaintArea {
+  int32_t clientHeight = 0;
+  int32_t lineHeight = 0;
+  int32_t top = 0;
+  int32_t height = 0;
+};
+
+struct PaintSync {
+  bool setScroller = false;  // put the scroller at scrollerPos (no repaint)
+  int32_t scrollerPos = 0;
+  int32_t verticalRange = 0;
+};
+
+// The paint's bookkeeping: takes the scroller position, derives the rows
+// on screen and the bar row, the scroll range, and brings topLine in step
+// with the scroller (a key move, a one-line scroll, a page scroll or thumb
+// tracking). topLine ends within the listing.
+PaintSync SyncViewForPaint(kesdrunState& app, int32_t scrollerPos, const PaintArea& area);
+
+// Rounded a * b / c, as the platform's MulDiv (c > 0).
+int32_t RoundedMulDiv(int32_t a, int32_t b, int32_t c);
