@@ -10,6 +10,8 @@ TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client)
     : TWindow(parent, title), client_(client) {
   if (client_) {
     client_->Parent = this;
+    // Made as a top-level window or not, the client becomes a child.
+    client_->Attr.Style &= ~(WS_OVERLAPPEDWINDOW | WS_POPUP);
     client_->Attr.Style |= WS_CHILD | WS_VISIBLE;
     AddChild(client_);
   }
@@ -28,6 +30,11 @@ void TFrameWindow::AssignMenu(int resourceId) {
     ::SetMenu(Handle, menu);
     if (old) ::DestroyMenu(old);
   }
+}
+
+void TFrameWindow::SetupWindow() {
+  TWindow::SetupWindow();
+  LayoutClient();
 }
 
 void TFrameWindow::CmExit() { SendMessage(WM_CLOSE); }

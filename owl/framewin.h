@@ -21,6 +21,8 @@ class TFrameWindow : public TWindow {
   bool RouteCommand(UINT id) override;
   void RouteCommandEnable(TCommandEnabler& ce) override;
   void CmExit();
+  // Lays the client out once the windows exist.
+  void SetupWindow() override;
 
  protected:
   // Lays the client window out over the frame's client area.

@@ -71,10 +71,14 @@ class Host {
 
   // Long work: a listing pass shows a progress bar and a cancel button and
   // polls for the user's cancel. PassPoll returns true when the user asked
-  // to cancel and confirmed it.
+  // to cancel and confirmed it; the progress bar and the button are then
+  // gone already and the status text says so. PassPoll may be called before
+  // every step: it looks at the user's input only now and then. PassStatus
+  // shows a progress text at once. PassEnd may follow a cancel.
   virtual void PassBegin() {}
   virtual void PassProgress(unsigned percent) { (void)percent; }
   virtual bool PassPoll() { return false; }
+  virtual void PassStatus(const char* text) { SetStatusText(text); }
   virtual void PassEnd() {}
 
   // The platform's version word (GetVersion()).

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "framewin.h"
+#include "pass_window.h"
+#include "printer.h"
+
 namespace {
 
 constexpr const char* kOpenFilter =
@@ -51,10 +55,17 @@ kesdrunApp::kesdrunApp()
   openFileData.Flags = 0x1006;
   openFileData.SetFilter(kOpenFilter);
 
+  helpEngine = [](HWND owner, const char* file, UINT command, ULONG_PTR data) {
+    return ::WinHelpA(owner, file, command, data) != FALSE;
+  };
+
   ::InitCommonControls();
 }
 
 kesdrunApp::~kesdrunApp() {
+  // The windows go first: they read this object while they are destroyed.
+  delete GetMainWindow();
+  SetMainWindow(nullptr);
   SaveSettingsAndCloseFiles();
   if (screenFontReady && memoryDc) ::DeleteDC(memoryDc);
   memoryDc = nullptr;
@@ -62,19 +73,9 @@ kesdrunApp::~kesdrunApp() {
   if (listingFont) ::DeleteObject(listingFont);
   memoryBitmap = nullptr;
   listingFont = nullptr;
+  delete printer;
+  printer = nullptr;
+  delete passWindow;
+  passWindow = nullptr;
   // The portable state frees the buffers; the application base goes last.
-}
-
-void kesdrunApp::InitMainWindow() {
-  if (nCmdShow != 0 && nCmdShow != SW_SHOWMINNOACTIVE) nCmdShow = SW_SHOWNORMAL;
-  frame = new TFrameWindow(nullptr, GetName().c_str());
-  frame->Attr.Style |= 0x12CF0003;
-  frame->Attr.Style &= ~WS_CHILD;
-  frame->Attr.X = 100;
-  frame->Attr.Y = 100;
-  frame->Attr.W = 600;
-  frame->Attr.H = 400;
-  SetMainWindow(frame);
-  frame->SetCaption("Ondavi Tarvost Windows Program Disassembler (6.4)");
-  codeBuffer = nullptr;
 }

@@ -1,53 +1,111 @@
 // kesdrunApp: tarvost's one application object. Its portable state comes
 // from kesdrunState; this class adds the window side: the class-library
-// application, the common-dialog data, the frame and its drawing objects.
+// application, the common-dialog data, the frame, its drawing objects and
+// the command table (the viewer's sources define the window methods).
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "app_state.h"
 #include "applicat.h"
 #include "commdial.h"
-#include "framewin.h"
 #include "win32_host.h"
+
+class SDIDecFrame;
+class kesdrunWindow;
+class PassWindow;
+class TControlBar;
+class TPrinter;
+class TScroller;
+class TStatusBar;
+class TWindow;
 
 // The host must exist before the state that uses it is built.
 struct kesdrunHostHolder {
   Win32Host win32Host;
 };
 
+// The help engine's entry (WinHelp); tests put a recorder in its place.
+using HelpEngine = std::function<bool(HWND owner, const char* file, UINT command, ULONG_PTR data)>;
+
 class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdrunState {
  public:
   kesdrunApp();
   ~kesdrunApp() override;
 
+  // --- Main frame and command table
   void InitMainWindow() override;
+  void SetupSpeedBar(SDIDecFrame* parent);
+  bool CanClose() override;
+  bool ProcessAppMsg(MSG& msg) override;
+  void EvWinIniChange(const char* section);
+
+  // --- Open command
+  void CmFileOpen();
+  void CeFileOpen(TCommandEnabler& ce);
+  // After a successful open: scrolling and paging set up, first page shown.
+  void ShowNewListing();
+  // Analyses the opened file and writes its listing; 1 when a listing is
+  // ready. Tests may put their own analysis here.
+  std::function<int(kesdrunApp&)> openAndAnalyse;
+  std::unique_ptr<HostFile> OpenExaminedFile(const char* path);
+  void NameExaminedFile(const char* path);
 
   Win32Host& host32() { return win32Host; }
+  // Asks the help engine and remembers that it was used.
+  bool CallHelp(UINT command, ULONG_PTR data);
 
   // --- Help state
   bool helpUsed = false;
   bool contextHelpMode = false;
   HCURSOR helpCursor = nullptr;
   int32_t printingCount = 0;
+  HelpEngine helpEngine;
 
   // --- Common-dialog data
   TOpenSaveData openFileData;
   OPENFILENAMEA openFileName = {};
+  char openFileTitle[MAX_PATH] = {};
   TOpenSaveData secondFileData;  // constructed and destroyed with the object, never shown
   TFindReplaceData findData;
   LOGFONTA logFont = {};
   CHOOSEFONTA chooseFontData = {};
 
   // --- Windows and drawing objects
-  TFrameWindow* frame = nullptr;
+  SDIDecFrame* frame = nullptr;
+  kesdrunWindow* client = nullptr;
+  TStatusBar* statusBar = nullptr;
+  TControlBar* speedBar = nullptr;
+  TScroller* scroller = nullptr;  // owned by the listing window
+  TPrinter* printer = nullptr;
   HWND frameWindowHandle = nullptr;
+  int32_t frameReady = 0;
   HFONT listingFont = nullptr;
   HFONT previousFont = nullptr;
   HDC memoryDc = nullptr;
   HBITMAP memoryBitmap = nullptr;
   HBRUSH backgroundBrush = nullptr;
   TEXTMETRICA screenTextMetrics = {};
+  char rowText[600] = {};  // the row being drawn
+  int32_t printOrientation = 0;
+  uint32_t printerPageWidth = 0;
+  uint32_t printerPageHeight = 0;
+  PassWindow* passWindow = nullptr;
+
+  // Modeless windows (lists, hex displays, find dialog) register here; a
+  // new open destroys each open one and clears its flag.
+  struct ModelessWindow {
+    TWindow** window;
+    int32_t* openFlag;
+  };
+  std::vector<ModelessWindow> modelessWindows;
+  void CloseModelessWindows();
+
+  DECLARE_RESPONSE_TABLE(kesdrunApp);
 };
 
 // Copies the portable font settings into a LOGFONT.

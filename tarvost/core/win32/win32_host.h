@@ -8,6 +8,17 @@
 
 #include "host.h"
 
+// The window side of a listing pass (progress bar, cancel button).
+class PassUi {
+ public:
+  virtual ~PassUi() = default;
+  virtual void Begin() = 0;
+  virtual void Progress(unsigned percent) = 0;
+  virtual bool Poll() = 0;
+  virtual void Status(const char* text) = 0;
+  virtual void End() = 0;
+};
+
 class Win32Host : public Host {
  public:
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
@@ -23,11 +34,30 @@ class Win32Host : public Host {
   void SetStatusText(const char* text) override;
   void Beep() override { ::MessageBeep(0xFFFFFFFF); }
   uint32_t PlatformVersion() override { return ::GetVersion(); }
+  void PassBegin() override {
+    if (passUi) passUi->Begin();
+  }
+  void PassProgress(unsigned percent) override {
+    if (passUi) passUi->Progress(percent);
+  }
+  bool PassPoll() override { return passUi && passUi->Poll(); }
+  void PassStatus(const char* text) override {
+    if (passUi) {
+      passUi->Status(text);
+    } else {
+      SetStatusText(text);
+    }
+  }
+  void PassEnd() override {
+    if (passUi) passUi->End();
+  }
 
   // The owner of message boxes (the main frame once it exists).
   HWND owner = nullptr;
   // Where status texts go (the status bar once it exists).
   std::function<void(const char*)> statusSink;
+  // The pass's window side (the main window once it exists).
+  PassUi* passUi = nullptr;
 };
 
 // A HostFile over a Win32 file handle; it owns the handle.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "framewin.h"
 #include "kesdrun_app.h"
 #include "listing_store.h"
 

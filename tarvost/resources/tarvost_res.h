@@ -1,0 +1,53 @@
+/* Resource and command ids of tarvost, shared by the resource script and
+   the code. Plain defines only: the resource compiler reads this file. */
+#ifndef TARVOST_RES_H
+#define TARVOST_RES_H
+
+/* Menu, accelerators, icon, pictures, cursor */
+#define IDM_TARVOST 200
+#define IDA_TARVOST 200
+#define IDI_TARVOST 1001
+#define IDB_STARTUP 333
+#define IDC_HELPCURSOR 24000
+
+/* The raw-file dialog */
+#define IDD_BINARYFILE 22026
+#define IDC_BINARYOFFSET 22025
+#define IDC_BINARY16BIT 22033
+
+/* Commands: each one's hint is the string of the same id */
+#define CM_FINDNEXTBUTTON 120
+#define IDS_HELPMENU 2000
+#define CM_HELPCONTENTS 2001
+#define CM_HELPUSING 2002
+#define CM_HELPABOUT 2009
+#define CM_CONTEXTHELP 2010
+#define CM_FILEEXIT 24310
+#define CM_FILEOPEN 24332
+#define CM_SAVELISTING 24333
+#define CM_FILEPRINT 24337
+#define CM_FILEPRINTSETUP 24338
+#define CM_FILEPRINTPREVIEW 24340
+#define CM_FINDTEXT 24351
+#define CM_FINDNEXT 24353
+#define CM_GOTOCODESTART 24354
+#define CM_GOTOENTRYPOINT 24355
+#define CM_GOTOPAGE 24356
+#define CM_IMPORTS 24357
+#define CM_EXPORTS 24358
+#define CM_STRINGDATAREFS 24359
+#define CM_EXECUTEJUMP 24360
+#define CM_EXECUTECALL 24361
+#define CM_RETURNFROMCALL 24362
+#define CM_HEXCODEDATA 24363
+#define CM_HEXDATAOBJECT 24364
+#define CM_RETURNFROMJUMP 24370
+#define CM_GOTOCODELOCATION 24371
+#define CM_SELECTFONT 24380
+#define CM_SAVEDEFAULTFONT 24381
+#define CM_MEMORYSTATISTICS 24382
+#define CM_MENUREFS 24390
+#define CM_DIALOGREFS 24391
+#define CM_OPENPROJECT 25332
+
+#endif

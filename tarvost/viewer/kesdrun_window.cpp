@@ -1,0 +1,111 @@
+#include "kesdrun_window.h"
+
+#include "kesdrun_app.h"
+#include "listing_status.h"
+#include "rendering.h"
+#include "scroller.h"
+#include "sdi_dec_frame.h"
+#include "statusba.h"
+#include "tarvost_res.h"
+#include "view_model.h"
+
+DEFINE_RESPONSE_TABLE1(kesdrunWindow, TWindow)
+  EV_WM_GETMINMAXINFO,
+END_RESPONSE_TABLE;
+
+kesdrunWindow::kesdrunWindow(TWindow* parent, const char* title, HINSTANCE)
+    : TWindow(parent, title) {
+  // The pass's progress bar and button live on this window.
+  Attr.Style |= WS_CLIPCHILDREN;
+}
+
+kesdrunApp& kesdrunWindow::App() const { return *static_cast<kesdrunApp*>(GetApplication()); }
+
+void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
+  if (App().printingCount > 0) {
+    // The window may take the size of a printed page.
+    info.ptMaxSize = POINT{32000, 32000};
+    info.ptMaxTrackSize = POINT{32000, 32000};
+    return;
+  }
+  DefaultProcessing();
+}
+
+void kesdrunWindow::Paint(TDC& dc, bool, TRect& rect) {
+  kesdrunApp& app = App();
+  if (!app.listingLoaded) {
+    PaintStartupPicture(dc);
+    return;
+  }
+  if (app.inPaint) return;
+  PaintListing(rect);
+}
+
+void kesdrunWindow::PaintStartupPicture(TDC& dc) {
+  TBitmap picture(TApplication::hInstance, IDB_STARTUP);
+  if (!picture.IsValid()) return;
+  TRect r = GetClientRect();
+  TMemoryDC source(dc);
+  source.SelectBitmap(picture);
+  dc.BitBlt((r.Width() - 320) / 2, (r.Height() - 240) / 2, 320, 240, source, 0, 0);
+}
+
+void kesdrunWindow::PaintListing(const TRect& area) {
+  kesdrunApp& app = App();
+  TClientDC dc(Handle);
+  app.inPaint = 1;
+  HGDIOBJ oldFont = app.listingFont ? dc.SelectObject(app.listingFont) : nullptr;
+  TEXTMETRICA tm{};
+  dc.GetTextMetrics(tm);
+  const int lineHeight = tm.tmHeight + tm.tmExternalLeading > 0 ? tm.tmHeight + tm.tmExternalLeading : 14;
+  const int charStep = tm.tmAveCharWidth + tm.tmOverhang;
+  auto finish = [&] {
+    if (oldFont) dc.SelectObject(oldFont);
+    app.inPaint = 0;
+  };
+
+  // Whole rows only: the frame gives up the part row at the bottom. A frame
+  // that cannot take that height is not asked twice for the same one.
+  TRect client = GetClientRect();
+  const int remainder = client.Height() % lineHeight;
+  if (remainder == 0) {
+    app.snapTriedHeight = -1;
+  } else if (client.Height() != app.snapTriedHeight && app.frame && app.frame->Handle &&
+             !::IsIconic(app.frame->Handle)) {
+    app.snapTriedHeight = client.Height();
+    TRect frameRect = app.frame->GetWindowRect();
+    ::SetWindowPos(app.frame->Handle, nullptr, 0, 0, frameRect.Width(),
+                   frameRect.Height() - remainder, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    app.frame->Invalidate(true);
+    Invalidate(true);
+    finish();
+    return;
+  }
+
+  TScroller* scroller = app.scroller;
+  PaintArea paintArea{client.Height(), lineHeight, area.top, area.Height()};
+  PaintSync sync = SyncViewForPaint(app, scroller ? scroller->YPos : 0, paintArea);
+  if (scroller) {
+    scroller->SetRange(500, sync.verticalRange);
+    if (sync.setScroller) scroller->SetPosition(scroller->XPos, sync.scrollerPos);
+  }
+
+  RenderListingPage(app, app.workFile.get());
+  long x = 0;
+  if (scroller) {
+    scroller->XLine = charStep > 0 ? charStep : 1;
+    x = scroller->XPos;
+  }
+  ::BitBlt(dc, static_cast<int>(-x), 0, client.Width() + static_cast<int>(x), client.Height(),
+           app.memoryDc, 0, 0, SRCCOPY);
+
+  ListingPagesShown pages = PagesOnScreen(app);
+  app.printFromPage = pages.first;
+  app.printToPage = pages.second;
+  app.printMinPage = 1;
+  app.printMaxPage = pages.count;
+  char text[400];
+  FormatListingStatus(app, app.barLineText, SegmentSectors{}, text, sizeof text);
+  if (app.statusBar) app.statusBar->SetText(text);
+  finish();
+}

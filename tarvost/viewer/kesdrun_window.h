@@ -1,0 +1,24 @@
+// kesdrunWindow: the listing window, the frame's client. It keeps no
+// listing data: each screen is rendered off-screen from the work file and
+// copied in; before a file is opened it shows the start-up picture.
+#pragma once
+
+#include "window.h"
+
+class kesdrunApp;
+
+class kesdrunWindow : public TWindow {
+ public:
+  kesdrunWindow(TWindow* parent, const char* title, HINSTANCE module = nullptr);
+  ~kesdrunWindow() override = default;
+  const char* GetClassName() override { return "TarvostListing"; }
+  void Paint(TDC& dc, bool erase, TRect& rect) override;
+  void EvGetMinMaxInfo(MINMAXINFO& info);
+
+ private:
+  kesdrunApp& App() const;
+  void PaintStartupPicture(TDC& dc);
+  void PaintListing(const TRect& area);
+
+  DECLARE_RESPONSE_TABLE(kesdrunWindow);
+};

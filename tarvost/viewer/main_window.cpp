@@ -1,0 +1,144 @@
+// The main frame: its building, the tool bar, the status bar and the
+// command table of the application object.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gadgetwi.h"
+#include "kesdrun_app.h"
+#include "kesdrun_window.h"
+#include "pass_window.h"
+#include "printer.h"
+#include "sdi_dec_frame.h"
+#include "statusba.h"
+#include "tarvost_res.h"
+
+// Commands of later work have neither handler nor enabler here yet: a
+// command nobody handles is greyed in the menu and on the tool bar.
+DEFINE_RESPONSE_TABLE1(kesdrunApp, TApplication)
+  EV_COMMAND(CM_FILEOPEN, CmFileOpen),
+  EV_COMMAND_ENABLE(CM_FILEOPEN, CeFileOpen),
+  EV_WM_WININICHANGE,
+END_RESPONSE_TABLE;
+
+namespace {
+constexpr DWORD kFrameStyle = 0x12CF0003;
+constexpr const char* kCaption = "Ondavi Tarvost Windows Program Disassembler";
+constexpr const char* kVersionText = "6.4";
+}  // namespace
+
+void kesdrunApp::InitMainWindow() {
+  if (nCmdShow != 0 && nCmdShow != SW_SHOWMINNOACTIVE) nCmdShow = SW_SHOWNORMAL;
+
+  auto* sdi = new SDIDecFrame(nullptr, GetName().c_str(), nullptr, true, nullptr);
+  sdi->Attr.Style |= kFrameStyle;
+  sdi->Attr.Style &= ~WS_CHILD;
+  sdi->Attr.X = 100;
+  sdi->Attr.Y = 100;
+  sdi->Attr.W = 600;
+  sdi->Attr.H = 400;
+  sdi->Attr.AccelTable = IDA_TARVOST;
+  sdi->AssignMenu(IDM_TARVOST);
+  frame = sdi;
+  SetupSpeedBar(sdi);
+
+  statusBar = new TStatusBar(sdi, TStatusBar::Recessed, 0);
+  sdi->Insert(*statusBar, TDecoratedFrame::Bottom);
+
+  SetMainWindow(sdi);
+  // The windows exist from here on, so the frame can take its icon, text
+  // and caption at once.
+  if (!sdi->Create()) throw xmsg("Cannot create the main window");
+  sdi->SetIcon(IDI_TARVOST);
+  statusBar->SetText("Select a File for Disassembly");
+
+  codeBuffer = nullptr;
+  frameWindowHandle = sdi->Handle;
+  win32Host.owner = sdi->Handle;
+  win32Host.statusSink = [this](const char* text) {
+    statusBar->SetText(text);
+    statusBar->UpdateWindow();
+  };
+  if (!passWindow) passWindow = new PassWindow(*this);
+  win32Host.passUi = passWindow;
+
+  char caption[128];
+  std::snprintf(caption, sizeof caption, "%s (%s)", kCaption, kVersionText);
+  sdi->SetCaption(caption);
+  sdi->UpdateWindow();
+
+  client = static_cast<kesdrunWindow*>(sdi->GetClientWindow());
+  frameReady = 1;
+}
+
+void kesdrunApp::SetupSpeedBar(SDIDecFrame* parent) {
+  speedBar = new TControlBar(parent, TGadgetWindow::Horizontal, new TGadgetWindowFont(10));
+  // 0 stands for a separator.
+  static const int kLayout[] = {
+      CM_FILEOPEN, CM_SAVELISTING, 0,
+      CM_FINDTEXT, CM_FINDNEXTBUTTON, 0,
+      CM_GOTOCODESTART, CM_GOTOENTRYPOINT, CM_GOTOPAGE, CM_GOTOCODELOCATION, 0,
+      CM_EXECUTEJUMP, CM_RETURNFROMJUMP, 0,
+      CM_EXECUTECALL, CM_RETURNFROMCALL, 0,
+      CM_IMPORTS, CM_EXPORTS, 0,
+      CM_HEXDATAOBJECT, CM_HEXCODEDATA, 0,
+      CM_MENUREFS, CM_DIALOGREFS, CM_STRINGDATAREFS, 0,
+      CM_FILEPRINT, CM_FILEPRINTPREVIEW, 0,
+      CM_CONTEXTHELP,
+  };
+  for (int id : kLayout) {
+    if (id == 0) {
+      speedBar->Insert(*new TSeparatorGadget(6));
+    } else {
+      speedBar->Insert(*new TButtonGadget(id, id, TButtonGadget::Command, false,
+                                          TButtonGadget::Up, false));
+    }
+  }
+  speedBar->SetHintMode(TGadgetWindow::EnterHints);
+  parent->Insert(*speedBar, TDecoratedFrame::Top);
+}
+
+bool kesdrunApp::CallHelp(UINT command, ULONG_PTR data) {
+  helpUsed = true;
+  HWND owner = frame ? frame->Handle : nullptr;
+  return helpEngine && helpEngine(owner, helpFilePath, command, data);
+}
+
+bool kesdrunApp::CanClose() {
+  if (!TApplication::CanClose()) return false;
+  if (helpUsed && helpEngine) {
+    helpEngine(frame ? frame->Handle : nullptr, helpFilePath, HELP_QUIT, 0);
+  }
+  return true;
+}
+
+void kesdrunApp::EvWinIniChange(const char* section) {
+  if (!section || std::strcmp(section, "windows") != 0 || !printer) return;
+  char device[512] = "";
+  bool keep = false;
+  if (::GetProfileStringA("windows", "device", "", device, sizeof device) > 0) {
+    TPrintSetup& setup = printer->GetSetup();
+    std::string entry(device), name, driver, port;
+    size_t c1 = entry.find(',');
+    size_t c2 = c1 == std::string::npos ? c1 : entry.find(',', c1 + 1);
+    name = entry.substr(0, c1);
+    if (c1 != std::string::npos) driver = entry.substr(c1 + 1, c2 - c1 - 1);
+    if (c2 != std::string::npos) port = entry.substr(c2 + 1);
+    keep = setup.Error == 0 && name == setup.DeviceName && driver == setup.DriverName &&
+           port == setup.OutputName;
+  }
+  if (!keep) {
+    delete printer;
+    printer = new TPrinter;
+  }
+}
+
+void kesdrunApp::CloseModelessWindows() {
+  for (ModelessWindow& m : modelessWindows) {
+    if (m.window && *m.window) {
+      delete *m.window;
+      *m.window = nullptr;
+    }
+    if (m.openFlag) *m.openFlag = 0;
+  }
+}

@@ -1,0 +1,147 @@
+// Open File to Disassemble: the file dialog, the examined file, and the
+// listing's first page once the file has been analysed.
+
+#include <cstdio>
+#include <cstring>
+
+#include "kesdrun_app.h"
+#include "kesdrun_window.h"
+#include "listing_store.h"
+#include "rendering.h"
+#include "scroller.h"
+#include "sdi_dec_frame.h"
+#include "view_model.h"
+
+namespace {
+
+// The current directory without a trailing separator.
+void CurrentDirectory(kesdrunApp& app, char* out, size_t size) {
+  if (!app.host->GetCurrentDir(out, size)) out[0] = '\0';
+  size_t n = std::strlen(out);
+  if (n > 0 && (out[n - 1] == '\\' || out[n - 1] == '/')) out[n - 1] = '\0';
+}
+
+// Makes the chosen file's folder current, so the work file (and the
+// project files) land beside the examined file.
+void EnterFolderOf(const char* path) {
+  char folder[MAX_PATH];
+  std::snprintf(folder, sizeof folder, "%s", path);
+  char* cut = std::strrchr(folder, '\\');
+  if (!cut) return;
+  cut[cut == folder + 2 && folder[1] == ':' ? 1 : 0] = '\0';
+  ::SetCurrentDirectoryA(folder);
+}
+
+}  // namespace
+
+void kesdrunApp::CmFileOpen() {
+  CurrentDirectory(*this, workDirectory, sizeof workDirectory);
+  char initialDir[MAX_PATH];
+  host->ProfileString("Directory", "LastDir", workDirectory, initialDir, sizeof initialDir,
+                      kSettingsFile);
+
+  // Path and file title each have a buffer of the platform's path length.
+  openFileData.FileName[0] = '\0';
+  openFileTitle[0] = '\0';
+  openFileName = OPENFILENAMEA{};
+  openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  openFileName.hwndOwner = client ? client->Handle : nullptr;
+  openFileName.lpstrFilter = openFileData.FilterForDialog();
+  openFileName.lpstrCustomFilter = nullptr;
+  openFileName.nFilterIndex = fileFilterIndex;
+  openFileName.lpstrFile = openFileData.FileName;
+  openFileName.nMaxFile = sizeof openFileData.FileName;
+  openFileName.lpstrFileTitle = openFileTitle;
+  openFileName.nMaxFileTitle = sizeof openFileTitle;
+  openFileName.lpstrInitialDir = initialDir;
+  openFileName.lpstrTitle = "Select File to Disassemble";
+  openFileName.Flags = openFileData.Flags;
+  if (!::GetOpenFileNameA(&openFileName)) return;
+
+  projectFlag = 0;
+  inputFile.reset();
+  inputFile = OpenExaminedFile(openFileData.FileName);
+  fileFilterIndex = openFileName.nFilterIndex;
+
+  EnterFolderOf(openFileData.FileName);
+  CurrentDirectory(*this, workDirectory, sizeof workDirectory);
+  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", static_cast<int>(fileFilterIndex));
+  host->WriteProfileString("FILE FILTER", "Filter", number, kSettingsFile);
+
+  if (!inputFile) {
+    MessageBox(frameWindowHandle, "Could Not Get File Handle", "Error", MB_OK);
+    return;
+  }
+
+  CloseModelessWindows();
+  if (frame) frame->UpdateWindow();
+  callDepth = jumpDepth = 0;
+
+  if (!client || !client->TWindow::CanClose()) return;
+
+  NameExaminedFile(openFileData.FileName);
+  char status[MAX_PATH + 32];
+  std::snprintf(status, sizeof status, "Loading File %s", displayFileName);
+  host->SetStatusText(status);
+
+  if (!screenFontReady) SetupScreenFont(*this);
+  scrollPos = lastScrollPos = scrollDelta = 0;
+  if (scroller) scroller->SetPosition(0, 0);
+  callDepth = jumpDepth = 0;
+  client->Invalidate(true);
+  client->UpdateWindow();
+  listingLoaded = 0;
+
+  if (!openAndAnalyse || !openAndAnalyse(*this)) {
+    inputFile.reset();
+    return;
+  }
+  ShowNewListing();
+}
+
+void kesdrunApp::ShowNewListing() {
+  maxTopLine = MaxTopLine(*this);
+  scrollScale = static_cast<float>(maxTopLine / 65535 + 1);
+  client->ModifyStyle(0, WS_VSCROLL | WS_HSCROLL);
+  scroller = new TScroller(client, 1, static_cast<int>(stripHeight), 100, 100);
+  client->SetScroller(scroller);
+  scroller->SetRange(1000, static_cast<long>(maxTopLine / scrollScale));
+  scrollPos = lastScrollPos = scrollDelta = 0;
+
+  topLine = 0;
+  listingLoaded = RenderListingPage(*this, workFile.get());
+  linesPerPrintPage = CalcPrintLinesPerPage(*this);
+  const uint32_t perPage = linesPerPrintPage - 4;
+  printMaxPage = lineCount / perPage + (lineCount % perPage ? 1 : 0);
+  topLine = 0;
+  client->Invalidate(false);
+}
+
+void kesdrunApp::CeFileOpen(TCommandEnabler& ce) {
+  ce.Enable(true);
+  if (!listingLoaded || !frame || !frame->Handle || !client) return;
+  uint32_t frameHeight = static_cast<uint32_t>(frame->GetWindowRect().Height());
+  if (barRow != lastBarRow || frameHeight != lastFrameHeight) {
+    client->Invalidate(false);
+    lastBarRow = barRow;
+    lastFrameHeight = frameHeight;
+  }
+}
+
+std::unique_ptr<HostFile> kesdrunApp::OpenExaminedFile(const char* path) {
+  if (!path || !*path) return nullptr;
+  std::snprintf(inputFileName, sizeof inputFileName, "%s", path);
+  return host->OpenFile(path, FileMode::ReadOnly);
+}
+
+void kesdrunApp::NameExaminedFile(const char* path) {
+  const char* title = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') title = p + 1;
+  }
+  std::snprintf(displayFileName, sizeof displayFileName, "%s", title);
+  const char* dot = std::strchr(displayFileName, '.');
+  std::snprintf(fileExtension, sizeof fileExtension, "%s", dot ? dot + 1 : "");
+}
