@@ -1,0 +1,146 @@
+#include "viewer_fixture.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "listing_store.h"
+#include "sdi_dec_frame.h"
+#include "statusba.h"
+#include "gadgetwi.h"
+#include "kesdrun_window.h"
+
+namespace {
+
+std::string SettingsPath() {
+  char dir[MAX_PATH];
+  ::GetWindowsDirectoryA(dir, MAX_PATH);
+  return std::string(dir) + "\\kolbrin.ini";
+}
+
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = ::FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = folder + "\\" + name;
+      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileA(path.c_str());
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+  }
+  ::RemoveDirectoryA(folder.c_str());
+}
+}  // namespace
+
+void ViewerTest::SetUp() {
+  ::DeleteFileA(SettingsPath().c_str());
+  char temp[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, temp);
+  static int serial = 0;
+  folder = std::string(temp) + "tvv" + std::to_string(::GetCurrentProcessId()) + "_" +
+           std::to_string(++serial);
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  ::GetCurrentDirectoryA(MAX_PATH, previous_);
+  ::SetCurrentDirectoryA(folder.c_str());
+  BYTE keys[256] = {};
+  ::SetKeyboardState(keys);
+}
+
+void ViewerTest::TearDown() {
+  watcher.Stop();
+  app.reset();
+  MSG m;
+  while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  ::SetCurrentDirectoryA(previous_);
+  RemoveFolder(folder);
+  ::DeleteFileA(SettingsPath().c_str());
+}
+
+void ViewerTest::Start(int cmdShow) {
+  app = std::make_unique<kesdrunApp>();
+  app->helpEngine = [this](HWND, const char*, UINT command, ULONG_PTR data) {
+    helpCalls.push_back({command, data});
+    return true;
+  };
+  kesdrunApp::nCmdShow = cmdShow;
+  app->InitInstance();
+  Pump();
+}
+
+void ViewerTest::Pump() {
+  for (int round = 0; round < 50; ++round) {
+    MSG m;
+    bool any = ::PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    if (!app->PumpWaitingMessages()) return;
+    app->IdleAction(0);
+    if (!any && !::PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+  }
+}
+
+HWND ViewerTest::Frame() const { return app->frame->Handle; }
+HWND ViewerTest::Listing() const { return app->client->Handle; }
+HWND ViewerTest::ToolBar() const { return app->speedBar->Handle; }
+HWND ViewerTest::StatusBar() const { return app->statusBar->Handle; }
+
+std::string ViewerTest::StatusText() const {
+  char text[512] = "";
+  ::SendMessageA(StatusBar(), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string ViewerTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::string path = folder + "\\" + name;
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  if (!bytes.empty()) ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  ::CloseHandle(h);
+  return path;
+}
+
+std::string ViewerTest::LineText(uint32_t i) {
+  char text[64];
+  std::snprintf(text, sizeof text, ":%08X 90                      nop ; line %u", 0x401000 + i, i);
+  return text;
+}
+
+int WriteTestListing(kesdrunState& app, uint32_t lines) {
+  CloseListingWorkFile(app);
+  FreeLineArrays(app);
+  if (!AllocateLineArrays(app, 1000000, nullptr)) return 0;
+  if (!CreateListingWorkFile(app)) return 0;
+  app.lineCount = 0;
+  app.imageBase = 0x400000;
+  app.codeRva = 0x1000;
+  app.codeLength = 0x100000;
+  app.codeFileOffset = 0x400;
+  for (uint32_t i = 0; i < lines; ++i) {
+    WriteListingLine(app, ViewerTest::LineText(i).c_str());
+  }
+  FlushListing(app);
+  return 1;
+}
+
+void ViewerTest::OpenWithListing(const std::string& name, uint32_t lines) {
+  std::string path = folder + "\\" + name;
+  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) WriteFile(name, {1, 2, 3});
+  app->openAndAnalyse = [lines](kesdrunApp& a) { return WriteTestListing(a, lines); };
+  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(path));
+  app->CmFileOpen();
+  Pump();
+}
+
+void ViewerTest::Key(UINT key, bool shift) {
+  BYTE keys[256] = {};
+  if (shift) keys[VK_SHIFT] = 0x80;
+  ::SetKeyboardState(keys);
+  ::PostMessageA(Listing(), WM_KEYDOWN, key, 0);
+  Pump();
+  BYTE none[256] = {};
+  ::SetKeyboardState(none);
+}

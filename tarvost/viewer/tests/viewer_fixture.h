@@ -1,0 +1,60 @@
+// A running tarvost in the test's own process: the real application object
+// with its frame created and shown, a private folder as the current
+// directory, no settings file, and the help engine replaced by a recorder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kesdrun_app.h"
+#include "win_watcher.h"
+
+struct HelpCall {
+  UINT command;
+  ULONG_PTR data;
+};
+
+class ViewerTest : public ::testing::Test {
+ public:
+  // Line i of the test listings: a code line with an address.
+  static std::string LineText(uint32_t i);
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program (InitInstance) with the given show command.
+  void Start(int cmdShow = SW_SHOWNORMAL);
+  // Dispatches what is queued and runs the idle pass, until all is quiet.
+  void Pump();
+
+  HWND Frame() const;
+  HWND Listing() const;
+  HWND ToolBar() const;
+  HWND StatusBar() const;
+  std::string StatusText() const;
+
+  // Writes a file into the test folder and returns its full path.
+  std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);
+  // Opens `name` (a file in the test folder) through File > Open, the
+  // dialog answered by the watcher; the analysis writes `lines` lines.
+  void OpenWithListing(const std::string& name, uint32_t lines);
+  // Sends a key to the listing window through the message loop.
+  void Key(UINT key, bool shift = false);
+
+  std::unique_ptr<kesdrunApp> app;
+  DialogWatcher watcher;
+  std::vector<HelpCall> helpCalls;
+  std::string folder;
+
+ private:
+  char previous_[MAX_PATH] = {};
+};
+
+// The analysis the open command runs in these tests: a listing of
+// `lines` lines of LineText in a fresh work file.
+int WriteTestListing(kesdrunState& app, uint32_t lines);

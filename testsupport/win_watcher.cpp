@@ -1,0 +1,159 @@
+#include "win_watcher.h"
+
+#include <chrono>
+
+void DialogWatcher::Expect(const std::string& caption, Action action) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    steps_.push_back({caption, std::move(action)});
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+}
+
+void DialogWatcher::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::string> DialogWatcher::Captions() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return captions_;
+}
+
+std::vector<std::string> DialogWatcher::Texts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return texts_;
+}
+
+bool DialogWatcher::Done() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return steps_.empty();
+}
+
+namespace {
+struct Search {
+  DWORD process;
+  const std::string* caption;
+  HWND found;
+};
+
+BOOL CALLBACK LookAt(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<Search*>(param);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != s->process || !::IsWindowVisible(hwnd)) return TRUE;
+  char cls[32] = "", text[256] = "";
+  ::GetClassNameA(hwnd, cls, sizeof cls);
+  if (std::string(cls) != "#32770") return TRUE;
+  ::GetWindowTextA(hwnd, text, sizeof text);
+  if (*s->caption == text) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND DialogWatcher::FindBox(const std::string& caption) {
+  Search s{process_, &caption, nullptr};
+  ::EnumWindows(LookAt, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+void DialogWatcher::Run() {
+  while (!stop_) {
+    Step step;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (steps_.empty()) {
+        step.caption.clear();
+      } else {
+        step = steps_.front();
+      }
+    }
+    HWND box = step.caption.empty() ? nullptr : FindBox(step.caption);
+    if (!box) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    // Let the box finish its own start-up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      captions_.push_back(step.caption);
+      texts_.push_back(ItemText(box, 0xFFFF));
+    }
+    step.action(box);
+    for (int i = 0; i < 250 && ::IsWindow(box) && ::IsWindowVisible(box); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    steps_.pop_front();
+  }
+}
+
+std::string DialogWatcher::ItemText(HWND dialog, int id) {
+  HWND item = ::GetDlgItem(dialog, id);
+  if (!item) return "";
+  char text[2048] = "";
+  ::SendMessageA(item, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void DialogWatcher::SetItemText(HWND dialog, int id, const std::string& text) {
+  HWND item = ::GetDlgItem(dialog, id);
+  if (item) ::SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void DialogWatcher::Click(HWND dialog, int id) {
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+DialogWatcher::Action DialogWatcher::Press(int buttonId) {
+  return [buttonId](HWND dialog) { Click(dialog, buttonId); };
+}
+
+DialogWatcher::Action DialogWatcher::ChooseFile(const std::string& path) {
+  return [path](HWND dialog) {
+    // The file-name field: edit 0x480, or the edit inside combo box 0x47C.
+    HWND edit = ::GetDlgItem(dialog, 0x480);
+    if (!edit) {
+      HWND combo = ::GetDlgItem(dialog, 0x47C);
+      if (combo) edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr);
+    }
+    if (edit) ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    Click(dialog, IDOK);
+  };
+}
+
+WindowPixels ReadWindowPixels(HWND window) {
+  WindowPixels out;
+  RECT r;
+  ::GetClientRect(window, &r);
+  out.width = r.right;
+  out.height = r.bottom;
+  if (out.width <= 0 || out.height <= 0) return out;
+  HDC dc = ::GetDC(window);
+  HDC mem = ::CreateCompatibleDC(dc);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = out.width;
+  bi.bmiHeader.biHeight = -out.height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(mem, dib);
+  ::BitBlt(mem, 0, 0, out.width, out.height, dc, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  const auto* p = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = p[i] & 0xFFFFFF;
+  ::SelectObject(mem, old);
+  ::DeleteObject(dib);
+  ::DeleteDC(mem);
+  ::ReleaseDC(window, dc);
+  return out;
+}
