@@ -26,8 +26,15 @@ std::vector<std::string> DialogWatcher::Texts() {
 }
 
 bool DialogWatcher::Done() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return steps_.empty();
+  // The last box may just have closed; the watcher notices within 20 ms.
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (steps_.empty()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 namespace {
@@ -116,13 +123,11 @@ DialogWatcher::Action DialogWatcher::Press(int buttonId) {
 
 DialogWatcher::Action DialogWatcher::ChooseFile(const std::string& path) {
   return [path](HWND dialog) {
-    // The file-name field: edit 0x480, or the edit inside combo box 0x47C.
-    HWND edit = ::GetDlgItem(dialog, 0x480);
-    if (!edit) {
-      HWND combo = ::GetDlgItem(dialog, 0x47C);
-      if (combo) edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr);
-    }
-    if (edit) ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    // The file-name field: edit 0x480, or combo box 0x47C (which passes
+    // the text to its edit).
+    HWND field = ::GetDlgItem(dialog, 0x480);
+    if (!field) field = ::GetDlgItem(dialog, 0x47C);
+    if (field) ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     Click(dialog, IDOK);
   };
 }

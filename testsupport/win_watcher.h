@@ -31,7 +31,7 @@ class DialogWatcher {
   // (the static 0xFFFF of a message box, empty otherwise).
   std::vector<std::string> Captions();
   std::vector<std::string> Texts();
-  // True once every expected box was handled.
+  // True once every expected box was handled (waits up to two seconds).
   bool Done();
 
   // Actions.

@@ -1,0 +1,177 @@
+// File > Open: the dialog, the examined file, the settings it writes, the
+// first page, and the raw-file dialog.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "binary_file_dialog.h"
+#include "gadgetwi.h"
+#include "kesdrun_window.h"
+#include "sdi_dec_frame.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+using OpenTest = ViewerTest;
+
+std::string Profile(const char* section, const char* key) {
+  char value[MAX_PATH] = "";
+  ::GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, "kolbrin.ini");
+  return value;
+}
+
+TEST_F(OpenTest, OpensTheChosenFileAndShowsItsFirstPage) {
+  Start();
+  ::SetCurrentDirectoryA("C:\\");  // the dialog's folder, not the examined file's
+  OpenWithListing("prog.exe", 1000);
+  EXPECT_TRUE(watcher.Done());
+  ASSERT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(std::string(app->inputFileName), folder + "\\prog.exe");
+  EXPECT_STREQ(app->displayFileName, "prog.exe");
+  EXPECT_STREQ(app->fileExtension, "exe");
+  EXPECT_TRUE(app->inputFile);
+  // The folder of the examined file becomes current and is remembered; the
+  // work file lies there.
+  char current[MAX_PATH];
+  ::GetCurrentDirectoryA(MAX_PATH, current);
+  EXPECT_EQ(std::string(current), folder);
+  EXPECT_EQ(Profile("Directory", "LastDir"), folder);
+  EXPECT_EQ(Profile("FILE FILTER", "Filter"), "1");
+  EXPECT_EQ(std::string(app->workFilePath), folder + "\\winsys");
+
+  EXPECT_EQ(app->topLine, 0u);
+  ASSERT_GE(app->linesPerPrintPage, 5u);
+  uint32_t perPage = app->linesPerPrintPage - 4;
+  uint32_t pages = (1000 + perPage - 1) / perPage;
+  EXPECT_EQ(app->printMaxPage, pages);
+  EXPECT_EQ(StatusText(), "Line:0 Pg 1 of " + std::to_string(pages) +
+                              " Code Data @: 00401000 @Offset 00000400h in File:prog.exe");
+  // Scroll bars, whole rows.
+  LONG style = ::GetWindowLongA(Listing(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_TRUE(style & WS_HSCROLL);
+  RECT client;
+  ::GetClientRect(Listing(), &client);
+  ASSERT_GT(app->stripHeight, 0u);
+  EXPECT_EQ(client.bottom % static_cast<LONG>(app->stripHeight), 0);
+  EXPECT_EQ(app->rowsOnScreen, static_cast<uint32_t>(client.bottom) / app->stripHeight);
+  // Open is still the only command with a handler.
+  EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24332, 0));
+  EXPECT_FALSE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
+}
+
+TEST_F(OpenTest, TakesLongPathsAndNames) {
+  Start();
+  std::string name(100, 'n');
+  name += ".dll";
+  OpenWithListing(name, 30);
+  ASSERT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(std::string(app->displayFileName), name);
+  EXPECT_EQ(std::string(app->inputFileName), folder + "\\" + name);
+  EXPECT_STREQ(app->fileExtension, "dll");
+}
+
+TEST_F(OpenTest, AFileThatCannotBeOpenedKeepsTheListingOnScreen) {
+  Start();
+  OpenWithListing("first.exe", 200);
+  ASSERT_EQ(app->listingLoaded, 1);
+  std::string locked = WriteFile("locked.exe", {1, 2, 3});
+  HANDLE h = ::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(locked));
+  watcher.Expect("Error", DialogWatcher::Press(IDOK));
+  app->CmFileOpen();
+  Pump();
+  ::CloseHandle(h);
+  EXPECT_TRUE(watcher.Done());
+  ASSERT_EQ(watcher.Captions().size(), 3u);
+  EXPECT_EQ(watcher.Captions()[2], "Error");
+  EXPECT_EQ(watcher.Texts()[2], "Could Not Get File Handle");
+  EXPECT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(app->lineCount, 200u);
+  EXPECT_FALSE(app->inputFile);
+}
+
+TEST_F(OpenTest, AFailedAnalysisClosesTheFileAndShowsNoListing) {
+  Start();
+  WriteFile("bad.exe", {0});
+  app->openAndAnalyse = [](kesdrunApp&) { return 0; };
+  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(folder + "\\bad.exe"));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_EQ(app->listingLoaded, 0);
+  EXPECT_FALSE(app->inputFile);
+}
+
+TEST_F(OpenTest, CancellingTheDialogChangesNothing) {
+  Start();
+  watcher.Expect("Select File to Disassemble", DialogWatcher::Press(IDCANCEL));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(app->listingLoaded, 0);
+  EXPECT_EQ(Profile("Directory", "LastDir"), "<none>");
+  EXPECT_EQ(StatusText(), "Select a File for Disassembly");
+}
+
+TEST_F(OpenTest, TheRawFileDialogOffersTheOffsetAndTheSixteenBitChoice) {
+  Start();
+  std::string shown, explanation, label, hex;
+  bool ticked = false;
+  watcher.Expect("Binary File Disassembler", [&](HWND box) {
+    shown = DialogWatcher::ItemText(box, 22025);
+    ticked = ::SendMessageA(::GetDlgItem(box, 22033), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    label = DialogWatcher::ItemText(box, 22033);
+    DialogWatcher::SetItemText(box, 22025, "28");
+    ::SendMessageA(::GetDlgItem(box, 22033), BM_SETCHECK, BST_UNCHECKED, 0);
+    DialogWatcher::Click(box, IDOK);
+  });
+  char offset[9] = "00000000";
+  int32_t use16 = 1;
+  ASSERT_TRUE(AskRawFileStart(*app, offset, &use16));
+  EXPECT_EQ(shown, "00000000");
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(label, "Check For 16 Bit Disassembly");
+  EXPECT_STREQ(offset, "28");
+  EXPECT_EQ(use16, 0);
+
+  // The texts of the dialog, and Cancel.
+  std::vector<std::string> statics;
+  watcher.Expect("Binary File Disassembler", [&](HWND box) {
+    for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16], text[1024];
+      ::GetClassNameA(c, cls, sizeof cls);
+      ::GetWindowTextA(c, text, sizeof text);
+      if (std::string(cls) == "Static") statics.push_back(text);
+    }
+    DialogWatcher::Click(box, IDCANCEL);
+  });
+  EXPECT_FALSE(AskRawFileStart(*app, offset, &use16));
+  EXPECT_STREQ(offset, "28");
+  ASSERT_EQ(statics.size(), 3u);
+  EXPECT_EQ(statics[0],
+            "The file you have selected is not in Windows 32 Bit PE 32 Bit LE or 16 Bit NE Format. "
+            "You can disassemble the contents of this file by specifying the byte offset (In Hex "
+            "Format) to start the disassembly from and selecting OK.\n\n NOTE: File data will be "
+            "treated as 32 Code when disassembled unless the checkbox below is checked for 16 Bit "
+            "Disassembly.\n\nSelect Cancel to exit Binary File Disassembler.");
+  EXPECT_EQ(statics[1], "Start Disassembly from Offset:");
+  EXPECT_EQ(statics[2], "Hex");
+}
+
+TEST_F(OpenTest, TheOffsetFieldTakesAtMostEightDigits) {
+  Start();
+  watcher.Expect("Binary File Disassembler", [&](HWND box) {
+    HWND edit = ::GetDlgItem(box, 22025);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("123456789A"));
+    DialogWatcher::Click(box, IDOK);
+  });
+  char offset[9] = "00000000";
+  int32_t use16 = 0;
+  ASSERT_TRUE(AskRawFileStart(*app, offset, &use16));
+  EXPECT_STREQ(offset, "12345678");
+}
+
+}  // namespace

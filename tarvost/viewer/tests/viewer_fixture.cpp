@@ -127,12 +127,27 @@ int WriteTestListing(kesdrunState& app, uint32_t lines) {
 }
 
 void ViewerTest::OpenWithListing(const std::string& name, uint32_t lines) {
+  OpenWith(name, [lines](kesdrunApp& a) { return WriteTestListing(a, lines); });
+}
+
+void ViewerTest::OpenWith(const std::string& name, std::function<int(kesdrunApp&)> analysis,
+                          std::function<void()> laterBoxes) {
   std::string path = folder + "\\" + name;
   if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) WriteFile(name, {1, 2, 3});
-  app->openAndAnalyse = [lines](kesdrunApp& a) { return WriteTestListing(a, lines); };
+  app->openAndAnalyse = std::move(analysis);
   watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(path));
+  if (laterBoxes) laterBoxes();
   app->CmFileOpen();
   Pump();
+}
+
+int ViewerTest::RowY(uint32_t row) const {
+  return static_cast<int>(row * app->stripHeight + app->stripHeight / 2);
+}
+
+int ViewerTest::ColumnX(uint32_t column) const {
+  int w = app->screenTextMetrics.tmMaxCharWidth + app->screenTextMetrics.tmOverhang;
+  return app->textX + static_cast<int>(column) * w;
 }
 
 void ViewerTest::Key(UINT key, bool shift) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ class ViewerTest : public ::testing::Test {
   // Opens `name` (a file in the test folder) through File > Open, the
   // dialog answered by the watcher; the analysis writes `lines` lines.
   void OpenWithListing(const std::string& name, uint32_t lines);
+  // The same with an analysis of the test's own; `laterBoxes` adds the
+  // expectations of the boxes that follow the file dialog.
+  void OpenWith(const std::string& name, std::function<int(kesdrunApp&)> analysis,
+                std::function<void()> laterBoxes = nullptr);
+  // The middle of screen row `row` of the listing window.
+  int RowY(uint32_t row) const;
+  // The pixel x of column `column` of the listing text.
+  int ColumnX(uint32_t column) const;
   // Sends a key to the listing window through the message loop.
   void Key(UINT key, bool shift = false);
 
