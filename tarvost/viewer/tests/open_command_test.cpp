@@ -79,8 +79,8 @@ TEST_F(OpenTest, AFileThatCannotBeOpenedKeepsTheListingOnScreen) {
   std::string locked = WriteFile("locked.exe", {1, 2, 3});
   HANDLE h = ::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(locked));
-  watcher.Expect("Error", DialogWatcher::Press(IDOK));
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(locked));
+  watcher.Expect("Error", DialogScript::Press(IDOK));
   app->CmFileOpen();
   Pump();
   ::CloseHandle(h);
@@ -97,7 +97,7 @@ TEST_F(OpenTest, AFailedAnalysisClosesTheFileAndShowsNoListing) {
   Start();
   WriteFile("bad.exe", {0});
   app->openAndAnalyse = [](kesdrunApp&) { return 0; };
-  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(folder + "\\bad.exe"));
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\bad.exe"));
   app->CmFileOpen();
   Pump();
   EXPECT_EQ(app->listingLoaded, 0);
@@ -106,7 +106,7 @@ TEST_F(OpenTest, AFailedAnalysisClosesTheFileAndShowsNoListing) {
 
 TEST_F(OpenTest, CancellingTheDialogChangesNothing) {
   Start();
-  watcher.Expect("Select File to Disassemble", DialogWatcher::Press(IDCANCEL));
+  watcher.Expect("Select File to Disassemble", DialogScript::Press(IDCANCEL));
   app->CmFileOpen();
   Pump();
   EXPECT_TRUE(watcher.Done());
@@ -120,12 +120,12 @@ TEST_F(OpenTest, TheRawFileDialogOffersTheOffsetAndTheSixteenBitChoice) {
   std::string shown, explanation, label, hex;
   bool ticked = false;
   watcher.Expect("Binary File Disassembler", [&](HWND box) {
-    shown = DialogWatcher::ItemText(box, 22025);
+    shown = DialogScript::ItemText(box, 22025);
     ticked = ::SendMessageA(::GetDlgItem(box, 22033), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    label = DialogWatcher::ItemText(box, 22033);
-    DialogWatcher::SetItemText(box, 22025, "28");
+    label = DialogScript::ItemText(box, 22033);
+    DialogScript::SetItemText(box, 22025, "28");
     ::SendMessageA(::GetDlgItem(box, 22033), BM_SETCHECK, BST_UNCHECKED, 0);
-    DialogWatcher::Click(box, IDOK);
+    DialogScript::Click(box, IDOK);
   });
   char offset[9] = "00000000";
   int32_t use16 = 1;
@@ -145,7 +145,7 @@ TEST_F(OpenTest, TheRawFileDialogOffersTheOffsetAndTheSixteenBitChoice) {
       ::GetWindowTextA(c, text, sizeof text);
       if (std::string(cls) == "Static") statics.push_back(text);
     }
-    DialogWatcher::Click(box, IDCANCEL);
+    DialogScript::Click(box, IDCANCEL);
   });
   EXPECT_FALSE(AskRawFileStart(*app, offset, &use16));
   EXPECT_STREQ(offset, "28");
@@ -166,7 +166,7 @@ TEST_F(OpenTest, TheOffsetFieldTakesAtMostEightDigits) {
     HWND edit = ::GetDlgItem(box, 22025);
     ::SendMessageA(edit, EM_SETSEL, 0, -1);
     ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("123456789A"));
-    DialogWatcher::Click(box, IDOK);
+    DialogScript::Click(box, IDOK);
   });
   char offset[9] = "00000000";
   int32_t use16 = 0;

@@ -75,7 +75,7 @@ TEST_F(PassTest, CancelConfirmedWithYesLeavesNoListing) {
   Start();
   PassSeen seen;
   OpenWith("prog.exe", [&](kesdrunApp& a) { return FakePass(a, seen, 3000, 40); },
-           [&] { watcher.Expect("Confirm Cancel", DialogWatcher::Press(IDYES)); });
+           [&] { watcher.Expect("Confirm Cancel", DialogScript::Press(IDYES)); });
   EXPECT_TRUE(watcher.Done());
   // While it ran.
   EXPECT_EQ(seen.style, 0x12C60003);
@@ -117,7 +117,7 @@ TEST_F(PassTest, CancelAnsweredWithNoGoesOnToTheEnd) {
   Start();
   PassSeen seen;
   OpenWith("prog.exe", [&](kesdrunApp& a) { return FakePass(a, seen, 400, 40); },
-           [&] { watcher.Expect("Confirm Cancel", DialogWatcher::Press(IDNO)); });
+           [&] { watcher.Expect("Confirm Cancel", DialogScript::Press(IDNO)); });
   EXPECT_TRUE(watcher.Done());
   EXPECT_EQ(app->listingLoaded, 1);
   EXPECT_EQ(app->lineCount, 400u);
@@ -149,7 +149,7 @@ TEST_F(PassTest, TheQueueIsLookedAtOnlyEveryTenMilliseconds) {
   MSG m;
   EXPECT_TRUE(::PeekMessageA(&m, button, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
   ::Sleep(PassWindow::kPollInterval + 5);
-  watcher.Expect("Confirm Cancel", DialogWatcher::Press(IDYES));
+  watcher.Expect("Confirm Cancel", DialogScript::Press(IDYES));
   EXPECT_TRUE(app->host->PassPoll());
   EXPECT_FALSE(::IsWindow(button));
   app->host->PassEnd();  // after a cancel it has nothing left to do

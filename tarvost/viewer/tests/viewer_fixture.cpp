@@ -135,7 +135,7 @@ void ViewerTest::OpenWith(const std::string& name, std::function<int(kesdrunApp&
   std::string path = folder + "\\" + name;
   if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) WriteFile(name, {1, 2, 3});
   app->openAndAnalyse = std::move(analysis);
-  watcher.Expect("Select File to Disassemble", DialogWatcher::ChooseFile(path));
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(path));
   if (laterBoxes) laterBoxes();
   app->CmFileOpen();
   Pump();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kesdrun_app.h"
-#include "win_watcher.h"
+#include "win_dialog_script.h"
 
 struct HelpCall {
   UINT command;
@@ -56,7 +56,7 @@ class ViewerTest : public ::testing::Test {
   void Key(UINT key, bool shift = false);
 
   std::unique_ptr<kesdrunApp> app;
-  DialogWatcher watcher;
+  DialogScript watcher;
   std::vector<HelpCall> helpCalls;
   std::string folder;
 

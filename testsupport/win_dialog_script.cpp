@@ -1,8 +1,8 @@
-#include "win_watcher.h"
+#include "win_dialog_script.h"
 
 #include <chrono>
 
-void DialogWatcher::Expect(const std::string& caption, Action action) {
+void DialogScript::Expect(const std::string& caption, Action action) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     steps_.push_back({caption, std::move(action)});
@@ -10,22 +10,22 @@ void DialogWatcher::Expect(const std::string& caption, Action action) {
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
-void DialogWatcher::Stop() {
+void DialogScript::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
 }
 
-std::vector<std::string> DialogWatcher::Captions() {
+std::vector<std::string> DialogScript::Captions() {
   std::lock_guard<std::mutex> lock(mutex_);
   return captions_;
 }
 
-std::vector<std::string> DialogWatcher::Texts() {
+std::vector<std::string> DialogScript::Texts() {
   std::lock_guard<std::mutex> lock(mutex_);
   return texts_;
 }
 
-bool DialogWatcher::Done() {
+bool DialogScript::Done() {
   // The last box may just have closed; the watcher notices within 20 ms.
   for (int i = 0; i < 100; ++i) {
     {
@@ -61,13 +61,13 @@ BOOL CALLBACK LookAt(HWND hwnd, LPARAM param) {
 }
 }  // namespace
 
-HWND DialogWatcher::FindBox(const std::string& caption) {
+HWND DialogScript::FindBox(const std::string& caption) {
   Search s{process_, &caption, nullptr};
   ::EnumWindows(LookAt, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
 
-void DialogWatcher::Run() {
+void DialogScript::Run() {
   while (!stop_) {
     Step step;
     {
@@ -99,7 +99,7 @@ void DialogWatcher::Run() {
   }
 }
 
-std::string DialogWatcher::ItemText(HWND dialog, int id) {
+std::string DialogScript::ItemText(HWND dialog, int id) {
   HWND item = ::GetDlgItem(dialog, id);
   if (!item) return "";
   char text[2048] = "";
@@ -107,21 +107,21 @@ std::string DialogWatcher::ItemText(HWND dialog, int id) {
   return text;
 }
 
-void DialogWatcher::SetItemText(HWND dialog, int id, const std::string& text) {
+void DialogScript::SetItemText(HWND dialog, int id, const std::string& text) {
   HWND item = ::GetDlgItem(dialog, id);
   if (item) ::SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void DialogWatcher::Click(HWND dialog, int id) {
+void DialogScript::Click(HWND dialog, int id) {
   ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
-DialogWatcher::Action DialogWatcher::Press(int buttonId) {
+DialogScript::Action DialogScript::Press(int buttonId) {
   return [buttonId](HWND dialog) { Click(dialog, buttonId); };
 }
 
-DialogWatcher::Action DialogWatcher::ChooseFile(const std::string& path) {
+DialogScript::Action DialogScript::ChooseFile(const std::string& path) {
   return [path](HWND dialog) {
     // The file-name field: edit 0x480, or combo box 0x47C (which passes
     // the text to its edit).

@@ -1,7 +1,8 @@
 // A thread that answers the dialogs and message boxes a window test makes
-// its program show: each expectation names the caption of the next box and
-// what to do with it. Modal loops run on the test's thread; the watcher
-// only finds the box and sends it messages.
+// its program show, by a script: each expectation names the caption of the
+// next box and what to do with it, in order (win_dialog_watcher.h answers
+// every box alike instead). Modal loops run on the test's thread; the
+// script's thread only finds the box and sends it messages.
 #pragma once
 
 #include <windows.h>
@@ -14,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-class DialogWatcher {
+class DialogScript {
  public:
   using Action = std::function<void(HWND dialog)>;
 
-  DialogWatcher() = default;
-  ~DialogWatcher() { Stop(); }
-  DialogWatcher(const DialogWatcher&) = delete;
-  DialogWatcher& operator=(const DialogWatcher&) = delete;
+  DialogScript() = default;
+  ~DialogScript() { Stop(); }
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
 
   // The next box with this caption gets this action; boxes are taken in the
   // order expected. The watcher starts with the first expectation.
