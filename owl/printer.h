@@ -14,6 +14,8 @@ struct TPrintSetup {
   DWORD Error = 0;
   std::string DeviceName, DriverName, OutputName;
   DEVMODEA* DevMode = nullptr;  // the printer's device mode, or nullptr
+  // The page range offered by the print dialog.
+  unsigned FromPage = 1, ToPage = 1, MinPage = 1, MaxPage = 1;
 };
 
 class TPrinter {

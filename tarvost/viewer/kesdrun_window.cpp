@@ -2,6 +2,7 @@
 
 #include "kesdrun_app.h"
 #include "listing_status.h"
+#include "printer.h"
 #include "rendering.h"
 #include "scroller.h"
 #include "sdi_dec_frame.h"
@@ -104,6 +105,13 @@ void kesdrunWindow::PaintListing(const TRect& area) {
   app.printToPage = pages.second;
   app.printMinPage = 1;
   app.printMaxPage = pages.count;
+  if (app.printer) {
+    TPrintSetup& setup = app.printer->GetSetup();
+    setup.FromPage = app.printFromPage;
+    setup.ToPage = app.printToPage;
+    setup.MinPage = app.printMinPage;
+    setup.MaxPage = app.printMaxPage;
+  }
   char text[400];
   FormatListingStatus(app, app.barLineText, SegmentSectors{}, text, sizeof text);
   if (app.statusBar) app.statusBar->SetText(text);

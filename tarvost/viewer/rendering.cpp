@@ -38,7 +38,7 @@ constexpr uint32_t kDefaultPageBuffer = 65535;
 }  // namespace
 
 int SetupScreenFont(kesdrunApp& app) {
-  TRect client = app.client->GetClientRect();
+  TRect client = app.frame->GetClientRect();
   app.screenWidth = static_cast<uint32_t>(::GetSystemMetrics(SM_CXSCREEN));
   app.screenHeight = static_cast<uint32_t>(::GetSystemMetrics(SM_CYSCREEN));
 

@@ -315,6 +315,21 @@ TEST_F(ListingTest, PrintedPagesHoldAtLeastOneLineWithoutAPrinter) {
   EXPECT_EQ(CalcPrintLinesPerPage(*app), 5u);
 }
 
+TEST_F(ListingTest, WhilePrintingTheWindowMayGrowToAPrintedPage) {
+  Start();
+  MINMAXINFO info{};
+  info.ptMaxTrackSize = POINT{1024, 768};
+  ::SendMessageA(Listing(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMaxTrackSize.x, 1024);
+  app->printingCount = 1;
+  ::SendMessageA(Listing(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMaxSize.x, 32000);
+  EXPECT_EQ(info.ptMaxSize.y, 32000);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 32000);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 32000);
+  app->printingCount = 0;
+}
+
 TEST_F(ListingTest, F1ShowsTheHelpContentsAndTheHelpEngineQuitsAtExit) {
   Start();
   EXPECT_TRUE(app->CanClose());

@@ -23,6 +23,7 @@ struct PassSeen {
   PBRANGE range{};
   int barPos = -1;
   std::string status;
+  bool iconic = false;
 };
 
 HWND FrameOf(kesdrunApp& a) { return a.frame->Handle; }
@@ -30,7 +31,8 @@ HWND FrameOf(kesdrunApp& a) { return a.frame->Handle; }
 // A pass over `steps` items of about a millisecond each; the user clicks
 // Cancel at step `clickAt` (-1: never) and posts `frameMessage` to the
 // frame at step 1.
-int FakePass(kesdrunApp& a, PassSeen& seen, int steps, int clickAt, UINT frameMessage = 0) {
+int FakePass(kesdrunApp& a, PassSeen& seen, int steps, int clickAt, UINT frameMessage = 0,
+             WPARAM frameWParam = 0) {
   WriteTestListing(a, 0);
   a.host->PassBegin();
   HWND frame = FrameOf(a);
@@ -50,7 +52,8 @@ int FakePass(kesdrunApp& a, PassSeen& seen, int steps, int clickAt, UINT frameMe
   ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&seen.range));
   for (int i = 0; i < steps; ++i) {
     WriteListingLine(a, ViewerTest::LineText(static_cast<uint32_t>(i)).c_str());
-    if (i == 1 && frameMessage) ::PostMessageA(frame, frameMessage, 0, 0);
+    if (i == 1 && frameMessage) ::PostMessageA(frame, frameMessage, frameWParam, 0);
+    if (i == steps - 1) seen.iconic = ::IsIconic(frame) != FALSE;
     if (i == clickAt) ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     if (i == steps / 2) {
       a.host->PassProgress(50);
@@ -136,6 +139,16 @@ TEST_F(PassTest, OtherMessagesOfTheFrameAreDroppedWhileThePassRuns) {
   EXPECT_TRUE(::IsWindow(Frame()));
   EXPECT_EQ(app->listingLoaded, 1);
   EXPECT_EQ(app->lineCount, 200u);
+}
+
+TEST_F(PassTest, TheFrameCanBeMinimisedWhileThePassRuns) {
+  Start();
+  PassSeen seen;
+  OpenWith("prog.exe", [&](kesdrunApp& a) {
+    return FakePass(a, seen, 200, -1, WM_SYSCOMMAND, SC_MINIMIZE);
+  });
+  EXPECT_TRUE(seen.iconic);
+  EXPECT_EQ(app->listingLoaded, 1);
 }
 
 TEST_F(PassTest, TheQueueIsLookedAtOnlyEveryTenMilliseconds) {
