@@ -13,6 +13,7 @@
 #include "scroller.h"
 #include "sdi_dec_frame.h"
 #include "viewer_fixture.h"
+#include "win_test_printer.h"
 
 namespace {
 
@@ -384,28 +385,67 @@ TEST_F(ListingTest, F1OverAnOpenMenuChoosesTheItemForItsHelp) {
   EXPECT_EQ(helpCalls[0].data, 24353u);
 }
 
-TEST_F(ListingTest, AChangedDefaultPrinterReplacesThePrinterObject) {
+// The prefix's test printer (PostScript, A4 at 300 dpi) as the default.
+class PrinterTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    std::string error;
+    std::string spool = std::string(TV_BINARY_DIR).substr(2) + "/tv_viewer_print.ps";
+    ASSERT_TRUE(InstallTestPrinter(spool, &error)) << error;
+  }
+  void TearDown() override {
+    ::SetDefaultPrinterA(kTestPrinterName);
+    ViewerTest::TearDown();
+  }
+};
+
+TEST_F(PrinterTest, PrintedPagesFollowThePrintersPage) {
   Start();
-  ::WriteProfileStringA("windows", "device", "Proof Printer,proofdrv,LPT1:");
+  OpenWithListing("prog.exe", 300);
   app->printer = new TPrinter;
-  // Take it as a working printer of that name.
-  TPrintSetup& setup = app->printer->GetSetup();
-  setup.Error = 0;
-  setup.DeviceName = "Proof Printer";
-  setup.DriverName = "proofdrv";
-  setup.OutputName = "LPT1:";
-  // Another section, or the same default printer: the object stays (its
-  // setup is still the one set above).
+  ASSERT_EQ(app->printer->GetSetup().Error, 0u);
+  EXPECT_EQ(app->printer->GetSetup().DeviceName, kTestPrinterName);
+  RECT before;
+  ::GetWindowRect(Frame(), &before);
+  uint32_t lines = CalcPrintLinesPerPage(*app);
+  // The page in screen pixels, in rows of about the screen's height.
+  HDC printer = app->printer->CreateDC();
+  ASSERT_TRUE(printer);
+  HDC screen = ::GetDC(nullptr);
+  int pageHeight = ::MulDiv(::GetDeviceCaps(printer, VERTRES), ::GetDeviceCaps(screen, LOGPIXELSY),
+                            ::GetDeviceCaps(printer, LOGPIXELSY));
+  ::ReleaseDC(nullptr, screen);
+  ::DeleteDC(printer);
+  int strip = static_cast<int>(app->stripHeight);
+  EXPECT_NEAR(static_cast<int>(lines), pageHeight / strip - 1, 3);
+  EXPECT_EQ(app->printOrientation, DMORIENT_PORTRAIT);
+  // The frame is back as it was.
+  RECT after;
+  ::GetWindowRect(Frame(), &after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  // The page range goes to the printer's setup at each paint.
+  Key(VK_DOWN);
+  EXPECT_EQ(app->printer->GetSetup().FromPage, 1u);
+  EXPECT_EQ(app->printer->GetSetup().MaxPage, app->printMaxPage);
+}
+
+TEST_F(PrinterTest, AChangedDefaultPrinterReplacesThePrinterObject) {
+  Start();
+  app->printer = new TPrinter;
+  ASSERT_EQ(app->printer->GetSetup().Error, 0u);
+  app->printer->GetSetup().FromPage = 77;  // marks this object
+  // Another section, or the same default printer: the object stays.
   ::SendMessageA(Frame(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl"));
   ::SendMessageA(Frame(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
-  EXPECT_EQ(app->printer->GetSetup().Error, 0u);
+  EXPECT_EQ(app->printer->GetSetup().FromPage, 77u);
   // Another default printer: a new object made for it.
-  ::WriteProfileStringA("windows", "device", "Other Printer,proofdrv,LPT2:");
+  ::WriteProfileStringA("windows", "device", "Other Printer,winspool,LPT2:");
   ::SendMessageA(Frame(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+  EXPECT_EQ(app->printer->GetSetup().FromPage, 1u);
   EXPECT_EQ(app->printer->GetSetup().DeviceName, "Other Printer");
   EXPECT_EQ(app->printer->GetSetup().OutputName, "LPT2:");
   EXPECT_NE(app->printer->GetSetup().Error, 0u);  // no such printer installed
-  ::WriteProfileStringA("windows", "device", nullptr);
 }
 
 }  // namespace
