@@ -38,7 +38,8 @@ void kesdrunWindow::Paint(TDC& dc, bool, TRect& rect) {
     PaintStartupPicture(dc);
     return;
   }
-  if (app.inPaint) return;
+  // A minimised frame leaves no rows to show (and the bar row stays).
+  if (app.inPaint || GetClientRect().Height() <= 0) return;
   PaintListing(rect);
 }
 

@@ -66,6 +66,9 @@ kesdrunApp::~kesdrunApp() {
   // The windows go first: they read this object while they are destroyed.
   delete GetMainWindow();
   SetMainWindow(nullptr);
+  win32Host.owner = nullptr;
+  win32Host.statusSink = nullptr;
+  win32Host.passUi = nullptr;
   SaveSettingsAndCloseFiles();
   if (screenFontReady && memoryDc) ::DeleteDC(memoryDc);
   memoryDc = nullptr;
