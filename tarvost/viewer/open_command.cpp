@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "binary_file_dialog.h"
 #include "kesdrun_app.h"
 #include "kesdrun_window.h"
 #include "listing_store.h"
+#include "open_file.h"
 #include "rendering.h"
 #include "scroller.h"
 #include "sdi_dec_frame.h"
@@ -60,7 +62,7 @@ void kesdrunApp::CmFileOpen() {
 
   projectFlag = 0;
   inputFile.reset();
-  inputFile = OpenExaminedFile(openFileData.FileName);
+  inputFile = OpenInputFile(*this, openFileData.FileName);
   fileFilterIndex = openFileName.nFilterIndex;
 
   EnterFolderOf(openFileData.FileName);
@@ -81,7 +83,7 @@ void kesdrunApp::CmFileOpen() {
 
   if (!client || !client->TWindow::CanClose()) return;
 
-  NameExaminedFile(openFileData.FileName);
+  SetExaminedFileNames(*this, openFileData.FileName);
   char status[MAX_PATH + 32];
   std::snprintf(status, sizeof status, "Loading File %s", displayFileName);
   host->SetStatusText(status);
@@ -130,18 +132,11 @@ void kesdrunApp::CeFileOpen(TCommandEnabler& ce) {
   }
 }
 
-std::unique_ptr<HostFile> kesdrunApp::OpenExaminedFile(const char* path) {
-  if (!path || !*path) return nullptr;
-  std::snprintf(inputFileName, sizeof inputFileName, "%s", path);
-  return host->OpenFile(path, FileMode::ReadOnly);
-}
-
-void kesdrunApp::NameExaminedFile(const char* path) {
-  const char* title = path;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') title = p + 1;
-  }
-  std::snprintf(displayFileName, sizeof displayFileName, "%s", title);
-  const char* dot = std::strchr(displayFileName, '.');
-  std::snprintf(fileExtension, sizeof fileExtension, "%s", dot ? dot + 1 : "");
+int AnalyseExaminedFile(kesdrunApp& app) {
+  OpenRequest request;
+  request.reopen = 0;
+  request.askRawStart = [&app](char* offsetText, int32_t* use16) {
+    return AskRawFileStart(app, offsetText, use16);
+  };
+  return OpenAndAnalyseFile(app, request);
 }

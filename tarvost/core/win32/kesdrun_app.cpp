@@ -55,6 +55,7 @@ kesdrunApp::kesdrunApp()
   openFileData.Flags = 0x1006;
   openFileData.SetFilter(kOpenFilter);
 
+  openAndAnalyse = AnalyseExaminedFile;
   helpEngine = [](HWND owner, const char* file, UINT command, ULONG_PTR data) {
     return ::WinHelpA(owner, file, command, data) != FALSE;
   };

@@ -49,11 +49,10 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
   void CeFileOpen(TCommandEnabler& ce);
   // After a successful open: scrolling and paging set up, first page shown.
   void ShowNewListing();
-  // Analyses the opened file and writes its listing; 1 when a listing is
-  // ready. Tests may put their own analysis here.
+  // Analyses the opened file and writes its listing (by default
+  // AnalyseExaminedFile); 1 when a listing is ready. Tests may put their own
+  // analysis here.
   std::function<int(kesdrunApp&)> openAndAnalyse;
-  std::unique_ptr<HostFile> OpenExaminedFile(const char* path);
-  void NameExaminedFile(const char* path);
 
   Win32Host& host32() { return win32Host; }
   // Asks the help engine and remembers that it was used.
@@ -107,6 +106,10 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
 
   DECLARE_RESPONSE_TABLE(kesdrunApp);
 };
+
+// The open command's analysis: OpenAndAnalyseFile with the raw-file dialog
+// for files of no known format.
+int AnalyseExaminedFile(kesdrunApp& app);
 
 // Copies the portable font settings into a LOGFONT.
 void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf);

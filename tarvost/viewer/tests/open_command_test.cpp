@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "binary_file_dialog.h"
 #include "gadgetwi.h"
@@ -172,6 +174,145 @@ TEST_F(OpenTest, TheOffsetFieldTakesAtMostEightDigits) {
   int32_t use16 = 0;
   ASSERT_TRUE(AskRawFileStart(*app, offset, &use16));
   EXPECT_STREQ(offset, "12345678");
+}
+
+}  // namespace
+
+namespace {
+
+using LoaderOpenTest = ViewerTest;
+
+// Copies a program of this build into the test folder.
+std::string CopyProgram(const std::string& folder, const char* name) {
+  std::string from = std::string(TV_BIN_DIR) + "/" + name;
+  std::string to = folder + "\\" + name;
+  ::CopyFileA(from.c_str(), to.c_str(), FALSE);
+  return to;
+}
+
+TEST_F(LoaderOpenTest, APeFileOpensThroughTheCommandWithItsHeaderReport) {
+  Start();
+  CopyProgram(folder, "vxdctl.exe");
+  watcher.Expect("Select File to Disassemble",
+                 DialogScript::ChooseFile(folder + "\\vxdctl.exe"));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  ASSERT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(app->isPeFile, 1);
+  ASSERT_GT(app->lineCount, 10u);
+  uint32_t perPage = app->linesPerPrintPage - 4;
+  uint32_t pages = (app->lineCount + perPage - 1) / perPage;
+  EXPECT_EQ(StatusText(), "Line:0 Pg 1 of " + std::to_string(pages) + "  File:vxdctl.exe");
+  EXPECT_STRNE(app->topLineText, "");
+  // Paging over the report.
+  Key(VK_DOWN);
+  EXPECT_EQ(app->topLine, app->lineCount > app->rowsOnScreen ? 1u : 0u);
+  Key(VK_END);
+  uint32_t end = app->lineCount > app->rowsOnScreen + 100 ? app->lineCount - app->rowsOnScreen - 100 : 0;
+  EXPECT_EQ(app->topLine, end);
+  Key(VK_HOME);
+  EXPECT_EQ(app->topLine, 0u);
+  // The work file lies beside the examined file.
+  EXPECT_EQ(std::string(app->workFilePath), folder + "\\winsys");
+}
+
+TEST_F(LoaderOpenTest, ARawFileAsksForItsStartUntilTheOffsetIsValid) {
+  Start();
+  WriteFile("raw40.bin", std::vector<uint8_t>(40, 0x90));
+  std::string first;
+  bool firstTicked = true;
+  auto answer = [](const char* text) {
+    return [text](HWND box) {
+      DialogScript::SetItemText(box, 22025, text);
+      DialogScript::Click(box, IDOK);
+    };
+  };
+  watcher.Expect("Select File to Disassemble",
+                 DialogScript::ChooseFile(folder + "\\raw40.bin"));
+  watcher.Expect("Binary File Disassembler", [&](HWND box) {
+    first = DialogScript::ItemText(box, 22025);
+    firstTicked = ::SendMessageA(::GetDlgItem(box, 22033), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    answer("28")(box);
+  });
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  watcher.Expect("Binary File Disassembler", answer("zz"));
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  watcher.Expect("Binary File Disassembler", answer("4"));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(first, "00000000");
+  EXPECT_FALSE(firstTicked);
+  std::vector<std::string> texts = watcher.Texts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[2], "File Offset 28 Is Greater or Equal to File Size 28");
+  EXPECT_EQ(texts[4], "File Offset Entry zz Is An Invalid Hex Number");
+  ASSERT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(app->codeFileOffset, 4u);
+  EXPECT_EQ(app->rawBinary16, 0);
+}
+
+TEST_F(LoaderOpenTest, AComFileTicksTheSixteenBitBoxAndCancelLeavesNoListing) {
+  Start();
+  WriteFile("PROG.COM", std::vector<uint8_t>(300, 0x90));
+  bool ticked = false;
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\PROG.COM"));
+  watcher.Expect("Binary File Disassembler", [&](HWND box) {
+    ticked = ::SendMessageA(::GetDlgItem(box, 22033), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    DialogScript::Click(box, IDCANCEL);
+  });
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(app->listingLoaded, 0);
+  EXPECT_FALSE(app->inputFile);
+}
+
+// A pass long enough to be cancelled: it lists nothing and polls.
+int CancellablePass(kesdrunState& state) {
+  state.host->PassBegin();
+  for (int i = 0; i < 5000; ++i) {
+    if (state.host->PassPoll()) return 0;
+    ::Sleep(1);
+  }
+  state.host->PassEnd();
+  return 1;
+}
+
+TEST_F(LoaderOpenTest, CancellingThePassOfARealOpenLeavesNoListing) {
+  Start();
+  CopyProgram(folder, "vxdctl.exe");
+  app->listingPass32 = CancellablePass;
+  watcher.Expect("Select File to Disassemble",
+                 DialogScript::ChooseFile(folder + "\\vxdctl.exe"));
+  LONG styleDuringPass = 0;
+  watcher.Expect("Confirm Cancel", [&](HWND box) {
+    // (The box disables its owner while it is up.)
+    styleDuringPass = ::GetWindowLongA(Frame(), GWL_STYLE) & ~(WS_CLIPSIBLINGS | WS_DISABLED);
+    DialogScript::Click(box, IDYES);
+  });
+  // The user clicks Cancel Disassembly as soon as it is there.
+  std::thread clicker([&] {
+    for (int i = 0; i < 500; ++i) {
+      HWND button = ::FindWindowExA(Listing(), nullptr, "Button", "Cancel Disassembly");
+      if (button) {
+        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        return;
+      }
+      ::Sleep(10);
+    }
+  });
+  app->CmFileOpen();
+  clicker.join();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(styleDuringPass, 0x12C60003);
+  EXPECT_EQ(app->listingLoaded, 0);
+  EXPECT_FALSE(app->inputFile);
+  EXPECT_EQ(::GetWindowLongA(Frame(), GWL_STYLE) & ~WS_CLIPSIBLINGS, 0x12CF0003);
+  EXPECT_EQ(StatusText(), "Disassembly Cancelled by User - Select a File for Disassembly");
 }
 
 }  // namespace
