@@ -63,6 +63,35 @@ TEST_F(OpenTest, OpensTheChosenFileAndShowsItsFirstPage) {
   EXPECT_FALSE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
 }
 
+TEST_F(OpenTest, TheDialogOffersTheElevenFiltersAndTheChosenOneIsKept) {
+  Start();
+  WriteFile("prog.com", {0xC3});
+  std::string title;
+  LRESULT filters = 0, selected = -1;
+  app->openAndAnalyse = [](kesdrunApp& a) { return WriteTestListing(a, 10); };
+  watcher.Expect("Select File to Disassemble", [&](HWND box) {
+    char text[128] = "";
+    ::GetWindowTextA(box, text, sizeof text);
+    title = text;
+    HWND types = ::GetDlgItem(box, 0x470);
+    filters = ::SendMessageA(types, CB_GETCOUNT, 0, 0);
+    selected = ::SendMessageA(types, CB_GETCURSEL, 0, 0);
+    ::SendMessageA(types, CB_SETCURSEL, 3, 0);  // "com Files(*.com)"
+    ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(types));
+    DialogScript::ChooseFile(folder + "\\prog.com")(box);
+  });
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(title, "Select File to Disassemble");
+  EXPECT_EQ(filters, 11);
+  EXPECT_EQ(selected, 0);  // filter 1, the combined one
+  EXPECT_EQ(app->fileFilterIndex, 4u);
+  EXPECT_EQ(Profile("FILE FILTER", "Filter"), "4");
+  EXPECT_EQ(app->listingLoaded, 1);
+}
+
 TEST_F(OpenTest, TakesLongPathsAndNames) {
   Start();
   std::string name(100, 'n');
