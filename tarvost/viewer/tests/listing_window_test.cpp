@@ -71,6 +71,11 @@ TEST_F(ListingTest, KeysPageTheListingAndMoveTheBar) {
   EXPECT_EQ(p.At(p.width - 3, RowY(0)), kLightGrey);
   Key(VK_UP, true);
   EXPECT_EQ(app->barRow, 1u);
+  // The idle pass (Open's enabler) has caught up with the bar and the frame.
+  EXPECT_EQ(app->lastBarRow, 1u);
+  RECT frame;
+  ::GetWindowRect(Frame(), &frame);
+  EXPECT_EQ(app->lastFrameHeight, static_cast<uint32_t>(frame.bottom - frame.top));
 }
 
 TEST_F(ListingTest, ScrollBarsMoveTheListing) {
