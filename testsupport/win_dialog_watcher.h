@@ -1,7 +1,8 @@
 // Answers the dialogs and message boxes that the code under test opens on
 // the test's own thread: a watcher thread finds every new dialog window
-// (class "#32770") of this process and hands it to a handler, which reads
-// it and presses a button. Keeps modal loops from blocking a test.
+// (class "#32770") of this process (or of another process, for programs the
+// test runs) and hands it to a handler, which reads it and presses a button.
+// Keeps modal loops from blocking a test.
 #pragma once
 
 #include <windows.h>
@@ -34,8 +35,10 @@ class DialogWatcher {
   using Handler = std::function<void(HWND dialog)>;
 
   // By default every dialog is answered with OK and its caption recorded.
-  explicit DialogWatcher(Handler handler = nullptr)
+  // process: the process whose dialogs to answer (0: this one).
+  explicit DialogWatcher(Handler handler = nullptr, DWORD process = 0)
       : handler_(handler ? std::move(handler) : [](HWND d) { PressButton(d, IDOK); }),
+        process_(process ? process : GetCurrentProcessId()),
         thread_([this] { Run(); }) {}
   ~DialogWatcher() {
     stop_ = true;
@@ -51,22 +54,28 @@ class DialogWatcher {
   }
 
  private:
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  };
+
   static BOOL CALLBACK Collect(HWND window, LPARAM param) {
-    auto* found = reinterpret_cast<std::vector<HWND>*>(param);
+    auto* search = reinterpret_cast<Search*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     char cls[32] = {};
     GetClassNameA(window, cls, sizeof cls);
-    if (process == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(window))
-      found->push_back(window);
+    if (process == search->process && std::string(cls) == "#32770" && IsWindowVisible(window))
+      search->found.push_back(window);
     return TRUE;
   }
 
   void Run() {
     std::set<HWND> seen;
     while (!stop_) {
-      std::vector<HWND> found;
-      EnumWindows(Collect, reinterpret_cast<LPARAM>(&found));
+      Search search{process_, {}};
+      EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+      std::vector<HWND>& found = search.found;
       for (HWND dialog : found) {
         if (!seen.insert(dialog).second) continue;
         Sleep(50);  // let the dialog finish opening
@@ -83,6 +92,7 @@ class DialogWatcher {
   }
 
   Handler handler_;
+  DWORD process_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::string> captions_;
