@@ -252,8 +252,8 @@ bool VelbarCommand(HWND window, int id, int notification) {
       StartSuiteProgram(window, VRM_PRODUCT_QUENBAR, SelectedText(row).c_str());
       return true;
     }
-    case CM_CHECK_MEMORY:
-      if (loaded) StartSuiteProgram(window, VRM_PRODUCT_RAMSBAR, nullptr);
+    case CM_CHECK_MEMORY:  // needs no file: its tool-bar button is always on
+      StartSuiteProgram(window, VRM_PRODUCT_RAMSBAR, nullptr);
       return true;
     case CM_EXPAND_ALL:
       if (loaded && !Busy()) ExpandAllLevels(window);

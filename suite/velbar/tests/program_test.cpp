@@ -422,7 +422,9 @@ TEST_F(VelbarProgram, ShowsTheTreeOfTheFileOnItsCommandLine) {
 
 TEST_F(VelbarProgram, FileThatCannotBeReadLeavesNoFile) {
   VelbarRun velbar;
-  ASSERT_TRUE(velbar.Start(VelbarExe(), ""));
+  // A command line too long for a path is not opened (nor cut and opened).
+  ASSERT_TRUE(velbar.Start(VelbarExe(), File(std::string(300, 'x') + ".EXE")));
+  EXPECT_EQ(velbar.Count(), 0);
   EXPECT_EQ(velbar.Title(), "Velmora");
   std::string idle = velbar.Status();
   EXPECT_FALSE(idle.empty());

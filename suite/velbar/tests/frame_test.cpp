@@ -1,0 +1,441 @@
+// velbar's window created in the test's own process: the skeleton's layout,
+// dropped files, tool tips, menu help and F1, the recent-file menu, menu
+// states, context menus, keys and the row drawing.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_builder.h"
+#include "velbar.h"
+#include "velbar_ids.h"
+#include "velcore.h"
+#include "win_dialog_watcher.h"
+
+namespace {
+
+using namespace imagebuilder;
+
+void Pump() {
+  MSG message;
+  for (int round = 0; round < 3; ++round) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return written == bytes.size();
+}
+
+std::string ListText(HWND list, int row) {
+  char text[1024] = {};
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+int ListCount(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+
+std::string StatusText() {
+  char text[256] = {};
+  SendMessageA(frame.statusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string WindowTextOf(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// Help calls, instead of the help engine.
+struct HelpCall {
+  std::string file;
+  UINT command;
+  ULONG_PTR data;
+};
+std::vector<HelpCall> helpCalls;
+BOOL WINAPI RecordHelp(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
+  helpCalls.push_back({file ? file : "", command, data});
+  return TRUE;
+}
+
+const char kVelmora[] = "Software\\Tobrin Software Ltd\\Velmora\\4.70";
+
+void ClearSettings() {
+  for (const char* section : {"Preferences", "MRU_List", "Location"})
+    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kVelmora) + "\\" + section).c_str());
+}
+
+// velbar's window in this process, made as velbar's start-up makes it.
+class VelbarWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    folder = new std::string(std::string(temp) + "vbframe" + std::to_string(GetCurrentProcessId()));
+    CreateDirectoryA(folder->c_str(), nullptr);
+    PeOptions main = Imports({"VBFA.DLL", "KERNEL32.DLL"});
+    main.tail = std::string(64, ' ') + "VBOPT.DLL ";
+    WriteFileBytes(File("VBFMAIN.EXE"), PeFile(main));
+    PeOptions a = Imports({"VBFB.DLL"});
+    a.library = true;
+    WriteFileBytes(File("VBFA.DLL"), PeFile(a));
+    PeOptions b;
+    b.library = true;
+    WriteFileBytes(File("VBFB.DLL"), PeFile(b));
+    WriteFileBytes(File("OTHER.EXE"), PeFile(Imports({"VBFB.DLL"})));
+    frame.params = &velbarFrame;
+    frame.instance = GetModuleHandleA(nullptr);
+    RegisterFrameClass();
+    InitCommonControls();
+  }
+  static void TearDownTestSuite() {
+    for (const char* name : {"VBFMAIN.EXE", "VBFA.DLL", "VBFB.DLL", "OTHER.EXE"}) DeleteFileA(File(name).c_str());
+    SetCurrentDirectoryA("C:\\");
+    RemoveDirectoryA(folder->c_str());
+    delete folder;
+  }
+  void SetUp() override {
+    ClearSettings();
+    helpCalls.clear();
+    frameWinHelp = RecordHelp;
+    frame.split = {};
+    ASSERT_TRUE(CreateFrameWindow());
+    window = frame.mainWindow;
+    ShowWindow(window, SW_SHOWNORMAL);
+    Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // the quit message too
+    }
+    ClearSettings();
+  }
+  static std::string File(const std::string& name) { return *folder + "\\" + name; }
+  void Open(const std::string& path) {
+    SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(path.c_str()));
+    Pump();
+  }
+  void Command(int id) {
+    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    Pump();
+  }
+  RECT ChildBox(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+
+  static std::string* folder;
+  HWND window = nullptr;
+};
+std::string* VelbarWindow::folder;
+
+TEST_F(VelbarWindow, ChildrenAndTheirPlaces) {
+  EXPECT_EQ(WindowTextOf(window), "Velmora");
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  EXPECT_STREQ(name, "VelmoraWndClass95");
+  for (int id : {532, 589, 350, 351, 353, 352}) EXPECT_NE(GetDlgItem(window, id), nullptr) << id;
+  EXPECT_FALSE(IsWindowVisible(frame.lowerList));
+  EXPECT_FALSE(IsWindowVisible(frame.workList));
+  EXPECT_TRUE(GetWindowLongA(frame.mainList, GWL_STYLE) & LBS_OWNERDRAWFIXED);
+  EXPECT_FALSE(GetWindowLongA(frame.mainList, GWL_STYLE) & LBS_SORT);
+  RECT client;
+  GetClientRect(window, &client);
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  RECT caption = ChildBox(frame.caption), main = ChildBox(frame.mainList);
+  EXPECT_EQ(caption.top, 34);
+  EXPECT_EQ(caption.left, 8);
+  EXPECT_EQ(caption.right, client.right - 8);
+  EXPECT_EQ(main.top, caption.bottom + 4);
+  EXPECT_EQ(main.bottom, client.bottom - 24 - 8);
+
+  Command(CM_TOOLBAR);  // tool bar and status bar off: the lists move up and down
+  Command(CM_STATUS_BAR);
+  EXPECT_FALSE(IsWindowVisible(frame.toolbar));
+  EXPECT_FALSE(IsWindowVisible(frame.statusBar));
+  caption = ChildBox(frame.caption);
+  main = ChildBox(frame.mainList);
+  EXPECT_EQ(caption.top, 8);
+  EXPECT_EQ(main.bottom, client.bottom - 8);
+  Command(CM_TOOLBAR);
+  Command(CM_STATUS_BAR);
+  EXPECT_EQ(ChildBox(frame.caption).top, 34);
+}
+
+TEST_F(VelbarWindow, MinimisingKeepsThePanelsHeight) {
+  Open(File("VBFMAIN.EXE"));
+  ShowWindow(window, SW_MINIMIZE);
+  Pump();
+  ShowWindow(window, SW_RESTORE);
+  Pump();
+  Command(CM_KEY_PANEL);
+  RECT client, lower = ChildBox(frame.lowerList);
+  GetClientRect(window, &client);
+  EXPECT_EQ(lower.bottom - lower.top, 192 - 24 - 12);
+  EXPECT_EQ(lower.bottom, client.bottom - 24 - 8);
+}
+
+TEST_F(VelbarWindow, DroppedFileIsOpened) {
+  auto Drop = [&](const std::string& path) {
+    size_t size = sizeof(DROPFILES) + path.size() + 2;
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size());
+    GlobalUnlock(memory);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+  };
+  Drop(File("VBFMAIN.EXE"));
+  ASSERT_EQ(ListCount(frame.mainList), 3);
+  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  EXPECT_EQ(WindowTextOf(window), "Velmora - VBFMAIN.EXE");
+  EXPECT_EQ(GetFocus(), frame.mainList);
+  // A path longer than the path buffer is not opened, nor cut and opened.
+  Drop(File(std::string(300, 'x') + ".EXE"));
+  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+}
+
+TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
+  auto Tip = [&](int id) {
+    NMTTDISPINFOA info = {};
+    info.hdr.hwndFrom = frame.toolbar;
+    info.hdr.idFrom = static_cast<UINT_PTR>(id);
+    info.hdr.code = TTN_NEEDTEXTA;
+    char none[] = "none";
+    info.lpszText = none;
+    SendMessageA(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText);
+  };
+  EXPECT_EQ(Tip(CM_OPEN), " Open an executable file for examination");
+  EXPECT_EQ(Tip(CM_HELP_CONTENTS), " View the Help contents page");
+  Command(CM_TOOL_TIPS);
+  EXPECT_EQ(Tip(CM_OPEN), "none");
+
+  std::string idle = StatusText();
+  HMENU menu = GetMenu(window);
+  SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(CM_EXPAND_LEVEL, MF_STRING), reinterpret_cast<LPARAM>(menu));
+  EXPECT_EQ(StatusText(), " Expand one more level of files from the point of selection.");
+  EXPECT_EQ(frame.menuHelpId, CM_EXPAND_LEVEL);
+  // A popup's position is no command: the idle text, as when the menu closes.
+  SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(4, MF_POPUP), reinterpret_cast<LPARAM>(menu));
+  EXPECT_EQ(StatusText(), idle);
+  // F1 held while a menu item is highlighted: that command's help topic.
+  SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(CM_ABOUT, MF_STRING), reinterpret_cast<LPARAM>(menu));
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_F1] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(window, WM_ENTERIDLE, MSGF_MENU, 0);
+  keys[VK_F1] = 0;
+  SetKeyboardState(keys);
+  SendMessageA(window, WM_ENTERIDLE, MSGF_MENU, 0);  // F1 not held: no help
+  SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(StatusText(), idle);
+  Command(CM_HELP_CONTENTS);
+  Command(CM_HELP_SEARCH);
+  Command(CM_HELP_ON_HELP);
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_EQ(helpCalls.size(), 5u);
+  EXPECT_EQ(helpCalls[0].file, "VELBAR.HLP");
+  EXPECT_EQ(helpCalls[0].command, UINT(HELP_CONTEXT));
+  EXPECT_EQ(helpCalls[0].data, ULONG_PTR(CM_ABOUT));
+  EXPECT_EQ(helpCalls[1].command, UINT(HELP_CONTENTS));
+  EXPECT_EQ(helpCalls[2].command, UINT(HELP_PARTIALKEY));
+  EXPECT_STREQ(reinterpret_cast<const char*>(helpCalls[2].data), "");
+  EXPECT_EQ(helpCalls[3].command, UINT(HELP_HELPONHELP));
+  EXPECT_EQ(helpCalls[3].file, "");
+  EXPECT_EQ(helpCalls[4].command, UINT(HELP_QUIT));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(VelbarWindow, RecentFilesMenuAndMenuStates) {
+  HMENU file = GetSubMenu(GetMenu(window), 0);
+  HMENU view = GetSubMenu(GetMenu(window), 1);
+  SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+  for (int id : {CM_VERSION_PANEL, CM_KEY_PANEL, CM_EXPAND_ALL, CM_EXPAND_LEVEL, CM_COLLAPSE_ALL})
+    EXPECT_TRUE(GetMenuState(view, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) << id;
+  SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
+  int plain = GetMenuItemCount(file);
+  EXPECT_EQ(plain, 9);
+
+  Open(File("VBFMAIN.EXE"));
+  Open(File("OTHER.EXE"));
+  SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+  EXPECT_FALSE(GetMenuState(view, CM_EXPAND_ALL, MF_BYCOMMAND) & MF_GRAYED);
+  for (int round = 0; round < 2; ++round) {  // rebuilt on every opening, never doubled
+    SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
+    ASSERT_EQ(GetMenuItemCount(file), plain + 3);
+    char text[300];
+    GetMenuStringA(file, 2, text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), "&1. " + File("OTHER.EXE"));
+    EXPECT_EQ(GetMenuItemID(file, 2), UINT(CM_RECENT1));
+    GetMenuStringA(file, 3, text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), "&2. " + File("VBFMAIN.EXE"));
+    EXPECT_EQ(GetMenuItemID(file, 3), UINT(CM_RECENT1 + 1));
+    EXPECT_TRUE(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(file, 5), UINT(CM_CREATE_REPORT));
+  }
+  // The second entry opens from its own folder.
+  SetCurrentDirectoryA("C:\\");
+  Command(CM_RECENT1 + 1);
+  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, current);
+  EXPECT_EQ(GetShortPathNameA(current, current, MAX_PATH) > 0, true);
+  char expected[MAX_PATH];
+  GetShortPathNameA(folder->c_str(), expected, MAX_PATH);
+  EXPECT_STREQ(CharLowerA(current), CharLowerA(expected));
+
+  // Entries stand together even when one value is missing.
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, (std::string(kVelmora) + "\\MRU_List").c_str(), "File1");
+  SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
+  ASSERT_EQ(GetMenuItemCount(file), plain + 2);
+  char text[300];
+  GetMenuStringA(file, 2, text, sizeof text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text), "&1. " + File("VBFMAIN.EXE"));
+  EXPECT_EQ(GetMenuItemID(file, 2), UINT(CM_RECENT1 + 1));
+  EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+
+  // Check marks follow the preferences and panels.
+  HMENU options = GetSubMenu(GetMenu(window), 3);
+  Command(CM_LOWER_CASE);
+  SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 3);
+  EXPECT_TRUE(GetMenuState(options, CM_LOWER_CASE, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(options, CM_TOOLBAR, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(options, CM_THICK_LINES, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(VelbarWindow, OptionalModulesAndMemoryMarks) {
+  Open(File("VBFMAIN.EXE"));
+  ASSERT_EQ(ListCount(frame.mainList), 3);
+  Command(CM_OPTIONAL);  // loads the file again with its ".DLL" strings
+  ASSERT_EQ(ListCount(frame.mainList), 4);
+  EXPECT_EQ(ListText(frame.mainList, 3), "VBOPT");
+  DWORD optional = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 3, 0));
+  EXPECT_EQ(optional & 0x8000, 0u);
+  EXPECT_EQ(optional & 0x1F, 11u);
+
+  // KERNEL32 is loaded in this very process; the fixture library is not.
+  Command(CM_VIEW_MEMORY);
+  DWORD kernel = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 2, 0));
+  DWORD fixture = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 1, 0));
+  EXPECT_NE(ListText(frame.mainList, 2).find("kernel32"), std::string::npos);
+  EXPECT_TRUE(kernel & VRM_ITEM_IN_MEMORY);
+  EXPECT_FALSE(fixture & VRM_ITEM_IN_MEMORY);
+}
+
+// Draws one row of the main list into a bitmap and counts the pixels of a
+// colour.
+int CountPixels(int row, COLORREF colour, int width = 400) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SelectObject(dc, frame.boldFont);
+  DRAWITEMSTRUCT item = {};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = kMainListId;
+  item.itemID = static_cast<UINT>(row);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = frame.mainList;
+  item.hDC = dc;
+  SetRect(&item.rcItem, 0, 0, width, 20);
+  item.itemData = static_cast<ULONG_PTR>(SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  DrawTreeItem(&item);
+  int count = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < width; ++x)
+      if (GetPixel(dc, x, y) == colour) ++count;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+TEST_F(VelbarWindow, RowsDrawnInBlackOrRedWithTheirExtent) {
+  FlipFramePreference("Optional");
+  Open(File("VBFMAIN.EXE"));
+  ASSERT_EQ(ListCount(frame.mainList), 4);
+  const COLORREF red = RGB(160, 0, 0);
+  EXPECT_EQ(CountPixels(1, red), 0);  // compulsory
+  EXPECT_GT(CountPixels(3, red), 20);  // optional
+  // A list narrower than its widest row gets a horizontal extent.
+  frame.widestRow = 0;
+  CountPixels(2, red, 60);
+  int widest = frame.widestRow;
+  EXPECT_GT(widest, 60);
+  Pump();
+  EXPECT_GE(SendMessageA(frame.mainList, LB_GETHORIZONTALEXTENT, 0, 0), widest);
+}
+
+TEST_F(VelbarWindow, KeysInTheLists) {
+  Open(File("VBFMAIN.EXE"));
+  SendMessageA(frame.mainList, LB_SETCURSEL, 1, 0);
+  // Enter acts as a double-click: VBFA opens up.
+  SendMessageA(window, WM_VKEYTOITEM, MAKEWPARAM(VK_RETURN, 1), reinterpret_cast<LPARAM>(frame.mainList));
+  Pump();
+  EXPECT_EQ(ListCount(frame.mainList), 4);
+  // Tab moves between the lists only while a panel is shown.
+  SendMessageA(window, WM_VKEYTOITEM, MAKEWPARAM(VK_TAB, 1), reinterpret_cast<LPARAM>(frame.mainList));
+  EXPECT_EQ(GetFocus(), frame.mainList);
+  Command(CM_KEY_PANEL);
+  SendMessageA(window, WM_VKEYTOITEM, MAKEWPARAM(VK_TAB, 1), reinterpret_cast<LPARAM>(frame.mainList));
+  EXPECT_EQ(GetFocus(), frame.lowerList);
+  SendMessageA(window, WM_VKEYTOITEM, MAKEWPARAM(VK_TAB, 1), reinterpret_cast<LPARAM>(frame.lowerList));
+  EXPECT_EQ(GetFocus(), frame.mainList);
+}
+
+TEST_F(VelbarWindow, ContextMenuSelectsTheRowUnderTheClick) {
+  // Before a file is loaded, a right click shows nothing.
+  RECT main = ChildBox(frame.mainList);
+  LPARAM point = MAKELPARAM(main.left + 40, main.top + 3);
+  SendMessageA(window, WM_COMMAND, CmdContextMenu, point);
+  Open(File("VBFMAIN.EXE"));
+  int rowHeight = static_cast<int>(SendMessageA(frame.mainList, LB_GETITEMHEIGHT, 0, 0));
+  point = MAKELPARAM(main.left + 40, main.top + rowHeight * 2 + 3);  // row 2
+  // A helper picks the menu's first item, "Display Version Information".
+  std::atomic<bool> stop{false};
+  std::thread picker([&] {
+    while (!stop) {
+      HWND menu = FindWindowA("#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) {
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+        return;
+      }
+      Sleep(20);
+    }
+  });
+  SendMessageA(window, WM_PARENTNOTIFY, MAKEWPARAM(WM_RBUTTONDOWN, kMainListId), point);
+  Pump();
+  stop = true;
+  picker.join();
+  Pump();
+  EXPECT_EQ(SendMessageA(frame.mainList, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(frame.versionPanelShown);
+  EXPECT_TRUE(IsWindowVisible(frame.lowerList));
+  EXPECT_EQ(ListCount(frame.lowerList), 19);
+}
+
+}  // namespace
