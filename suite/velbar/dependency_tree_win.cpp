@@ -77,7 +77,7 @@ class WindowTreeHost : public velbar::TreeHost {
   void Beep() override { MessageBeep(0xFFFFFFFF); }
   void NoSelection() override { VrmInfo(6003); }
   void RowsInserted() override {
-    if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window_);
+    if (markRows && FramePreferenceOn("ViewMem")) MarkModulesInMemory(window_);
   }
   void Status(const std::string& text) override { SetStatusText(text.c_str()); }
   bool Pump() override {
@@ -92,6 +92,9 @@ class WindowTreeHost : public velbar::TreeHost {
     DispatchMessageA(&message);
     return true;
   }
+
+  // Expand All marks once, at its end: the list is not drawn meanwhile.
+  bool markRows = true;
 
  private:
   HWND window_;
@@ -183,10 +186,12 @@ void ExpandAllLevels(HWND window) {
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   ListBoxRows rows(list);
   WindowTreeHost host(window);
+  host.markRows = false;
   expandingAll = true;
   bool finished = velbar::ExpandAllLevels(rows, host, compulsoryCount, FramePreferenceOn("Optional"));
   expandingAll = false;
   if (!finished || !IsWindow(list)) return;
+  if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window);
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   ShowModuleCount();
