@@ -438,4 +438,55 @@ TEST_F(VelbarWindow, ContextMenuSelectsTheRowUnderTheClick) {
   EXPECT_EQ(ListCount(frame.lowerList), 19);
 }
 
+TEST_F(VelbarWindow, RunDialogAboutBoxAndSaveSettingsNow) {
+  Open(File("VBFMAIN.EXE"));
+  std::vector<std::string> captions;
+  int limit = 0;
+  bool iconShown = false, otherIconHidden = false;
+  std::string version;
+  {
+    DialogWatcher watcher([&](HWND dialog) {
+      captions.push_back(WindowText(dialog));
+      if (captions.back() == "Run Module with Parameters") {
+        limit = static_cast<int>(SendDlgItemMessageA(dialog, IDC_PARAMETERS, EM_GETLIMITTEXT, 0, 0));
+        PressButton(dialog, IDC_RUN_HELP);
+        Sleep(200);
+        PressButton(dialog, IDCANCEL);
+      } else {
+        version = WindowText(GetDlgItem(dialog, 1000));
+        iconShown = IsWindowVisible(GetDlgItem(dialog, VRM_ICON_VELBAR));
+        otherIconHidden = !IsWindowVisible(GetDlgItem(dialog, VRM_ICON_QUENBAR));
+        PressButton(dialog, IDOK);
+      }
+    });
+    Command(CM_RUN_PARAMETERS);
+    Command(CM_ABOUT);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"Run Module with Parameters", "About Velmora"}));
+  EXPECT_EQ(limit, 260);
+  ASSERT_EQ(helpCalls.size(), 1u);
+  EXPECT_EQ(helpCalls[0].file, "VELBAR.HLP");
+  EXPECT_EQ(helpCalls[0].command, UINT(HELP_CONTEXT));
+  EXPECT_EQ(helpCalls[0].data, ULONG_PTR(IDD_RUN_PARAMETERS));
+  EXPECT_EQ(version, "Velmora - Version 5.1 - August 1996");
+  EXPECT_TRUE(iconShown);
+  EXPECT_TRUE(otherIconHidden);
+
+  // "Save Settings Now" writes at once, also with saving on exit turned off.
+  Command(CM_SAVE_ON_EXIT);
+  Command(CM_THICK_LINES);
+  Command(CM_SAVE_NOW);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kVelmora) + "\\Preferences").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  BYTE thick = 0, settings = 1;
+  DWORD size = 1;
+  EXPECT_EQ(RegQueryValueExA(key, "Thick", nullptr, nullptr, &thick, &size), ERROR_SUCCESS);
+  size = 1;
+  EXPECT_EQ(RegQueryValueExA(key, "Settings", nullptr, nullptr, &settings, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(thick, 1);
+  EXPECT_EQ(settings, 0);
+}
+
 }  // namespace
