@@ -328,6 +328,9 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   if (app.isNeFile) app.rawBinary16 = 0;
   const bool pass16 = app.isNeFile || app.rawBinary16;
   app.engineMode = pass16 ? 0 : 1;
+  // The jump marks belong to the 16-bit pass alone: the 32-bit pass runs
+  // without them, so its handlers mark nothing (66h call, jmp and far forms).
+  if (!pass16) FreeHostBuffer(app, app.jumpMarkMemory);
   ListingPassFn pass = pass16 ? app.listingPass16 : app.listingPass32;
   int result = pass ? pass(app) : 1;
 

@@ -332,7 +332,8 @@ int passCalls32 = 0, passCalls16 = 0;
 int Pass32(kesdrunState& app) {
   ++passCalls32;
   EXPECT_EQ(app.engineMode, 1);
-  EXPECT_NE(app.jumpMarkMemory, nullptr);
+  // No jump marks while the 32-bit pass runs.
+  EXPECT_EQ(app.jumpMarkMemory, nullptr);
   app.instructionAddress = 0x401234;
   return 0;  // as if the user cancelled
 }
