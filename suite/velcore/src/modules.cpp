@@ -171,9 +171,14 @@ int WINAPI VrmGetAllModules(HWND list, const char* path, int flags) {
   if (flags & VRM_MODULES_OPTIONAL) VrmGetOptionalModuleNames(list, working.c_str(), quiet, 1, 0);
   VrmRemoveConDups(list);
 
+  // Only the module rows found so far can name the Visual Basic run-time:
+  // a control whose name holds "VBRUN" must not start the control scan
+  // again, or a crafted control table would add its names without end.
+  const int moduleRows = RowCount(list);
   for (int i = 1; i < RowCount(list); ++i) {
     std::string text = RowText(list, i);
-    if (text.find("VBRUN") != std::string::npos) VrmDumpVBXs(list, working.c_str());
+    if (i < moduleRows && text.find("VBRUN") != std::string::npos)
+      VrmDumpVBXs(list, working.c_str());
     char name[MAX_PATH];
     CopyBounded(name, sizeof name, text.c_str());
     int kind;

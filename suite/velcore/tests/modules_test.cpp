@@ -251,6 +251,46 @@ TEST_F(Modules, VisualBasicProgramAddsItsControls) {
   EXPECT_EQ(dumped.Texts(), (std::vector<std::string>{"GRID", "SPIN"}));
 }
 
+// Each module row naming the Visual Basic run-time adds the controls; a
+// control whose own name holds "VBRUN" does not start the scan again.
+struct ModulesRun {
+  std::string path;
+  int result = 0;
+  std::vector<std::string> rows;  // after the program's own row
+};
+
+DWORD WINAPI RunGetAllModules(void* param) {
+  ModulesRun* run = static_cast<ModulesRun*>(param);
+  ListBox list;
+  run->result = VrmGetAllModules(list, run->path.c_str(), 1 | VRM_MODULES_QUIET);
+  for (int i = 1; i < list.Count(); ++i) run->rows.push_back(list.Text(i));
+  return 0;
+}
+
+TEST_F(Modules, ControlNamedLikeTheRunTimeEndsTheScan) {
+  NeOptions ne;
+  ne.modules = {"VBRUN300", "VBRUN100"};
+  Bytes program = NeFile(ne);
+  program.resize(4096, 0);
+  Bytes table = VbxTable({"KNOB.VBX", "VBRUNX.VBX"});
+  std::copy(table.begin(), table.end(), program.begin() + 1000);
+  WriteBytes(*folder / "VBLOOP.EXE", program);
+
+  ModulesRun run;
+  run.path = *folder / "VBLOOP.EXE";
+  // On a thread of its own (with its own list box), so that a scan that
+  // never ends fails the test instead of blocking it.
+  HANDLE thread = CreateThread(nullptr, 0, RunGetAllModules, &run, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  bool ended = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
+  if (!ended) TerminateThread(thread, 1);
+  CloseHandle(thread);
+  ASSERT_TRUE(ended) << "the control scan does not end";
+  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(run.rows,
+            (std::vector<std::string>{"VBRUN300", "VBRUN100", "KNOB", "VBRUNX", "KNOB", "VBRUNX"}));
+}
+
 TEST(RemoveConDups, ListBoxRows) {
   ListBox list;
   for (const char* row : {"C:\\A\\MAIN.EXE", "KERNEL32", "main", "USER32", "kernel32", "User32"})

@@ -57,22 +57,33 @@ class Printing : public ::testing::Test {
     return lines;
   }
 
+  // The print dialog's range and file choices as the dialog showed them.
+  struct Choices {
+    bool selectionEnabled = true, pagesEnabled = true, toFileVisible = true;
+  };
+
   // Prints a report of the given lines, answering the print dialog with the
   // button; returns the result and the dialog's caption.
-  int Print(const std::string& report, int button, std::string* caption = nullptr) {
+  int Print(const std::string& report, int button, std::string* caption = nullptr,
+            Choices* choices = nullptr) {
     std::mutex mutex;
     std::string seen;
+    Choices shown;
     PrintJob job = {owner, status, report.c_str(), "Velmora Version Report"};
     int result;
     {
       DialogWatcher watcher([&](HWND dialog) {
         std::lock_guard<std::mutex> lock(mutex);
         seen = WindowText(dialog);
+        shown.selectionEnabled = IsWindowEnabled(GetDlgItem(dialog, 0x421));  // "Selection"
+        shown.pagesEnabled = IsWindowEnabled(GetDlgItem(dialog, 0x422));      // "Pages"
+        shown.toFileVisible = IsWindowVisible(GetDlgItem(dialog, 0x410));     // "Print to file"
         PressButton(dialog, button);
       });
       result = VrmPrintToPrinter(&job);
     }
     if (caption) *caption = seen;
+    if (choices) *choices = shown;
     return result;
   }
 
@@ -109,8 +120,13 @@ TEST_F(Printing, ReportSpillsOntoASecondPage) {
   std::string report = folder / "report.txt";
   WriteText(report, Lines(perPage + 1));
   std::string caption;
-  EXPECT_EQ(Print(report, IDOK, &caption), 1);
+  Choices choices;
+  EXPECT_EQ(Print(report, IDOK, &caption, &choices), 1);
   EXPECT_EQ(caption, "Print");
+  // The whole report only, and never to a file.
+  EXPECT_FALSE(choices.selectionEnabled);
+  EXPECT_FALSE(choices.pagesEnabled);
+  EXPECT_FALSE(choices.toFileVisible);
   EXPECT_EQ(GetFileAttributesA(report.c_str()), INVALID_FILE_ATTRIBUTES);  // deleted
   EXPECT_EQ(StatusText(), " Report spooled to printer.");
   EXPECT_EQ(SpooledPages(), 2);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "names.h"
 #include "test_util.h"
@@ -232,6 +234,7 @@ TEST(Resources, StringTable) {
 struct DialogSeen {
   std::mutex mutex;
   std::string caption, filter;
+  std::vector<std::string> filters;  // every entry of the type list
 };
 
 DialogWatcher::Handler AnswerFileDialog(DialogSeen* seen, const std::string& path, int button) {
@@ -240,10 +243,17 @@ DialogWatcher::Handler AnswerFileDialog(DialogSeen* seen, const std::string& pat
     HWND types = GetDlgItem(dialog, 0x470);
     LRESULT current = SendMessageA(types, CB_GETCURSEL, 0, 0);
     SendMessageA(types, CB_GETLBTEXT, current, reinterpret_cast<LPARAM>(filter));
+    std::vector<std::string> filters;
+    for (LRESULT i = 0, n = SendMessageA(types, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      char entry[128] = {};
+      SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+      filters.push_back(entry);
+    }
     {
       std::lock_guard<std::mutex> lock(seen->mutex);
       seen->caption = WindowText(dialog);
       seen->filter = filter;
+      seen->filters = filters;
     }
     if (!path.empty()) {
       HWND name = GetDlgItem(dialog, 0x47C);
@@ -277,6 +287,14 @@ TEST(FileDialogs, OpenDialogModesTitlesAndFilters) {
     EXPECT_EQ(result, 1) << c.mode;
     EXPECT_EQ(seen.caption, c.title) << c.mode;
     EXPECT_EQ(seen.filter, c.filter) << c.mode;
+    EXPECT_EQ(seen.filters,
+              (std::vector<std::string>{
+                  "Executables (*.exe)", "Libraries (*.dll)", "Windows Drivers (*.drv)",
+                  "OLE Custom Controls (*.ocx)", "Graphics Filters (*.flt)",
+                  "Device Drivers (*.sys)", "Visual Basic (*.vbx)", "VGA Components (*.3gr)",
+                  "Screen Savers (*.scr)", "Control Panel (*.cpl)", "Converters (*.cnv, *.equ)",
+                  "All files (*.*)"}))
+        << c.mode;
     char oem[MAX_PATH];
     CharToOemA(chosen.c_str(), oem);
     EXPECT_EQ(Lower(path), Lower(oem)) << c.mode;
@@ -299,25 +317,40 @@ TEST(FileDialogs, CancelLeavesTheBufferAlone) {
   EXPECT_EQ(seen.caption, "Save Batch file");
 }
 
-TEST(FileDialogs, SaveDialogTitlesAndThePathChosen) {
+// The chosen file exists already: every mode but the zip backup asks before
+// overwriting it.
+TEST(FileDialogs, SaveDialogTitlesPromptsAndThePathChosen) {
   FixtureFolder folder("save");
   struct Case {
     int mode;
     const char* title;
-  } cases[] = {{1, "Backup to a Zip file"}, {2, "Save Batch file"}, {3, "Create Report"},
-               {0, "Save Scan list"}};
+    bool prompts;
+  } cases[] = {{1, "Backup to a Zip file", false}, {2, "Save Batch file", true},
+               {3, "Create Report", true}, {0, "Save Scan list", true}};
   for (const auto& c : cases) {
     DialogSeen seen;
     char path[MAX_PATH] = "*.rpt";
     std::string chosen = folder / ("report" + std::to_string(c.mode) + ".rpt");
+    WriteText(chosen, "old report");
+    std::atomic<int> prompts{0};
+    DialogWatcher::Handler answer = AnswerFileDialog(&seen, chosen, IDOK);
     int result;
     {
-      DialogWatcher watcher(AnswerFileDialog(&seen, chosen, IDOK));
+      DialogWatcher watcher([&](HWND dialog) {
+        if (GetDlgItem(dialog, 0x470)) {
+          answer(dialog);
+        } else {  // the question whether to replace the file
+          ++prompts;
+          PressButton(dialog, IDYES);
+        }
+      });
       result = VrmSaveFileDlg(nullptr, path, c.mode);
     }
     EXPECT_EQ(result, 1) << c.mode;
     EXPECT_EQ(seen.caption, c.title) << c.mode;
     EXPECT_EQ(seen.filter, "All files (*.*)") << c.mode;
+    EXPECT_EQ(seen.filters, std::vector<std::string>{"All files (*.*)"}) << c.mode;
+    EXPECT_EQ(prompts, c.prompts ? 1 : 0) << c.mode;
     EXPECT_EQ(Lower(path), Lower(chosen)) << c.mode;
   }
 }
