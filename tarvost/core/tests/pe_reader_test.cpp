@@ -282,6 +282,15 @@ TEST_F(PeReader, DamagedExportTables) {
       {"a name index beyond the functions", [&](Bytes& f, uint32_t dir) { Put16(f, dir + kIndexes + 2, 9); }, 1, 5, 5,
        {}},
       {"a name array outside the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 32, 0x10); }, 1, 5, 5, {}},
+      // The function array starts 16 bytes before the area (right after
+      // the directory is 40 bytes into it): no element of it is read, not
+      // even the one whose position would wrap round to the area's start.
+      {"a function array just below the area",
+       [](Bytes& f, uint32_t dir) {
+         uint32_t functionsRva = f[dir + 28] | f[dir + 29] << 8 | f[dir + 30] << 16 | uint32_t(f[dir + 31]) << 24;
+         Put32(f, dir + 28, functionsRva - 40 - 16);
+       },
+       1, 0, 0, {}},
       // Reading stops at the end of the area, whatever the count says.
       {"a function count far beyond the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 20, 0xFFFFFFFF); }, 1, 3,
        (0x200 - 40) / 4, {}},
