@@ -336,11 +336,20 @@ TEST_F(PeReader, APe32PlusFileDoesNotUpsetTheReader) {
   // its usual place and reads what it finds there without harm.
   Put16(file, 0x98, 0x20B);
   Put16(file, 0x94, 0xF0);
-  Open("wide.exe", file);
   Bytes shifted = file;
   shifted.insert(shifted.begin() + kSectionTable, 16, 0xEE);
-  Open("wide2.exe", shifted);
-  SUCCEED();
+  for (const Bytes* f : {&file, &shifted}) {
+    int result = Open("wide.exe", *f);
+    ASSERT_TRUE(result == 0 || result == 1);
+    EXPECT_TRUE(host.messages.empty());
+    if (result == 1) {
+      EXPECT_LE(app->segmentCount, 204u);
+      EXPECT_LE(app->importModuleCount, 25u);
+      EXPECT_LE(uint64_t(app->codeLength) + app->codeExtraLength, app->codeReadLength);
+      EXPECT_GE(app->codeBufferSize, app->codeReadLength + kCodeBufferSlack);
+      EXPECT_GT(app->lineCount, 0u);
+    }
+  }
 }
 
 }  // namespace
