@@ -1,5 +1,6 @@
 #include "open_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -261,7 +262,11 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   uint64_t codeBytes = app.codeReadLength >= 32768 ? uint64_t(app.codeReadLength) + kCodeBufferSlack
                                                    : kCodeBufferMinimum;
   app.codeBufferSize = 0;
-  if (!Reallocate(app, app.codeBuffer, static_cast<size_t>(codeBytes))) {
+  // Code of nearly 4 GB cannot have its zeros after it in a buffer whose
+  // size is a 32-bit count (nor be allocated on a 32-bit system at all).
+  const bool sizeFits = codeBytes <= UINT32_MAX && codeBytes <= SIZE_MAX;
+  if (!sizeFits) FreeHostBuffer(app, app.codeBuffer);
+  if (!sizeFits || !Reallocate(app, app.codeBuffer, static_cast<size_t>(codeBytes))) {
     host.ShowMessage("Cannot Allocate File Buffer Memory", "Error", kMbOk);
     return 0;
   }

@@ -319,6 +319,16 @@ int ReadPeExportTable(kesdrunState& app) {
   if (ReadInputAt(app, app.exportAreaFileOffset, app.codeBuffer, size) != size) return 0;
   ByteView v{app.codeBuffer, size, app.exportAreaFileOffset};
   auto at = [&](uint32_t rva) { return rva - app.exportAreaRva; };
+  // Element `index` of an array at an RVA, when the whole element lies in
+  // the area; the position is worked out without wrapping, so an array
+  // that starts outside the area is never read from inside it.
+  auto element = [&](uint32_t arrayRva, uint32_t index, uint32_t width, uint32_t* value) {
+    uint64_t offset = uint64_t(at(arrayRva)) + uint64_t(index) * width;
+    if (offset + width > v.size) return false;
+    const uint8_t* p = v.data + offset;
+    *value = width == 2 ? GetU16(p) : GetU32(p);
+    return true;
+  };
 
   // The directory lies at the start of the area (of ".edata" normally).
   uint32_t dir = at(app.exportDirRva);
@@ -346,11 +356,10 @@ int ReadPeExportTable(kesdrunState& app) {
   // Named exports, in name-table order. Entries whose name, index or
   // address lies outside the area are left out.
   for (uint32_t i = 0; i < nameCount && app.exportCount < kMaxExports; ++i) {
-    uint32_t nameAt;
-    uint16_t index;
-    if (!v.U32(at(nameArray) + 4 * i, &nameAt) || !v.U16(at(ordinalArray) + 2 * i, &index)) break;
+    uint32_t nameAt, index;
+    if (!element(nameArray, i, 4, &nameAt) || !element(ordinalArray, i, 2, &index)) break;
     uint32_t address;
-    if (index >= functions || !v.U32(at(functionArray) + 4u * index, &address)) continue;
+    if (index >= functions || !element(functionArray, index, 4, &address)) continue;
     if (!CopyViewString(v, at(nameAt), text, kNameRead)) continue;
     uint32_t k = app.exportCount++;
     StoreName(app, text, app.exportNames[k]);
@@ -363,7 +372,7 @@ int ReadPeExportTable(kesdrunState& app) {
   uint32_t running = 0;
   for (uint32_t c = 0; c < functionCount && app.exportCount < kMaxExports; ++c) {
     uint32_t address;
-    if (!v.U32(at(functionArray) + 4 * c, &address)) break;
+    if (!element(functionArray, c, 4, &address)) break;
     address += app.imageBase;
     uint16_t ordinal = static_cast<uint16_t>(c + base);
     bool named = false;

@@ -302,6 +302,55 @@ TEST(OpenFileOnReadOnlyMedia, FailsAndReleasesTheCodeBuffer) {
   app.reset();  // nothing is freed twice
 }
 
+// A file of nearly 4 GB of zeros that takes no memory.
+class HugeFile : public HostFile {
+ public:
+  static constexpr uint64_t kSize = 0xFFFFFFF0u;
+  bool Read(void* buffer, uint32_t len, uint32_t* got) override {
+    uint64_t left = position_ < kSize ? kSize - position_ : 0;
+    *got = len < left ? len : static_cast<uint32_t>(left);
+    std::memset(buffer, 0, *got);
+    position_ += *got;
+    return true;
+  }
+  bool Write(const void*, uint32_t) override { return false; }
+  bool Seek(uint64_t position) override {
+    position_ = position;
+    return true;
+  }
+  uint64_t Position() override { return position_; }
+  uint64_t Size() override { return kSize; }
+  bool Truncate() override { return false; }
+
+ private:
+  uint64_t position_ = 0;
+};
+
+TEST(OpenFileOfNearly4Gb, FailsWithTheFileBufferMessage) {
+  // Its code and the zeros after it need more than a 32-bit size: the
+  // buffer is refused rather than asked for at a size that wraps.
+  MemoryHost host;
+  std::vector<size_t> sizes;
+  host.allowAllocation = [&](size_t size) {
+    sizes.push_back(size);
+    return size < 0x10000000u;
+  };
+  auto app = std::make_unique<kesdrunState>(host);
+  app->inputFile = std::make_unique<HugeFile>();
+  SetExaminedFileNames(*app, "D:\\huge.bin");
+  OpenRequest request;
+  request.askRawStart = [](char* text, int32_t*) {
+    std::snprintf(text, kOffsetTextSize, "0");
+    return true;
+  };
+  EXPECT_EQ(OpenAndAnalyseFile(*app, request), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption + ": " + host.messages[0].text, "Error: Cannot Allocate File Buffer Memory");
+  for (size_t size : sizes) EXPECT_LE(size, size_t(UINT32_MAX));
+  EXPECT_EQ(app->codeBuffer, nullptr);
+  EXPECT_EQ(app->codeBufferSize, 0u);
+}
+
 TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
   std::vector<size_t> sizes;
   app = std::make_unique<kesdrunState>(host);

@@ -282,6 +282,15 @@ TEST_F(PeReader, DamagedExportTables) {
       {"a name index beyond the functions", [&](Bytes& f, uint32_t dir) { Put16(f, dir + kIndexes + 2, 9); }, 1, 5, 5,
        {}},
       {"a name array outside the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 32, 0x10); }, 1, 5, 5, {}},
+      // The function array starts 16 bytes before the area (right after
+      // the directory is 40 bytes into it): no element of it is read, not
+      // even the one whose position would wrap round to the area's start.
+      {"a function array just below the area",
+       [](Bytes& f, uint32_t dir) {
+         uint32_t functionsRva = f[dir + 28] | f[dir + 29] << 8 | f[dir + 30] << 16 | uint32_t(f[dir + 31]) << 24;
+         Put32(f, dir + 28, functionsRva - 40 - 16);
+       },
+       1, 0, 0, {}},
       // Reading stops at the end of the area, whatever the count says.
       {"a function count far beyond the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 20, 0xFFFFFFFF); }, 1, 3,
        (0x200 - 40) / 4, {}},
@@ -327,11 +336,20 @@ TEST_F(PeReader, APe32PlusFileDoesNotUpsetTheReader) {
   // its usual place and reads what it finds there without harm.
   Put16(file, 0x98, 0x20B);
   Put16(file, 0x94, 0xF0);
-  Open("wide.exe", file);
   Bytes shifted = file;
   shifted.insert(shifted.begin() + kSectionTable, 16, 0xEE);
-  Open("wide2.exe", shifted);
-  SUCCEED();
+  for (const Bytes* f : {&file, &shifted}) {
+    int result = Open("wide.exe", *f);
+    ASSERT_TRUE(result == 0 || result == 1);
+    EXPECT_TRUE(host.messages.empty());
+    if (result == 1) {
+      EXPECT_LE(app->segmentCount, 204u);
+      EXPECT_LE(app->importModuleCount, 25u);
+      EXPECT_LE(uint64_t(app->codeLength) + app->codeExtraLength, app->codeReadLength);
+      EXPECT_GE(app->codeBufferSize, app->codeReadLength + kCodeBufferSlack);
+      EXPECT_GT(app->lineCount, 0u);
+    }
+  }
 }
 
 }  // namespace

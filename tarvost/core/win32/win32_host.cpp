@@ -43,9 +43,13 @@ std::unique_ptr<HostFile> Win32Host::OpenFile(const char* path, FileMode mode) {
   LPSECURITY_ATTRIBUTES psa = nullptr;
   switch (mode) {
     case FileMode::ReadOnly:
+      // The examined file: read at scattered offsets by the readers, the
+      // hex displays and the dialog texts.
       access = GENERIC_READ;
       share = FILE_SHARE_READ;
       disposition = OPEN_EXISTING;
+      psa = &sa;
+      attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS;
       break;
     case FileMode::ReadWrite:
       share = FILE_SHARE_READ;
