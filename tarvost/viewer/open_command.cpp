@@ -92,9 +92,11 @@ void kesdrunApp::CmFileOpen() {
   scrollPos = lastScrollPos = scrollDelta = 0;
   if (scroller) scroller->SetPosition(0, 0);
   callDepth = jumpDepth = 0;
+  // No listing from here on: the erased window shows the start-up picture,
+  // and keeps showing it when the analysis fails.
+  listingLoaded = 0;
   client->Invalidate(true);
   client->UpdateWindow();
-  listingLoaded = 0;
 
   if (!openAndAnalyse || !openAndAnalyse(*this)) {
     inputFile.reset();

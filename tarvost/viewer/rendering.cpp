@@ -32,7 +32,6 @@ void FillSurface(kesdrunApp& app) {
   ::FillRect(app.memoryDc, &all, app.backgroundBrush);
 }
 
-constexpr uint32_t kPageReadSize = 16384;
 constexpr uint32_t kDefaultPageBuffer = 65535;
 
 }  // namespace
@@ -136,15 +135,10 @@ int RenderListingPage(kesdrunApp& app, HostFile* file) {
   // need, but never more than the buffer holds.
   const uint32_t top = app.topLine;
   const uint32_t rows = app.rowsOnScreen;
-  uint32_t blockStart = 0, got = 0;
-  if (top < app.lineCount && app.lineEntries) {
-    blockStart = app.lineEntries[top] & kLineOffsetMask;
-    uint32_t lastLine = std::min<uint64_t>(static_cast<uint64_t>(top) + rows, app.lineCount) - 1;
-    uint32_t need = (app.lineEntries[lastLine] & kLineOffsetMask) + app.lineLengths[lastLine] -
-                    blockStart;
-    uint32_t want = std::min(std::max(need, kPageReadSize), app.codeBufferSize);
-    got = ReadListingBytes(app, blockStart, app.codeBuffer, want);
-  }
+  const PageBlock block = ListingPageBlock(app, app.codeBufferSize);
+  const uint32_t blockStart = block.start;
+  const uint32_t got =
+      block.length ? ReadListingBytes(app, block.start, app.codeBuffer, block.length) : 0;
 
   const uint32_t perPage = app.linesPerPrintPage > 4 ? app.linesPerPrintPage - 4 : 0;
   const bool selection = app.selectionStart != kNoSelection;

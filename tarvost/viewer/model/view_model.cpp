@@ -1,5 +1,9 @@
 #include "view_model.h"
 
+#include <algorithm>
+
+#include "listing_store.h"
+
 namespace {
 
 int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
@@ -119,6 +123,23 @@ ViewRequest ListingDoubleClick(kesdrunState& app, int32_t x, int32_t y, uint32_t
   app.barRowSetting = static_cast<uint32_t>(y) / rowHeight;
   r.repaint = true;
   return r;
+}
+
+PageBlock ListingPageBlock(const kesdrunState& app, uint32_t capacity) {
+  PageBlock b;
+  const uint32_t top = app.topLine;
+  if (!app.lineEntries || !app.lineLengths || top >= app.lineCount) return b;
+  b.start = app.lineEntries[top] & kLineOffsetMask;
+  // The last visible line, when any row is visible at all.
+  uint32_t need = 0;
+  const uint64_t end = std::min<uint64_t>(uint64_t(top) + app.rowsOnScreen, app.lineCount);
+  if (end > top) {
+    const uint32_t last = static_cast<uint32_t>(end - 1);
+    const uint64_t stop = uint64_t(app.lineEntries[last] & kLineOffsetMask) + app.lineLengths[last];
+    if (stop > b.start) need = static_cast<uint32_t>(stop - b.start);
+  }
+  b.length = std::min(std::max(need, kPageReadSize), capacity);
+  return b;
 }
 
 PaintSync SyncViewForPaint(kesdrunState& app, int32_t scrollerPos, const PaintArea& area) {

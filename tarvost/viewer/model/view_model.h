@@ -73,5 +73,16 @@ struct PaintSync {
 // tracking). topLine ends within the listing.
 PaintSync SyncViewForPaint(kesdrunState& app, int32_t scrollerPos, const PaintArea& area);
 
+// The block of the work file that one screen of rows is cut from: it
+// starts at the offset of topLine and holds 16,384 bytes, or what the
+// visible rows need when that is more, but never more than `capacity` (the
+// buffer it is read into). Empty when topLine lies past the listing.
+struct PageBlock {
+  uint32_t start = 0;
+  uint32_t length = 0;
+};
+constexpr uint32_t kPageReadSize = 16384;
+PageBlock ListingPageBlock(const kesdrunState& app, uint32_t capacity);
+
 // Rounded a * b / c, as the platform's MulDiv (c > 0).
 int32_t RoundedMulDiv(int32_t a, int32_t b, int32_t c);

@@ -224,6 +224,15 @@ TEST_F(ListingTest, MarginClicksMarkTheSelectionAndADoubleClickMovesTheBar) {
   EXPECT_EQ(app->selectionStart, 0x80000000u);
   // The mark goes with the selection.
   EXPECT_NE(ReadWindowPixels(Listing()).At(w, markY), kRed);
+  // Also when the selected line was the last row drawn: no row keeps a mark.
+  const uint32_t bottom = app->rowsOnScreen - 1;
+  click(WM_LBUTTONDOWN, 2, RowY(bottom), MK_LBUTTON);
+  ASSERT_EQ(app->selectionStart, bottom);
+  click(WM_LBUTTONDOWN, 2, RowY(bottom), MK_LBUTTON);
+  ASSERT_EQ(app->selectionStart, 0x80000000u);
+  WindowPixels margin = ReadWindowPixels(Listing());
+  const int rowsBottom = static_cast<int>(app->rowsOnScreen * app->stripHeight);
+  EXPECT_FALSE(ColoursIn(margin, w - 3, 0, w + 3, rowsBottom).count(kRed));
 
   click(WM_LBUTTONDBLCLK, 1, RowY(5), MK_LBUTTON);  // in the margin: no bar move
   EXPECT_EQ(app->barRow, 0u);
@@ -231,6 +240,21 @@ TEST_F(ListingTest, MarginClicksMarkTheSelectionAndADoubleClickMovesTheBar) {
   EXPECT_EQ(app->barRow, 5u);
   WindowPixels p = ReadWindowPixels(Listing());
   EXPECT_EQ(p.At(p.width - 3, RowY(5)), kCyan);
+}
+
+TEST_F(ListingTest, ClicksCountRowsAtTheDrawnRowHeight) {
+  Start();
+  OpenWithListing("prog.exe", 1000);
+  // A font with external leading: rows are drawn further apart than tmHeight.
+  app->screenTextMetrics.tmExternalLeading = 6;
+  app->stripHeight = static_cast<uint32_t>(app->screenTextMetrics.tmHeight + 6);
+  const int y = static_cast<int>(10 * app->stripHeight) + 1;
+  ::PostMessageA(Listing(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, y));
+  Pump();
+  EXPECT_EQ(app->selectionStart, 10u);
+  ::PostMessageA(Listing(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(ColumnX(10), y));
+  Pump();
+  EXPECT_EQ(app->barRowSetting, 10u);
 }
 
 TEST_F(ListingTest, DottedLinesMarkThePrintedPages) {

@@ -126,6 +126,8 @@ TEST_F(OpenTest, AFileThatCannotBeOpenedKeepsTheListingOnScreen) {
 
 TEST_F(OpenTest, AFailedAnalysisClosesTheFileAndShowsNoListing) {
   Start();
+  OpenWithListing("first.exe", 1000);
+  ASSERT_EQ(app->listingLoaded, 1);
   WriteFile("bad.exe", {0});
   app->openAndAnalyse = [](kesdrunApp&) { return 0; };
   watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\bad.exe"));
@@ -133,6 +135,11 @@ TEST_F(OpenTest, AFailedAnalysisClosesTheFileAndShowsNoListing) {
   Pump();
   EXPECT_EQ(app->listingLoaded, 0);
   EXPECT_FALSE(app->inputFile);
+  // The window shows the start-up picture again, not the listing before.
+  WindowPixels p = ReadWindowPixels(Listing());
+  const uint32_t border = PixelRgb(0, 128, 128);
+  EXPECT_EQ(p.At((p.width - 320) / 2, (p.height - 240) / 2), border);
+  EXPECT_NE(p.At(p.width - 3, static_cast<int>(app->stripHeight / 2)), PixelRgb(0, 255, 255));
 }
 
 TEST_F(OpenTest, CancellingTheDialogChangesNothing) {

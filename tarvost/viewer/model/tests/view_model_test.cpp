@@ -197,3 +197,54 @@ TEST_F(ViewModel, AListingShorterThanTheWindowStaysAtItsFirstLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = std::make_unique<kesdrunState>(host);
+    ASSERT_TRUE(AllocateLineArrays(*app, 8000 * 8, nullptr));
+  }
+  // `lines` lines of `length` characters each, CR LF after every one.
+  void Listing(uint32_t lines, uint8_t length) {
+    app->lineCount = lines;
+    for (uint32_t i = 0; i < lines; ++i) {
+      app->lineEntries[i] = i * (length + 2u);
+      app->lineLengths[i] = length;
+    }
+  }
+  MemoryHost host;
+  std::unique_ptr<kesdrunState> app;
+};
+
+TEST_F(PageBlockTest, OneScreenIsOneBlockNeverLargerThanItsBuffer) {
+  const struct {
+    const char* what;
+    uint32_t lines;
+    uint8_t length;
+    uint32_t top, rows, capacity;
+    uint32_t wantStart, wantLength;
+  } cases[] = {
+      {"a screen of short lines", 1000, 40, 10, 20, 65535, 420, 16384},
+      {"long lines need more than 16 KB", 1000, 255, 0, 100, 65535, 0, 99 * 257 + 255},
+      {"the buffer is the limit", 1000, 255, 0, 100, 300, 0, 300},
+      {"a buffer smaller than 16 KB", 1000, 40, 0, 20, 1000, 0, 1000},
+      {"a listing shorter than the window", 5, 40, 0, 20, 65535, 0, 16384},
+      // A window too low for a whole row still reads from the top line.
+      {"no row on screen", 1000, 40, 0, 0, 65535, 0, 16384},
+      {"no row on screen, further down", 1000, 40, 7, 0, 65535, 294, 16384},
+      {"top line past the listing", 1000, 40, 1000, 20, 65535, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Listing(c.lines, c.length);
+    app->topLine = c.top;
+    app->rowsOnScreen = c.rows;
+    PageBlock b = ListingPageBlock(*app, c.capacity);
+    EXPECT_EQ(b.start, c.wantStart);
+    EXPECT_EQ(b.length, c.wantLength);
+  }
+}
+
+}  // namespace
