@@ -123,7 +123,10 @@ void RebuildRecentFilesMenu(HWND window) {
   int first = frame.params->firstRecentId;
   HMENU file = GetSubMenu(GetMenu(window), 0);
   if (!file) return;
-  for (int i = 0; i < frame.recentCount; ++i) DeleteMenu(file, static_cast<UINT>(first + i), MF_BYCOMMAND);
+  // An entry's id follows its value's number, so with a value missing the
+  // ids in the menu are not first id to first id + recentCount - 1: every
+  // one of the four goes.
+  for (int k = 0; k < suiteframe::kRecentFiles; ++k) DeleteMenu(file, static_cast<UINT>(first + k), MF_BYCOMMAND);
   if (frame.recentCount) DeleteMenu(file, 2, MF_BYPOSITION);
   int count = 0;
   char path[suiteframe::kPathBuffer];

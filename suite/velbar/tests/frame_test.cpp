@@ -315,6 +315,13 @@ TEST_F(VelbarWindow, RecentFilesMenuAndMenuStates) {
   EXPECT_EQ(std::string(text), "&1. " + File("VBFMAIN.EXE"));
   EXPECT_EQ(GetMenuItemID(file, 2), UINT(CM_RECENT1 + 1));
   EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+  // The next opening replaces that entry too: nothing left over, doubled
+  // or removed in its place.
+  SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
+  ASSERT_EQ(GetMenuItemCount(file), plain + 2);
+  EXPECT_EQ(GetMenuItemID(file, 2), UINT(CM_RECENT1 + 1));
+  EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(file, 4), UINT(CM_CREATE_REPORT));
 
   // Check marks follow the preferences and panels.
   HMENU options = GetSubMenu(GetMenu(window), 3);
