@@ -269,6 +269,7 @@ bool VelbarCommand(HWND window, int id, int notification) {
       MarkModulesInMemory(window);
       return true;
     case CM_OPTIONAL:
+      if (Busy()) return true;  // the reload would be refused
       FlipFramePreference("Optional");
       SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(openPath));
       return true;

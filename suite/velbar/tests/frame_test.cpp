@@ -526,4 +526,22 @@ TEST_F(VelbarWindow, AcceleratorsAreControlCharactersAndFunctionKeys) {
   DestroyAcceleratorTable(table);
 }
 
+TEST_F(VelbarWindow, CommandsThatReloadWaitForExpandAll) {
+  Open(File("VBFMAIN.EXE"));
+  AddToRecentFiles(File("OTHER.EXE").c_str());
+  SendMessageA(frame.mainList, LB_SETCURSEL, 1, 0);
+  expandingAll = true;  // as while Expand All walks the list
+  Command(CM_OPTIONAL);
+  Command(CM_RECENT1);
+  Open(File("OTHER.EXE"));
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(kMainListId, LBN_DBLCLK), reinterpret_cast<LPARAM>(frame.mainList));
+  Command(CM_EXPAND_LEVEL);
+  Command(CM_COLLAPSE_ALL);
+  Pump();
+  expandingAll = false;
+  EXPECT_FALSE(FramePreferenceOn("Optional"));
+  EXPECT_EQ(ListCount(frame.mainList), 3);
+  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+}
+
 }  // namespace
