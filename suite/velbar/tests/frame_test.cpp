@@ -544,4 +544,111 @@ TEST_F(VelbarWindow, CommandsThatReloadWaitForExpandAll) {
   EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
 }
 
+// The skeleton run with the quenbar and ramsbar columns of its parameters:
+// class names in full, placement, status bar, lists, tool bar, drops, Enter
+// and a failing extra creation step.
+std::vector<std::pair<UINT, WPARAM>> posted;
+LRESULT CALLBACK SiblingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result;
+  if (HandleFrameMessage(window, message, wParam, lParam, &result)) return result;
+  if (message == WM_COMMAND) posted.push_back({message, wParam});
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+bool failCreation = false;
+BOOL CreationStep(HWND) { return !failCreation; }
+
+TEST(SuiteFrameColumns, QuenbarAndRamsbarParameters) {
+  const ToolbarButton quenbarButtons[] = {
+      {-1, 0, 0}, {0, 510, TBSTATE_ENABLED}, {-1, 0, 0}, {1, 515, TBSTATE_INDETERMINATE},
+      {2, 516, TBSTATE_INDETERMINATE}, {-1, 0, 0}, {3, 521, TBSTATE_INDETERMINATE},
+      {4, 520, TBSTATE_INDETERMINATE}, {-1, 0, 0}, {5, 517, TBSTATE_ENABLED}, {6, 570, TBSTATE_ENABLED}};
+  const ToolbarButton ramsbarButtons[] = {
+      {-1, 0, 0}, {0, 425, TBSTATE_ENABLED}, {1, 426, TBSTATE_ENABLED}, {-1, 0, 0},
+      {2, 427, TBSTATE_ENABLED}, {3, 428, TBSTATE_ENABLED}, {-1, 0, 0}, {4, 438, TBSTATE_ENABLED},
+      {5, 440, TBSTATE_ENABLED}, {-1, 0, 0}, {6, 432, TBSTATE_ENABLED}, {7, 431, TBSTATE_ENABLED},
+      {-1, 0, 0}, {8, 217, TBSTATE_ENABLED}, {9, 270, TBSTATE_ENABLED}};
+  const PreferenceSpec quenbarPreferences[] = {{"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Imports", 0},
+                                               {"Lower", 0},   {"LowerMod", 0},  {"ToolTips", 1}};
+  const char* const quenbarSave[] = {"Toolbar", "Settings", "StatusBar", "Imports", "Lower", "LowerMod", "ToolTips"};
+  const PreferenceSpec ramsbarPreferences[] = {
+      {"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Lower", 0}, {"ToolTips", 1}};
+  const char* const ramsbarSave[] = {"Toolbar", "Settings", "StatusBar", "Lower", "ToolTips"};
+  const SuiteFrameParams quenbar = {
+      "QuenlitWndClass95", 9, 5, 5, 3, 5, 3, 5, 10, 7, 777, 2029, 149, 7, quenbarButtons, 11,
+      kSortedWorkListId, false, true, 2050, true, false, "QUENBAR.HLP", 102, "About Quenlit",
+      "Quenlit - Version 5.1 - August 1996", 518, 524, quenbarPreferences, 7, quenbarSave, 7, 511,
+      "Quenlit Report", CommandLineUse::kOpenAfterSplit, SiblingProc, nullptr, CreationStep, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr};
+  const SuiteFrameParams ramsbar = {
+      "RamsoltMemWndClass95", 5, 5, 8, 3, 5, 3, 4, 0, 6, 663, 291, 151, 10, ramsbarButtons, 15,
+      0, true, false, 290, false, true, "RAMSBAR.HLP", 101, "About Ramsolt",
+      "Ramsolt - Version 5.1 - August 1996", 429, 434, ramsbarPreferences, 5, ramsbarSave, 5, 0,
+      "Ramsolt Report", CommandLineUse::kIgnore, SiblingProc, nullptr, CreationStep, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr};
+  const char* keys[] = {"Software\\Tobrin Software Ltd\\Quenlit\\4.70",
+                        "Software\\Tobrin Software Ltd\\Ramsolt\\4.70"};
+  const SuiteFrameParams* saved = frame.params;
+  frame.instance = GetModuleHandleA(nullptr);
+  frameWinHelp = RecordHelp;
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  struct Column {
+    const SuiteFrameParams* params;
+    int top, height, buttons;
+    bool drops, enter;
+  } columns[] = {{&quenbar, cy / 5, 3 * cy / 5 + 10, 11, true, false},
+                 {&ramsbar, cy / 8, 3 * cy / 4, 15, false, true}};
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.params->className);
+    frame.params = c.params;
+    frame.split = {};
+    ASSERT_TRUE(RegisterFrameClass());
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetClassInfoExA(frame.instance, c.params->className, &info));
+    failCreation = true;
+    EXPECT_FALSE(CreateFrameWindow());  // the extra step failed: no window
+    failCreation = false;
+    ASSERT_TRUE(CreateFrameWindow());
+    HWND window = frame.mainWindow;
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    EXPECT_STREQ(name, c.params->className);
+    RECT box;
+    GetWindowRect(window, &box);
+    EXPECT_EQ(box.left, cx / 5);
+    EXPECT_EQ(box.top, c.top);
+    EXPECT_EQ(box.right - box.left, 3 * cx / 5);
+    EXPECT_EQ(box.bottom - box.top, c.height);
+    EXPECT_EQ(GetDlgItem(window, c.params->statusBarId), frame.statusBar);
+    EXPECT_EQ(SendMessageA(frame.toolbar, TB_BUTTONCOUNT, 0, 0), c.buttons);
+    bool sorted = GetWindowLongA(frame.mainList, GWL_STYLE) & LBS_SORT;
+    EXPECT_EQ(sorted, c.params->mainListSorted);
+    EXPECT_EQ(GetDlgItem(window, kWorkListId), nullptr);
+    HWND work = GetDlgItem(window, kSortedWorkListId);
+    EXPECT_EQ(work != nullptr, c.params->workListId == kSortedWorkListId);
+    if (work) {
+      LONG style = GetWindowLongA(work, GWL_STYLE);
+      EXPECT_TRUE(style & LBS_SORT);
+      EXPECT_TRUE(style & WS_BORDER);
+      EXPECT_FALSE(style & WS_VISIBLE);
+    }
+    EXPECT_EQ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0, c.drops);
+    posted.clear();
+    SendMessageA(window, WM_VKEYTOITEM, MAKEWPARAM(VK_RETURN, 0), reinterpret_cast<LPARAM>(frame.mainList));
+    Pump();
+    bool doubleClick = !posted.empty() && posted[0].second == MAKEWPARAM(kMainListId, LBN_DBLCLK);
+    EXPECT_EQ(doubleClick, c.enter);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    UnregisterClassA(c.params->className, frame.instance);
+  }
+  for (const char* key : keys) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key);
+  }
+  frame.params = saved;
+}
+
 }  // namespace
