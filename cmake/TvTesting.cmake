@@ -6,6 +6,9 @@
 # tv_win_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s])
 #   A googletest program built for Windows and run under Wine as one ctest
 #   entry (starting a Wine process per case would cost more than the cases).
+#   Programs whose windows need the focus or the foreground take the ctest
+#   RESOURCE_LOCK tv_desktop, so two of them never run at once on the one
+#   X display.
 
 function(tv_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -29,6 +32,7 @@ function(tv_win_test name)
   target_compile_definitions(${name} PRIVATE
     TV_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}" TV_BIN_DIR="Z:${CMAKE_BINARY_DIR}/bin"
     TV_BINARY_DIR="Z:${CMAKE_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=0)
+  add_test(NAME ${name}
+    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=0)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
