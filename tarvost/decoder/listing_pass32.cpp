@@ -4,6 +4,7 @@
 // the listing.
 #include "listing_pass32.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -20,8 +21,12 @@ namespace {
 // The pass stops this many lines before the line capacity, so the end of
 // the listing (200 lines) always fits.
 constexpr uint32_t kCapacityMargin = 200;
-// A status text every this many lines.
+// A status text every this many lines, but no sooner than this long after
+// the one before: a status text costs a couple of milliseconds under Wine,
+// and a fast pass would spend most of its time showing counts no one can
+// read.
 constexpr uint32_t kStatusLines = 500;
+constexpr auto kStatusInterval = std::chrono::milliseconds(100);
 // The progress bar moves when the percentage grew by more than this.
 constexpr uint32_t kProgressStep = 2;
 // One "MB" in the disk message.
@@ -270,6 +275,8 @@ PassEnd ListCode(Pass& pass) {
   Host& host = *app.host;
   const DispatchTable& table = CoreDispatchTable();
   uint64_t nextProgressIndex = ProgressIndex(pass.lastPercent, app.codeEndIndex);
+  bool statusShown = false;
+  std::chrono::steady_clock::time_point lastStatus;
   while (pass.index < app.codeEndIndex) {
     // 1. Line capacity.
     if (AtCapacity(app)) {
@@ -300,7 +307,12 @@ PassEnd ListCode(Pass& pass) {
       }
       if (app.lineCount > app.lastStatusLine + kStatusLines) {
         app.lastStatusLine = app.lineCount;
-        ShowProcessingStatus(app);
+        const auto now = std::chrono::steady_clock::now();
+        if (!statusShown || now - lastStatus >= kStatusInterval) {
+          ShowProcessingStatus(app);
+          statusShown = true;
+          lastStatus = now;
+        }
       }
       if (host.PassPoll()) return PassEnd::Cancelled;
 

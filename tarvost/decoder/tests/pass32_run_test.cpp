@@ -267,13 +267,16 @@ TEST_F(PassTest, ProgressAndStatusTexts) {
     shown = p;
   }
   EXPECT_GE(host.progress.size(), 30u);
-  // A status text every 500 lines.
-  Lines status;
+  // A status text after 500 lines, and after every further 500 lines once
+  // a tenth of a second has passed since the one before.
+  const std::string head = "Disassembling File: code.bin - Processing Line: ";
+  std::vector<unsigned long> counts;
   for (const std::string& s : host.statusTexts) {
-    if (s.rfind("Disassembling File: ", 0) == 0) status.push_back(s);
+    if (s.rfind(head, 0) == 0) counts.push_back(std::stoul(s.substr(head.size())));
   }
-  EXPECT_EQ(status, (Lines{"Disassembling File: code.bin - Processing Line: 501",
-                           "Disassembling File: code.bin - Processing Line: 1002"}));
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts[0], 501u);
+  for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1] + 500);
 }
 
 TEST(PassPercentage, HoldsForCodeOfAnySize) {
