@@ -66,7 +66,17 @@ TEST_F(Notes, MenusAndItems) {
   // 10000h has the low word of a pop-up's (absent) id: no note.
   EXPECT_EQ(ItemBlock(l.pushPopupId), (Lines{ItemLine(l.pushPopupId, "6800000100", "push 00010000")}));
 
-  const MenuRecord& menu = app->menus[0];
+  // A named menu by the text its name is pushed as (without regard to
+  // case); the text is then not also string data.
+  EXPECT_EQ(ItemBlock(l.pushMenuName), (Lines{"", "* Possible Reference to Menu: MAINMENU ", kSeparator,
+                                              ItemLine(l.pushMenuName, "68A0304000", "push 004030A0")}));
+
+  // Named menus come first in the table.
+  ASSERT_EQ(app->menuCount, 2u);
+  EXPECT_EQ(std::string(app->menus[0].name), "MAINMENU");
+  EXPECT_EQ(app->menus[0].referenced, 1);
+  EXPECT_EQ(app->menus[0].items[0].referenced, 0);
+  const MenuRecord& menu = app->menus[1];
   EXPECT_EQ(menu.referenced, 1);
   ASSERT_EQ(menu.itemCount, 4u);
   EXPECT_EQ(menu.items[0].referenced, 0);  // the pop-up

@@ -313,41 +313,61 @@ TEST_F(PassTest, AShortReadListsOnlyTheBytesRead) {
 
 // --- The string pool
 
-TEST_F(PassTest, TheStringPoolStopsAtItsLimitAndNoNoteRepeats) {
-  // 25,001 pushes of a text's address, then mov eax, [a dword holding
-  // 1234h], the id of a menu, then a few more instructions.
-  const uint32_t textCount = 25001;
-  const uint32_t codeSize = textCount * 5 + 5 + 4;
+// A program that pushes the address of `text` `count` times, then loads a
+// dword holding 1234h (the id of a menu) with mov eax, [address], then
+// runs a few more instructions. *last gets the address of the last push.
+Bytes PoolProgram(uint32_t count, const std::string& text, uint32_t* last) {
+  const uint32_t codeSize = count * 5 + 5 + 4;
   const uint32_t codeRaw = (codeSize + 0x1FF) & ~0x1FFu;
-  const uint32_t dataRva = 0x1000 + ((codeRaw + 0xFFF) & ~0xFFFu);
-  const uint32_t data = 0x400000 + dataRva;
+  const uint32_t data = 0x400000 + 0x1000 + ((codeRaw + 0xFFF) & ~0xFFFu);
   CodeBuilder c(0x401000);
-  for (uint32_t i = 0; i < textCount; ++i) c.Emit({0x68}).Dword(data + 0x10);
+  for (uint32_t i = 0; i < count; ++i) c.Emit({0x68}).Dword(data + 0x10);
   c.Emit({0xA1}).Dword(data);
   c.Emit({0x6A, 0x05, 0x90, 0xC3});
-  Bytes dataBytes(0x40, 0);
+  Bytes dataBytes(0x80, 0);
   Put32(dataBytes, 0, 0x1234);
-  const std::string text = "x";
   std::copy(text.begin(), text.end(), dataBytes.begin() + 0x10);
   PeBuilder pe;
   pe.AddCode(".text", c.bytes);
   pe.AddData(".data", dataBytes);
   pe.AddResources({{4, 0x1234, "", MenuTemplate({{0x80, 7, "&Go"}})}});
-  ASSERT_EQ(List(pe.Build(), "pool.exe"), 1);
-  ASSERT_EQ(pe.sections[1].rva, dataRva);
+  *last = 0x401000 + (count - 1) * 5;
+  Bytes file = pe.Build();
+  EXPECT_EQ(0x400000 + pe.sections[1].rva, data);
+  return file;
+}
 
+TEST_F(PassTest, TheStringPoolStopsAtTwentyFiveThousandTextsAndNoNoteRepeats) {
+  uint32_t last;
+  ASSERT_EQ(List(PoolProgram(25001, "x", &last), "pool.exe"), 1);
   EXPECT_EQ(app->stringRefCount, 25000u);
   EXPECT_EQ(app->stringRefBytes, 25000u * 4);
   EXPECT_STREQ(app->stringRefText + app->stringRefOffsets[24999], "\"x\"");
   // The 25,001st push has no note.
-  const uint32_t last = 0x401000 + (textCount - 1) * 5;
-  EXPECT_EQ(ItemBlock(last), (Lines{ItemLine(last, "68" + Le32(data + 0x10), "push " + Hex8(data + 0x10))}));
+  const uint32_t data = static_cast<uint32_t>(std::stoul(Line(LineOf(last)).substr(39, 8), nullptr, 16));
+  EXPECT_EQ(ItemBlock(last), (Lines{ItemLine(last, "68" + Le32(data), "push " + Hex8(data))}));
   // The menu note comes once, for the mov, and not again for the items
   // after it.
   int menuNotes = 0;
   for (const std::string& line : PassLines()) menuNotes += line == "* Possible Reference to Menu: MenuID_1234 ";
   EXPECT_EQ(menuNotes, 1);
   EXPECT_EQ(ItemBlock(last + 5)[1], "* Possible Reference to Menu: MenuID_1234 ");
+}
+
+TEST_F(PassTest, TheStringPoolStopsBeforeItsBytesRunOut) {
+  // Texts of 46 characters without a blank: each note shows all of it, and
+  // the pool keeps 49 bytes per text (quotes and end included). Texts are
+  // added while fewer than 999,800 bytes are used.
+  const std::string text(46, 'a');
+  uint32_t last;
+  ASSERT_EQ(List(PoolProgram(21000, text, &last), "bytes.exe"), 1);
+  const uint32_t texts = (999800 + 48) / 49;
+  EXPECT_EQ(app->stringRefCount, texts);
+  EXPECT_EQ(app->stringRefBytes, texts * 49);
+  EXPECT_STREQ(app->stringRefText + app->stringRefOffsets[texts - 1], ("\"" + text + "\"").c_str());
+  int notes = 0;
+  for (const std::string& line : PassLines()) notes += line.rfind("* Possible StringData", 0) == 0;
+  EXPECT_EQ(notes, static_cast<int>(texts));
 }
 
 // --- Exports

@@ -64,6 +64,8 @@ Bytes RichPeFile(RichPeLayout* out) {
     t.Emit({0x6A, 0x01});
     l.pushDialogName = t.Here();
     t.Emit({0x68}).Dword(RichPeLayout::kData + 0x00);
+    l.pushMenuName = t.Here();
+    t.Emit({0x68}).Dword(RichPeLayout::kData + 0xA0);
     l.pushText = t.Here();
     t.Emit({0x68}).Dword(RichPeLayout::kData + 0x10);
     l.pushLongText = t.Here();
@@ -117,12 +119,13 @@ Bytes RichPeFile(RichPeLayout* out) {
     l.textEnd = t.Here();
   }
 
-  Bytes data(0xA0, 0);
+  Bytes data(0xB0, 0);
   auto put = [&data](size_t at, const std::string& s) { std::copy(s.begin(), s.end(), data.begin() + at); };
   put(0x00, "ABOUTBOX");
   put(0x10, "Hello, world");
   put(0x20, kLongText);
   Put32(data, 0x90, RichPeLayout::kData + 0x10);
+  put(0xA0, "mainmenu");
 
   PeBuilder pe;
   pe.imageBase = RichPeLayout::kImageBase;
@@ -149,6 +152,7 @@ Bytes RichPeFile(RichPeLayout* out) {
                    {0x50000000, 0, 0xFFFF, 0x82, "", "Label"}};
   pe.AddResources({{4, 100, "", MenuTemplate({{0x90, 0, "&File"}, {0, 100, "&New"}, {0, 101, "&Open"},
                                                {0x80, 102, "E&xit"}})},
+                   {4, 0, "MAINMENU", MenuTemplate({{0x80, 500, "&Run"}})},
                    {5, 0, "ABOUTBOX", DialogTemplate(about)},
                    {5, 200, "", DialogTemplate(form)}});
   pe.entryRva = l.entry - base;

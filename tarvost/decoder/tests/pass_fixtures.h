@@ -44,6 +44,7 @@ struct RichPeLayout {
   uint32_t pushControl = 0;     // push 300: control 300 of dialog 200
   uint32_t pushOk = 0;          // push 1: never a control note
   uint32_t pushDialogName = 0;  // push offset "ABOUTBOX"
+  uint32_t pushMenuName = 0;    // push offset "mainmenu" (the menu MAINMENU)
   uint32_t pushText = 0;        // push offset "Hello, world"
   uint32_t pushLongText = 0;    // push offset of a 100-character text
   uint32_t loadPointer = 0;     // mov eax, [pointer to "Hello, world"]
