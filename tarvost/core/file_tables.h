@@ -68,6 +68,7 @@ struct MenuRecord {
   uint32_t itemCount;
   char name[15];    // resource name, or "MenuID_%04X"
   uint32_t menuId;  // 0 when the menu has a name
+  uint8_t referenced;  // set by a listing pass that found a reference
   MenuItemRecord items[kMaxMenuItems];
 };
 
@@ -88,6 +89,7 @@ struct DialogRecord {
   uint32_t captionOffset;  // file offset of the caption; 0 for none
   char name[20];           // resource name, or "DialogID_%04X"
   uint32_t dialogId;       // 0 when the dialog has a name
+  uint8_t referenced;      // set by a listing pass that found a reference
   DialogControlRecord controls[kMaxDialogControls];
 };
 

@@ -77,9 +77,13 @@ bool FlushListing(kesdrunState& app) {
 
 void WriteListingLine(kesdrunState& app, const char* text) {
   if (app.passNumber == 0 || app.projectFlag) return;
+  WriteListingLine(app, text, std::strlen(text));
+}
+
+void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
+  if (app.passNumber == 0 || app.projectFlag) return;
   app.lastWriteOk = 1;
-  size_t full = std::strlen(text);
-  uint32_t len = full > kMaxLineLength ? kMaxLineLength : static_cast<uint32_t>(full);
+  uint32_t len = length > kMaxLineLength ? kMaxLineLength : static_cast<uint32_t>(length);
   if (!HasRoom(app, len + 2)) {
     app.lastWriteOk = 0;
     return;
@@ -90,11 +94,21 @@ void WriteListingLine(kesdrunState& app, const char* text) {
   app.lineLengths[i] = static_cast<uint8_t>(len);
   if (flags) app.lineMarkers[i] = static_cast<uint16_t>(len << 8);
   app.lineCount++;
-  // A failure while buffering the text must not be hidden by the CR LF
-  // that follows it.
-  bool ok = Append(app, text, len);
-  ok = Append(app, app.lineTerminator, 2) && ok;
-  app.lastWriteOk = ok ? 1 : 0;
+  if (app.workBufferUsed + len + 2 <= kWorkWriteBufferSize) {
+    // The usual case: text and CR LF fit the buffer as they are.
+    char* at = app.workWriteBuffer + app.workBufferUsed;
+    std::memcpy(at, text, len);
+    at[len] = app.lineTerminator[0];
+    at[len + 1] = app.lineTerminator[1];
+    app.workBufferUsed += len + 2;
+    app.lastWriteOk = 1;
+  } else {
+    // A failure while buffering the text must not be hidden by the CR LF
+    // that follows it.
+    bool ok = Append(app, text, len);
+    ok = Append(app, app.lineTerminator, 2) && ok;
+    app.lastWriteOk = ok ? 1 : 0;
+  }
   app.markReferenceLine = 0;
 }
 

@@ -5,6 +5,7 @@
 // WriteListingLine and WriteBlankListingLine are the only writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app_state.h"
@@ -28,6 +29,8 @@ void CloseListingWorkFile(kesdrunState& app);
 // for. A line that would not fit the arrays or the 28-bit offsets is not
 // written and leaves lastWriteOk = 0, as a failed write does.
 void WriteListingLine(kesdrunState& app, const char* text);
+// The same for a text of known length (its first `length` characters).
+void WriteListingLine(kesdrunState& app, const char* text, size_t length);
 void WriteBlankListingLine(kesdrunState& app);
 
 // Takes back the last line written: the arrays and the work file both lose

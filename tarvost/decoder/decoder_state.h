@@ -19,6 +19,9 @@ constexpr int kMaxJumpTableCandidates16 = 100;
 // Text members: a mnemonic plus 80 characters of operands fit easily.
 constexpr size_t kDecoderTextSize = 256;
 constexpr size_t kOperandTextSize = 250;
+// Room for any line a listing pass builds (a line holds at most 255
+// characters once written).
+constexpr size_t kPassLineSize = 512;
 
 struct DecoderState {
   // --- Current instruction (set by the listing passes)
@@ -72,4 +75,19 @@ struct DecoderState {
   uint16_t jumpTableCandidates16[kMaxJumpTableCandidates16] = {};
   uint32_t jumpTableCandidateState16[kMaxJumpTableCandidates16] = {};
   int32_t jumpTableCandidateCount16 = 0;
+
+  // --- Listing passes: the line being built and the note being formatted
+  char lineBuffer[kPassLineSize] = {};
+  char noteLine[kPassLineSize] = {};
+  // The item ends a block: two blank lines follow its line.
+  int32_t dataLineFlag = 0;
+  // Addresses between two code objects that have no lines (codeGapStart is
+  // the last item before the gap, codeGapEnd the first after it).
+  uint32_t codeGapStart = 0;
+  uint32_t codeGapEnd = 0;
+  // A menu or dialog reference note was written.
+  int32_t menuRefFound = 0;
+  int32_t dialogRefFound = 0;
+  // Bytes of stringRefText in use.
+  uint32_t stringRefBytes = 0;
 };

@@ -1,4 +1,5 @@
 #include "kesdrun_app.h"
+#include "listing_pass32.h"
 
 #include <commctrl.h>
 
@@ -44,6 +45,8 @@ void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
 // the portable state, which reads the settings file.
 kesdrunApp::kesdrunApp()
     : TApplication("TARVOST"), kesdrunState(win32Host), findData(0, 81) {
+  // PE, LE and raw 32-bit code are listed by the 32-bit pass.
+  listingPass32 = DisassembleCode32;
   FontSettingsToLogFont(defaultLogFont, logFont);
   chooseFontData.lStructSize = 60;
   chooseFontData.lpLogFont = &logFont;

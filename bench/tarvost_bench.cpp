@@ -1,0 +1,123 @@
+// Listing benchmark, and the way to produce a file's listing without a
+// window: opens FILE as tarvost does (a file in no known format as 32-bit
+// code from offset 0), runs the listing pass with a silent user interface,
+// writes the work file's text to OUT when given, and prints one line
+//
+//   code_bytes=N lines=N seconds=S mb_per_s=X
+//
+// where seconds is the time of the listing pass (reading the code, listing
+// it and writing the work file). Messages the open or the pass would show
+// go to standard error.
+//
+//   tarvost-bench FILE [OUT]
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app_state.h"
+#include "listing_pass32.h"
+#include "listing_store.h"
+#include "open_file.h"
+#include "posix_host.h"
+
+namespace {
+
+// Reports what a message box would have shown.
+class BenchHost : public PosixHost {
+ public:
+  int ShowMessage(const char* text, const char* caption, unsigned flags) override {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return PosixHost::ShowMessage(text, caption, flags);
+  }
+};
+
+double passSeconds = 0;
+
+int TimedPass(kesdrunState& app) {
+  auto start = std::chrono::steady_clock::now();
+  int result = DisassembleCode32(app);
+  passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+// The work file's text, up to where the next line would start, into out.
+bool CopyListing(kesdrunState& app, const char* out) {
+  FILE* f = std::fopen(out, "wb");
+  if (!f) return false;
+  uint64_t end = ListingWritePosition(app);
+  static char block[1 << 16];
+  bool ok = true;
+  for (uint64_t at = 0; at < end && ok;) {
+    uint32_t want = static_cast<uint32_t>(end - at < sizeof block ? end - at : sizeof block);
+    uint32_t got = ReadListingBytes(app, static_cast<uint32_t>(at), block, want);
+    ok = got == want && std::fwrite(block, 1, got, f) == got;
+    at += got;
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string Absolute(const char* path) {
+  if (path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s FILE [OUT]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = Absolute(argv[1]);
+  const std::string out = argc > 2 ? Absolute(argv[2]) : std::string();
+
+  // The work file is created in the current folder: a folder of our own.
+  char folder[] = "/tmp/tarvost_bench_XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
+    std::perror("work folder");
+    return 1;
+  }
+
+  BenchHost host;
+  auto app = std::make_unique<kesdrunState>(host);
+  app->listingPass32 = TimedPass;
+  int status = 1;
+  app->inputFile = OpenInputFile(*app, file.c_str());
+  if (!app->inputFile) {
+    std::fprintf(stderr, "%s: cannot open\n", file.c_str());
+  } else {
+    SetExaminedFileNames(*app, file.c_str());
+    OpenRequest request;
+    request.askRawStart = [](char* offsetText, int32_t* use16) {
+      std::snprintf(offsetText, kOffsetTextSize, "00000000");
+      *use16 = 0;
+      return true;
+    };
+    if (OpenAndAnalyseFile(*app, request) == 1 && !app->rawBinary16) {
+      status = 0;
+      if (!out.empty() && !CopyListing(*app, out.c_str())) {
+        std::fprintf(stderr, "%s: cannot write the listing\n", out.c_str());
+        status = 1;
+      }
+      double mb = app->codeEndIndex / 1e6;
+      std::printf("code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
+                  static_cast<unsigned long>(app->codeEndIndex), static_cast<unsigned long>(app->lineCount),
+                  passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
+    } else {
+      std::fprintf(stderr, "%s: no 32-bit listing\n", file.c_str());
+    }
+  }
+  app.reset();
+  ::unlink((std::string(folder) + "/winsys").c_str());
+  if (::chdir("/") != 0) return 1;
+  ::rmdir(folder);
+  return status;
+}

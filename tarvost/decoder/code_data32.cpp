@@ -1,0 +1,168 @@
+// Data in code for the 32-bit pass: zero and 0FFh filler, DWORD jump
+// tables and the cutting of an instruction that runs into a known table
+// start. Each rule lists its bytes as a data item whose text begins "BYTE "
+// or is "DWORD %08X", so that decoding starts again on a real instruction.
+#include <cstring>
+
+#include "decoder_util.h"
+#include "listing_format.h"
+#include "pass32_internal.h"
+
+namespace pass32 {
+
+namespace {
+
+// A run of `value` bytes from i (the caller knows there are at least two
+// when value is 0FFh, three when it is 0): at most 10 bytes. The run ends a
+// block when a different byte stops it, or after 10 bytes when the byte at
+// i + 11 differs (the byte at i + 10 is not looked at).
+uint32_t CountRun(const Pass& pass, uint32_t i, uint8_t value, bool* endsBlock) {
+  uint32_t n = 1;
+  *endsBlock = false;
+  for (uint32_t k = 1; k <= 9; ++k) {
+    if (pass.Byte(uint64_t(i) + k) != value) {
+      *endsBlock = true;
+      return n;
+    }
+    ++n;
+  }
+  *endsBlock = pass.Byte(uint64_t(i) + 11) != value;
+  return n;
+}
+
+// "BYTE %2d DUP(0)" or "BYTE %2d DUP(0ffh)" with n from 2 to 10.
+void WriteRunText(kesdrunState& app, uint32_t n, bool ff) {
+  char* p = decoder::Put(app.instructionText, "BYTE ");
+  *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
+  *p++ = static_cast<char>('0' + n % 10);
+  decoder::Put(p, ff ? " DUP(0ffh)" : " DUP(0)");
+}
+
+void DataItem(Pass& pass, const char* text, uint32_t bytes, bool endsBlock, int32_t* last) {
+  decoder::Put(pass.app.instructionText, text);
+  if (endsBlock) pass.app.dataLineFlag = 1;
+  *last = static_cast<int32_t>(pass.index + bytes - 1);
+}
+
+// E1 (a table entry, the run goes on) or E2 (the last entry: the run ends
+// and so does the block).
+void ListEntry(Pass& pass, bool lastEntry) {
+  kesdrunState& app = pass.app;
+  decoder::PutHex8(decoder::Put(app.instructionText, "DWORD "), pass.y);
+  if (lastEntry) {
+    pass.tableRun = false;
+    app.dataLineFlag = 1;
+    return;
+  }
+  if (pass.tableCount < kTableValueSlots) {
+    pass.tableValues[pass.tableCount++] = pass.y;
+  } else {
+    pass.tableValues[kTableValueSlots - 1] = pass.y;
+  }
+  if (!pass.tableRun) pass.Blank();
+  pass.tableRun = true;
+}
+
+bool Listed(const Pass& pass, uint32_t address) {
+  for (int k = 0; k < pass.tableCount; ++k) {
+    if (pass.tableValues[k] == address) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ListZeroBytes(Pass& pass, int32_t* last) {
+  kesdrunState& app = pass.app;
+  if (app.instructionAddress + 1 == app.entryPointAddress) {
+    DataItem(pass, kDataByteZero, 1, true, last);
+    return true;
+  }
+  if (pass.zeroRun && pass.b1 != 0) {
+    DataItem(pass, kDataByteZero, 1, true, last);
+    return true;
+  }
+  if (pass.zeroRun && pass.b2 != 0) {
+    DataItem(pass, kDataTwoZeros, 2, true, last);
+    return true;
+  }
+  if (pass.b1 != 0 || pass.b2 != 0) pass.zeroRun = false;
+  // A zero before the usual function start push ebp; mov ebp, esp.
+  if (pass.b1 == 0x55 && pass.b2 == 0x8B && pass.b3 == 0xEC) {
+    DataItem(pass, kDataByteZero, 1, true, last);
+    return true;
+  }
+  if ((pass.b1 == 0 && pass.b2 == 0) || pass.zeroRun) {
+    bool endsBlock;
+    uint32_t n = CountRun(pass, pass.index, 0x00, &endsBlock);
+    WriteRunText(app, n, false);
+    if (endsBlock) app.dataLineFlag = 1;
+    *last = static_cast<int32_t>(pass.index + n - 1);
+    pass.zeroRun = true;
+    return true;
+  }
+  pass.zeroRun = false;
+  return false;
+}
+
+bool ListFfBytes(Pass& pass, int32_t* last) {
+  if (pass.b1 != 0xFF) return false;
+  bool endsBlock;
+  uint32_t n = CountRun(pass, pass.index, 0xFF, &endsBlock);
+  WriteRunText(pass.app, n, true);
+  if (endsBlock) pass.app.dataLineFlag = 1;
+  *last = static_cast<int32_t>(pass.index + n - 1);
+  return true;
+}
+
+bool CheckTableEntry(Pass& pass) {
+  kesdrunState& app = pass.app;
+  const uint32_t address = app.instructionAddress;
+  // The start the decoder captured from jmp [index * 4 + table].
+  if (app.jumpTableState == 2 && app.jumpTableStarts[0] != 0 && app.jumpTableStarts[0] == address) {
+    app.jumpTableState = 0;
+    app.jumpTableStarts[0] = 0;
+    ListEntry(pass, false);
+    return true;
+  }
+  if (!pass.tableRun && app.opcodeByte == 0xC3) return false;
+  if (pass.tableRun && Listed(pass, address)) {
+    // Code that the table jumps to starts here.
+    pass.Blank();
+    return false;
+  }
+  const uint32_t high = address >> 16;
+  if ((pass.y >> 16) == high && (pass.y2 >> 16) == high) {
+    ListEntry(pass, false);
+    return true;
+  }
+  if ((pass.y >> 16) == high && pass.tableRun) {
+    ListEntry(pass, true);
+    return true;
+  }
+  return false;
+}
+
+void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
+  kesdrunState& app = pass.app;
+  if (app.jumpTableState != 2) return;
+  const uint32_t start = app.jumpTableStarts[0];
+  const uint32_t address = app.instructionAddress;
+  if (start <= address || *last < static_cast<int32_t>(opIndex)) return;
+  const uint32_t lastAddress = address + (static_cast<uint32_t>(*last) - opIndex);
+  if (lastAddress < start) return;
+  pass.Blank();
+  // The bytes from the item's address up to the one before the table start,
+  // read from the code itself.
+  uint8_t bytes[kMaxItemBytes];
+  uint32_t count = start - address;
+  if (count > kMaxItemBytes) count = kMaxItemBytes;
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
+  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  *last = static_cast<int32_t>(opIndex + count - 1);
+  app.dataLineFlag = 1;
+  // The instruction is gone: what it referred to is not noted.
+  ClearReferenceFlags(app);
+}
+
+}  // namespace pass32

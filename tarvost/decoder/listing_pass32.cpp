@@ -1,0 +1,496 @@
+// The step loop of the 32-bit listing pass: reading the code, prefixes,
+// dispatch, LE object starts, the second code object, the item line, the
+// stops at the line capacity and on a failed write, cancel, and the end of
+// the listing.
+#include "listing_pass32.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "decoder.h"
+#include "decoder_util.h"
+#include "listing_format.h"
+#include "listing_store.h"
+#include "pass32_internal.h"
+
+using pass32::Pass;
+
+namespace {
+
+// The pass stops this many lines before the line capacity, so the end of
+// the listing (200 lines) always fits.
+constexpr uint32_t kCapacityMargin = 200;
+// A status text every this many lines, but no sooner than this long after
+// the one before: a status text costs a couple of milliseconds under Wine,
+// and a fast pass would spend most of its time showing counts no one can
+// read.
+constexpr uint32_t kStatusLines = 500;
+constexpr auto kStatusInterval = std::chrono::milliseconds(100);
+// The progress bar moves when the percentage grew by more than this.
+constexpr uint32_t kProgressStep = 2;
+// One "MB" in the disk message.
+constexpr uint32_t kMessageMegabyte = 1024000;
+
+constexpr const char* kUserMessageCaption = "Tarvost User Message";
+constexpr const char* kProcessingStatus = "Disassembling File: %s - Processing Line: %lu";
+constexpr const char* kCapacityMessage =
+    "Tarvost could only allocate enough memory to process %lu lines of Text.\n\n"
+    "The disassembly listing will not be complete and search functions may not be successful.\n\n"
+    "You can free/add additional memory by closing all other programs, increasing RAM and/or virtual "
+    "memory. Also be sure to have at least 150MB of free space on your working drive.\n\n"
+    "If you are running Win 3.1 with Win32S, please note that Tarvost works better in Windows 95 when "
+    "disassembling large files";
+constexpr const char* kDiskMessage =
+    "Disassembly is only %lu percent complete. The disassembly listing will not be complete and search "
+    "functions may not be successful.\n\n"
+    "There is currently %lu bytes of free space on the working drive. There was %lu MB of free space "
+    "before the start of this disassembly.\n\n"
+    "Be sure that you have at least 150MB or more of free disk space on your working drive before "
+    "starting Tarvost.\n\n";
+
+enum class PassEnd { Listed, Stopped, Cancelled };
+
+const char* SegmentText(uint8_t prefix) {
+  switch (prefix) {
+    case 0x26: return "es:";
+    case 0x2E: return "cs:";
+    case 0x36: return "ss:";
+    case 0x3E: return "ds:";
+    case 0x64: return "fs:";
+    case 0x65: return "gs:";
+    default: return nullptr;
+  }
+}
+
+// Step 2 of the start: the file's bytes from codeFileOffset, as far as the
+// pass can look: the code and the data object (the first pass32::kDataReach
+// bytes past it, where a text may run on), at most codeReadLength and what
+// the buffer holds before its slack. Sections beyond both (debug data, say)
+// are not read: the pass never looks at them.
+void ReadCode(Pass& pass) {
+  kesdrunState& app = pass.app;
+  uint32_t got = 0;
+  if (app.codeBuffer && app.codeBufferSize > kCodeBufferSlack) {
+    uint64_t want = uint64_t(app.codeLength) + app.codeExtraLength + kCodeBufferSlack;
+    int64_t dataEnd = int64_t(app.dataFileOffset) - int64_t(app.codeFileOffset) + app.dataSize;
+    if (app.dataSize && dataEnd > 0 && uint64_t(dataEnd) + pass32::kDataReach > want) {
+      want = uint64_t(dataEnd) + pass32::kDataReach;
+    }
+    if (want > app.codeReadLength) want = app.codeReadLength;
+    if (want > app.codeBufferSize - kCodeBufferSlack) want = app.codeBufferSize - kCodeBufferSlack;
+    if (want && app.inputFile && app.inputFile->Seek(app.codeFileOffset)) {
+      uint32_t read = 0;
+      app.inputFile->Read(app.codeBuffer, static_cast<uint32_t>(want), &read);
+      got = read < want ? read : static_cast<uint32_t>(want);
+    }
+    // What lies behind reads as zero; the pass looks no further than the
+    // slack past what it read.
+    uint32_t clear = app.codeBufferSize - got;
+    if (clear > pass32::kClearedTail) clear = pass32::kClearedTail;
+    std::memset(app.codeBuffer + got, 0, clear);
+  }
+  pass.bytesRead = got;
+  uint64_t end = uint64_t(app.codeLength) + app.codeExtraLength;
+  app.codeEndIndex = end < got ? static_cast<uint32_t>(end) : got;
+}
+
+void ClearReferencedMarks(kesdrunState& app) {
+  for (MenuRecord& menu : app.menus) {
+    menu.referenced = 0;
+    for (MenuItemRecord& item : menu.items) item.referenced = 0;
+  }
+  for (DialogRecord& dialog : app.dialogs) {
+    dialog.referenced = 0;
+    for (DialogControlRecord& control : dialog.controls) control.referenced = 0;
+  }
+}
+
+void ResetPassState(kesdrunState& app) {
+  std::memset(app.jumpTableStarts, 0, sizeof app.jumpTableStarts);
+  app.secondObjectDelta = 0;
+  app.entryLineFound = 0;
+  pass32::ClearReferenceFlags(app);
+  app.pendingMenuRefImm = app.pendingDialogRefImm = 0;
+  app.stringRefImm16 = app.menuRefImm16 = app.dialogRefImm16 = 0;
+  app.jumpTableState = 0;
+  app.passNumber = 1;
+  app.operandSizePrefix = app.addressSizePrefix = app.segmentPrefixTaken = 0;
+  app.segmentOverrideText[0] = '\0';
+  app.markReferenceLine = app.markImportLine = app.markExportLine = 0;
+  app.menuRefFound = app.dialogRefFound = 0;
+  app.stringRefCount = 0;
+  app.stringRefBytes = 0;
+  app.codeGapStart = app.codeGapEnd = 0;
+  app.segmentBufferOffset = 0;
+  app.dataLineFlag = 0;
+}
+
+void ShowProcessingStatus(kesdrunState& app) {
+  char text[kPathMax + 64];
+  std::snprintf(text, sizeof text, kProcessingStatus, app.displayFileName,
+                static_cast<unsigned long>(app.lineCount));
+  app.host->PassStatus(text);
+}
+
+void StopAtCapacity(kesdrunState& app) {
+  app.host->Beep();
+  ShowProcessingStatus(app);
+  char text[1024];
+  std::snprintf(text, sizeof text, kCapacityMessage, static_cast<unsigned long>(app.maxLines));
+  app.host->ShowMessage(text, kUserMessageCaption, kMbOk);
+}
+
+void StopAtFailedWrite(kesdrunState& app, uint32_t percent) {
+  char text[1024];
+  std::snprintf(text, sizeof text, kDiskMessage, static_cast<unsigned long>(percent),
+                static_cast<unsigned long>(app.host->DiskFreeBytes()),
+                static_cast<unsigned long>(app.diskFreeAtStart / kMessageMegabyte));
+  app.host->ShowMessage(text, kUserMessageCaption, kMbOk);
+}
+
+// The first index at which the percentage exceeds `shown` by more than the
+// progress step.
+uint64_t ProgressIndex(uint32_t shown, uint32_t end) {
+  return (uint64_t(shown + kProgressStep + 1) * end + 99) / 100;
+}
+
+bool AtCapacity(const kesdrunState& app) {
+  return uint64_t(app.lineCount) + kCapacityMargin >= app.maxLines;
+}
+
+// Takes back every line from the previous item line on (that line and
+// whatever followed it).
+void DropPreviousItem(Pass& pass) {
+  kesdrunState& app = pass.app;
+  if (pass.previousItemLine < 0) return;
+  while (app.lineCount > pass.previousItemLine) {
+    uint32_t before = app.lineCount;
+    DropLastListingLine(app);
+    if (app.lineCount == before) break;
+  }
+  pass.previousItemLine = -1;
+}
+
+// LE object starts for the item at instructionAddress. Returns true when
+// the previous item ran across an object start: its line is replaced by
+// one byte line per byte before the start, and the next step begins there.
+bool ListLeObjectStarts(Pass& pass) {
+  kesdrunState& app = pass.app;
+  uint32_t objects = app.leObjectsRead < kMaxLeObjects ? app.leObjectsRead : kMaxLeObjects;
+  for (uint32_t o = 0; o < objects; ++o) {
+    uint32_t start = app.leObjectStart[o];
+    // Only an object that starts after the previous item's address can
+    // have been run across; one further back (a table out of address
+    // order) must not send the pass backwards.
+    if (start < app.instructionAddress && !app.leObjectShown[o] && start > pass.previousAddress) {
+      DropPreviousItem(pass);
+      char line[kPassLineSize];
+      for (uint32_t address = pass.previousAddress; address < start; ++address) {
+        FormatLeByteLine(line, sizeof line, address, pass.Byte(pass.IndexOf(address)));
+        pass.Write(line);
+      }
+      pass.Blank();
+      app.instructionAddress = start - 1;
+      pass.index = pass.IndexOf(start);
+      return true;
+    }
+    if (start == app.instructionAddress) {
+      app.leObjectShown[o] = 1;
+      pass.Blank();
+      char line[kPassLineSize];
+      const char* name = app.leObjectTable[o].name;
+      FormatLeObjectBanner(line, sizeof line, o + 1, name[0] ? name : " n/a");
+      pass.Write(line);
+      pass.Blank();
+    }
+  }
+  return false;
+}
+
+void ListSecondObjectStart(Pass& pass) {
+  kesdrunState& app = pass.app;
+  if (app.secondObjectDelta == 0 || !app.hasSecondCodeObject || pass.secondBannerWritten) return;
+  pass.secondBannerWritten = true;
+  char line[kPassLineSize];
+  pass.Blank();
+  FormatSecondObjectBanner(line, sizeof line, app.secondCodeObjectName);
+  pass.Write(line);
+  pass.Blank();
+  app.codeGapEnd = app.instructionAddress;
+  app.codeGapStart = pass.previousAddress;
+}
+
+// "%02X" of every byte value.
+struct HexPairs {
+  char text[256][2];
+  HexPairs() {
+    for (int v = 0; v < 256; ++v) {
+      text[v][0] = decoder::kHexDigits[v >> 4];
+      text[v][1] = decoder::kHexDigits[v & 15];
+    }
+  }
+};
+const HexPairs kHexPairs;
+
+// The item line in lineBuffer: ":%08X ", the bytes from `first` through
+// `last` as "%02X" each, blanks up to 33 characters, one blank and at most
+// 80 characters of the item text. Returns its length.
+size_t BuildItemLine(Pass& pass, uint32_t first, uint32_t last) {
+  kesdrunState& app = pass.app;
+  char* line = app.lineBuffer;
+  char* p = line;
+  *p++ = ':';
+  const uint32_t address = app.instructionAddress;
+  for (int shift = 24; shift >= 0; shift -= 8, p += 2) std::memcpy(p, kHexPairs.text[(address >> shift) & 0xFF], 2);
+  *p++ = ' ';
+  uint32_t count = last >= first ? last - first + 1 : 0;
+  if (count > pass32::kMaxItemBytes) count = pass32::kMaxItemBytes;
+  if (uint64_t(first) + count <= app.codeBufferSize) {
+    const uint8_t* bytes = app.codeBuffer + first;
+    for (uint32_t k = 0; k < count; ++k, p += 2) std::memcpy(p, kHexPairs.text[bytes[k]], 2);
+  } else {
+    for (uint32_t k = 0; k < count; ++k, p += 2) std::memcpy(p, kHexPairs.text[pass.Byte(uint64_t(first) + k)], 2);
+  }
+  // Blanks up to the fill length and the one blank after it (the line
+  // buffer has room for the whole width whatever the item's length).
+  static const char kBlanks[kItemFillLength + 1] = "                                 ";
+  if (p < line + kItemFillLength) {
+    std::memcpy(p, kBlanks, kItemFillLength);
+    p = line + kItemFillLength;
+  }
+  *p++ = ' ';
+  // The text, at most 80 characters: its buffer is longer than that, so a
+  // fixed-size copy is safe and the length is found alongside.
+  static_assert(sizeof app.instructionText > kItemTextMax, "the item text is copied at full width");
+  std::memcpy(p, app.instructionText, kItemTextMax);
+  const void* end = std::memchr(p, 0, kItemTextMax);
+  size_t text = end ? static_cast<size_t>(static_cast<const char*>(end) - p) : kItemTextMax;
+  p[text] = '\0';
+  return static_cast<size_t>(p - line) + text;
+}
+
+PassEnd ListCode(Pass& pass) {
+  kesdrunState& app = pass.app;
+  Host& host = *app.host;
+  const DispatchTable& table = CoreDispatchTable();
+  uint64_t nextProgressIndex = ProgressIndex(pass.lastPercent, app.codeEndIndex);
+  bool statusShown = false;
+  std::chrono::steady_clock::time_point lastStatus;
+  while (pass.index < app.codeEndIndex) {
+    // 1. Line capacity.
+    if (AtCapacity(app)) {
+      StopAtCapacity(app);
+      return PassEnd::Stopped;
+    }
+    // 2.
+    app.segmentOverrideText[0] = '\0';
+    app.segmentPrefixTaken = 0;
+    app.dataLineFlag = 0;
+    pass.previousAddress = app.instructionAddress;
+
+    // 3 to 14, once more after every prefix byte taken.
+    int32_t last;
+    for (;;) {
+      if (pass.writeFailed || !app.lastWriteOk) {
+        StopAtFailedWrite(app, PassPercentage(pass.index, app.codeEndIndex));
+        return PassEnd::Stopped;
+      }
+      // The percentage is worked out only where it can have grown enough.
+      if (pass.index >= nextProgressIndex) {
+        const uint32_t percent = PassPercentage(pass.index, app.codeEndIndex);
+        if (percent > pass.lastPercent + kProgressStep) {
+          host.PassProgress(percent);
+          pass.lastPercent = percent;
+        }
+        nextProgressIndex = ProgressIndex(pass.lastPercent, app.codeEndIndex);
+      }
+      if (app.lineCount > app.lastStatusLine + kStatusLines) {
+        app.lastStatusLine = app.lineCount;
+        const auto now = std::chrono::steady_clock::now();
+        if (!statusShown || now - lastStatus >= kStatusInterval) {
+          ShowProcessingStatus(app);
+          statusShown = true;
+          lastStatus = now;
+        }
+      }
+      if (host.PassPoll()) return PassEnd::Cancelled;
+
+      // 10. The byte, the look-ahead and its address (on every step, so
+      // that data at the start of a second code object gets its address).
+      const uint32_t i = pass.index;
+      const uint8_t opcode = pass.Byte(i);
+      app.opcodeByte = opcode;
+      pass32::TakeLookAhead(pass, i);
+      app.instructionAddress = pass.Address(i);
+      if (app.hasSecondCodeObject && app.secondObjectDelta == 0) UpdateCodeObjectGap(app);
+
+      // 11. (The prefix follower test is taken where a segment prefix
+      // needs it.)
+      if (opcode != 0) pass.zeroRun = false;
+
+      // 12. Jump-table entries (PE files).
+      if (app.isPeFile && pass32::ListTableEntry(pass)) {
+        last = static_cast<int32_t>(i + 3);
+        break;
+      }
+
+      // 13. Dispatch.
+      pass32::CloseTableRun(pass);
+      switch (opcode) {
+        case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+          if (SegmentPrefixIsData(pass.b1, pass.b2)) {
+            FormatSegmentPrefixByte(app.instructionText, sizeof app.instructionText, opcode);
+            app.dataLineFlag = 1;
+            last = static_cast<int32_t>(i);
+            break;
+          }
+          std::strcpy(app.segmentOverrideText, SegmentText(opcode));
+          app.segmentPrefixTaken = 1;
+          ++pass.index;
+          continue;
+        case 0x66: case 0x67:
+          if (pass.b1 == opcode) {
+            FormatSizePrefixByte(app.instructionText, sizeof app.instructionText, opcode, false);
+            last = static_cast<int32_t>(i);
+            break;
+          }
+          (opcode == 0x66 ? app.operandSizePrefix : app.addressSizePrefix) = 1;
+          ++pass.index;
+          continue;
+        case 0x00:
+          if (!pass32::ListZeroBytes(pass, &last)) last = HandleOp00(app, opcode, static_cast<int32_t>(i));
+          break;
+        case 0xFF:
+          if (!pass32::ListFfBytes(pass, &last)) last = HandleOpFF(app, opcode, static_cast<int32_t>(i));
+          break;
+        case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF:
+          last = table[opcode](app, opcode, static_cast<int32_t>(i));
+          // 14. A return ends a block and opens the zero run.
+          app.dataLineFlag = 1;
+          pass.zeroRun = true;
+          break;
+        default:
+          last = table[opcode](app, opcode, static_cast<int32_t>(i));
+          break;
+      }
+      break;
+    }
+
+    // 15. (A pending start above the item is looked at only when the item
+    // reaches it.)
+    if (app.jumpTableState == 2 && app.jumpTableStarts[0] > app.instructionAddress &&
+        app.jumpTableStarts[0] - app.instructionAddress <= static_cast<uint32_t>(last) - pass.index) {
+      pass32::CutAtTableStart(pass, pass.index, &last);
+    }
+    uint32_t lastIndex = static_cast<uint32_t>(last);
+    if (lastIndex < pass.index) lastIndex = pass.index;
+
+    // 16. Prefix bytes move the line's start back.
+    uint32_t first = pass.index;
+    if (app.segmentPrefixTaken | app.operandSizePrefix | app.addressSizePrefix) {
+      const uint32_t prefixes = (app.segmentPrefixTaken != 0) + (app.operandSizePrefix != 0) +
+                                (app.addressSizePrefix != 0);
+      app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+      app.instructionAddress -= prefixes;
+      first -= prefixes;
+    }
+
+    // 17.
+    if (app.isLeFile && ListLeObjectStarts(pass)) {
+      pass32::ClearReferenceFlags(app);
+      pass.importNote = false;
+      continue;
+    }
+    ListSecondObjectStart(pass);
+
+    // 18 to 21.
+    const size_t lineLength = BuildItemLine(pass, first, lastIndex);
+    if (pass32::HasReferenceFlags(app)) pass32::WriteReferenceNotes(pass, lastIndex);
+    if (app.workFile) {
+      if (app.hasExports && !pass32::NoExportsHere(pass)) pass32::WriteExportLines(pass);
+      if (pass.importNote) pass32::WriteImportNote(pass);
+      if (app.instructionAddress == app.entryPointAddress) pass32::WriteEntryBanner(pass);
+      uint32_t line = app.lineCount;
+      pass.Write(app.lineBuffer, lineLength);
+      pass.previousItemLine = app.lastWriteOk ? line : -1;
+      if (app.dataLineFlag) {
+        pass.Blank();
+        pass.Blank();
+      }
+    }
+    app.dataLineFlag = 0;
+    pass32::ClearReferenceFlags(app);
+    pass.importNote = false;
+
+    // 22.
+    pass.index = lastIndex + 1;
+  }
+  // The last step may have filled the listing or failed a write.
+  if (AtCapacity(app)) {
+    StopAtCapacity(app);
+    return PassEnd::Stopped;
+  }
+  if (pass.writeFailed || !app.lastWriteOk) {
+    StopAtFailedWrite(app, PassPercentage(pass.index, app.codeEndIndex));
+    return PassEnd::Stopped;
+  }
+  return PassEnd::Listed;
+}
+
+}  // namespace
+
+bool SegmentPrefixIsData(uint8_t b1, uint8_t b2) {
+  // Bytes that cannot take a segment override: they have no memory operand
+  // (or are prefixes and one-byte forms of their own).
+  static const struct {
+    uint8_t from, to;
+  } kNoOverride[] = {
+      {0x04, 0x07}, {0x0C, 0x0E}, {0x14, 0x17}, {0x1C, 0x1F}, {0x24, 0x27}, {0x2C, 0x2F},
+      {0x34, 0x37}, {0x3C, 0x3F}, {0x40, 0x61}, {0x64, 0x65}, {0x68, 0x68}, {0x6A, 0x6A},
+      {0x6C, 0x7F}, {0x90, 0x9F}, {0xA4, 0xBF},
+  };
+  if (b1 == 0 && b2 == 0) return true;
+  for (const auto& r : kNoOverride) {
+    if (b1 >= r.from && b1 <= r.to) return true;
+  }
+  return false;
+}
+
+uint32_t PassPercentage(uint32_t index, uint32_t end) {
+  if (end == 0) return 0;
+  return static_cast<uint32_t>(uint64_t(index) * 100 / end);
+}
+
+void UpdateCodeObjectGap(kesdrunState& app) {
+  if (app.isNeFile || app.secondObjectDelta != 0 || !app.hasSecondCodeObject) return;
+  // The offset of the running address from the code start (unaffected by
+  // addresses that wrap around 4 GB).
+  uint32_t offset = app.instructionAddress - app.imageBase - app.codeRva;
+  if (offset < app.codeLength) return;
+  app.secondObjectDelta = app.secondCodeObjectBase - app.codeLength - app.codeRva;
+  app.instructionAddress += app.secondObjectDelta;
+}
+
+int DisassembleCode32(kesdrunState& app) {
+  Host& host = *app.host;
+  host.PassBegin();
+  // Jump marks belong to the 16-bit pass; handlers make none here.
+  FreeHostBuffer(app, app.jumpMarkMemory);
+
+  Pass pass(app);
+  ReadCode(pass);
+  ClearReferencedMarks(app);
+  ResetPassState(app);
+  app.gotoAddress = app.codeStartAddress = app.imageBase + app.codeRva;
+  app.instructionAddress = app.codeStartAddress;
+  pass32::BuildLookupAids(pass);
+
+  PassEnd end = ListCode(pass);
+
+  pass32::FreeLookupAids(pass);
+  app.markReferenceLine = app.markImportLine = app.markExportLine = 0;
+  if (end == PassEnd::Listed) WriteEndOfListing32(app);
+  host.PassEnd();
+  return end == PassEnd::Cancelled ? 0 : 1;
+}

@@ -1,0 +1,201 @@
+// The working state of one run of the 32-bit listing pass, shared by the
+// step loop (listing_pass32.cpp), the data rules (code_data32.cpp) and the
+// reference notes (reference_notes32.cpp). Nothing here outlives the pass.
+#pragma once
+
+#include <cstdint>
+
+#include "app_state.h"
+#include "listing_store.h"
+
+namespace pass32 {
+
+// Values of listed jump-table entries remembered while a table run is open;
+// when the list is full each further value takes the last slot.
+constexpr int kTableValueSlots = 300;
+// The string pool takes a text only while fewer bytes and texts than these
+// are in use.
+constexpr uint32_t kPoolTextLimit = 999800;
+constexpr uint32_t kPoolEntryLimit = 25000;
+// Bytes shown on one item line at most (an item is never near this long).
+constexpr uint32_t kMaxItemBytes = 64;
+// A string-data note reads at most this many characters of a text.
+constexpr uint32_t kStringTextMax = 391;
+// Bytes past the data object that the pass may look at (a text that runs
+// on, a name compared there).
+constexpr uint32_t kDataReach = kStringTextMax + 64;
+// Bytes after those read that the pass clears before it starts (the open
+// leaves the whole buffer zeroed; the pass never looks this far beyond).
+constexpr uint32_t kClearedTail = 4096;
+
+struct Pass {
+  explicit Pass(kesdrunState& a) : app(a) {}
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+
+  kesdrunState& app;
+
+  // --- Position
+  uint32_t index = 0;      // current byte in codeBuffer
+  uint32_t bytesRead = 0;  // bytes of the examined file read into codeBuffer
+  uint32_t lastPercent = 0;
+  // Address of the previous item line (instructionAddress when the step
+  // began) and the number of that line, or -1 when none was written.
+  uint32_t previousAddress = 0;
+  int64_t previousItemLine = -1;
+  bool secondBannerWritten = false;
+  // Some write of the pass failed (sticky, unlike lastWriteOk, which the
+  // next successful write sets again).
+  bool writeFailed = false;
+
+  // --- Data in code
+  bool zeroRun = false;
+  bool tableRun = false;
+  uint32_t tableValues[kTableValueSlots] = {};
+  int tableCount = 0;
+  // Look-ahead of the current step: the bytes at i + 1, i + 2, i + 3, the
+  // dword at i and the dword at i + 4 (0 past the end of the code).
+  uint8_t b1 = 0, b2 = 0, b3 = 0;
+  uint32_t y = 0, y2 = 0;
+
+  // --- The import note of the current item, written after its other notes.
+  bool importNote = false;
+  char importText[kPassLineSize] = {};
+
+  // --- Lookup aids, built at the start from the tables. When memory for
+  // them is short they stay null and the tables are searched in full.
+  void* aids = nullptr;
+  uint16_t* exportOrder = nullptr;  // export indexes sorted by address
+  uint32_t exportOrderCount = 0;
+  uint32_t exportCursor = 0;  // first export whose address is not below the last item's
+  // The address the exports were last looked up for, and the next export
+  // address above it: items in between have none.
+  uint64_t exportCheckedAddress = UINT64_MAX;
+  uint64_t nextExportAddress = 0;
+  uint8_t* itemIds = nullptr;     // one bit per 16-bit menu item id in use
+  uint8_t* controlIds = nullptr;  // one bit per 16-bit control id in use
+  // Import slots of a module run in steps of 4 from its first function's.
+  bool importSlotsInStep[kMaxImportModules] = {};
+
+  // --- Bounded reads of codeBuffer: bytes outside it read as 0.
+  uint8_t Byte(uint64_t i) const {
+    return i < app.codeBufferSize ? app.codeBuffer[i] : 0;
+  }
+  uint32_t Dword(uint64_t i) const {
+    if (i + 4 <= app.codeBufferSize) {
+      const uint8_t* b = app.codeBuffer + i;
+      return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    }
+    return Byte(i) | (Byte(i + 1) << 8) | (Byte(i + 2) << 16) | (static_cast<uint32_t>(Byte(i + 3)) << 24);
+  }
+  // The dword whose last byte is at i (bytes before the buffer read as 0).
+  uint32_t LastDword(uint32_t i) const {
+    if (i >= 3) return Dword(i - 3);
+    uint32_t v = 0;
+    for (uint32_t k = 0; k <= i; ++k) v |= static_cast<uint32_t>(Byte(k)) << (8 * (k + 3 - i));
+    return v;
+  }
+
+  // Address of index i, and the index of an address.
+  uint32_t Address(uint32_t i) const { return i + app.imageBase + app.codeRva + app.secondObjectDelta; }
+  uint32_t IndexOf(uint32_t address) const {
+    return address - app.imageBase - app.codeRva - app.secondObjectDelta;
+  }
+
+  // The line writers, noting any failure.
+  void Write(const char* text) {
+    WriteListingLine(app, text);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+  void Write(const char* text, size_t length) {
+    WriteListingLine(app, text, length);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+  void Blank() {
+    WriteBlankListingLine(app);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+};
+
+// --- Data in code (code_data32.cpp)
+
+// Takes the look-ahead of the step at i.
+inline void TakeLookAhead(Pass& pass, uint32_t i) {
+  const uint64_t at = i;
+  const kesdrunState& app = pass.app;
+  if (at + 8 <= app.codeBufferSize) {
+    const uint8_t* b = app.codeBuffer + at;
+    pass.b1 = b[1];
+    pass.b2 = b[2];
+    pass.b3 = b[3];
+    pass.y = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    pass.y2 = at + 4 < app.codeEndIndex ? b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24) : 0;
+    return;
+  }
+  pass.b1 = pass.Byte(at + 1);
+  pass.b2 = pass.Byte(at + 2);
+  pass.b3 = pass.Byte(at + 3);
+  pass.y = pass.Dword(at);
+  pass.y2 = at + 4 < pass.app.codeEndIndex ? pass.Dword(at + 4) : 0;
+}
+// Zero rule and 0FFh rule for the byte at pass.index: true when the bytes
+// became a data item (text in instructionText, *last its last index).
+bool ListZeroBytes(Pass& pass, int32_t* last);
+bool ListFfBytes(Pass& pass, int32_t* last);
+// The DWORD jump-table check (PE files): true when the step lists a table
+// entry (4 bytes, text in instructionText).
+bool CheckTableEntry(Pass& pass);
+inline bool ListTableEntry(Pass& pass) {
+  const kesdrunState& app = pass.app;
+  // Nearly every step: no table is open, none starts here, and the dword
+  // here does not look like an address near this one.
+  if (!pass.tableRun && (pass.y >> 16) != (app.instructionAddress >> 16) &&
+      !(app.jumpTableState == 2 && app.jumpTableStarts[0] == app.instructionAddress)) {
+    return false;
+  }
+  return CheckTableEntry(pass);
+}
+// The byte goes to the dispatch: the table run ends.
+inline void CloseTableRun(Pass& pass) {
+  pass.tableRun = false;
+  pass.tableCount = 0;
+}
+// An item decoded at opIndex that runs into a pending jump-table start is
+// cut just before it and listed as bytes (only while a start is pending).
+void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
+
+// --- Reference notes (reference_notes32.cpp)
+
+// Builds the lookup aids (pass start) and releases them (pass end).
+void BuildLookupAids(Pass& pass);
+void FreeLookupAids(Pass& pass);
+
+// Clears the reference flags an item may have raised (not the pending
+// flags of r/m, imm32 operands, which live until the next 81h or C7h).
+inline void ClearReferenceFlags(kesdrunState& app) {
+  app.directBranchFlag = app.directAddressFlag = app.indirectBranchFlag = app.indirectValueFlag = 0;
+  app.stringRefImm8 = app.stringRefImm32 = 0;
+  app.menuRefImm8 = app.menuRefImm32 = 0;
+  app.dialogRefImm8 = app.dialogRefImm32 = 0;
+}
+inline bool HasReferenceFlags(const kesdrunState& app) {
+  return (app.directBranchFlag | app.directAddressFlag | app.indirectValueFlag | app.stringRefImm8 |
+          app.stringRefImm32 | app.menuRefImm8 | app.menuRefImm32 | app.dialogRefImm8 | app.dialogRefImm32) != 0;
+}
+
+// Steps 1 to 5 of the notes for an item whose last byte is at i: import
+// lookup (kept in pass.importNote), menu, dialog, control and string-data
+// notes.
+void WriteReferenceNotes(Pass& pass, uint32_t i);
+// Export lines, the import note and the entry banner of the item.
+void WriteExportLines(Pass& pass);
+// Between the last address looked up and the next export address there
+// are no exports.
+inline bool NoExportsHere(const Pass& pass) {
+  const uint32_t address = pass.app.instructionAddress;
+  return pass.exportOrder && address > pass.exportCheckedAddress && address < pass.nextExportAddress;
+}
+void WriteImportNote(Pass& pass);
+void WriteEntryBanner(Pass& pass);
+
+}  // namespace pass32

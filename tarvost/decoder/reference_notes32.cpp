@@ -1,0 +1,511 @@
+// Reference notes of the 32-bit pass: the imported function a call or jump
+// reaches, menus, menu items, dialogs and controls whose ids or names an
+// item uses, string data it points to (and the string pool the reference
+// list shows), the exports at the item's address and the program entry.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "listing_format.h"
+#include "listing_pass32.h"
+#include "pass32_internal.h"
+
+namespace pass32 {
+
+namespace {
+
+constexpr uint32_t kIdBitmapBytes = 65536 / 8;
+// Control ids that are never reported: OK, Cancel and static text.
+constexpr uint32_t kIdOkButton = 1, kIdCancelButton = 2, kIdStatic = 0xFFFF;
+// Pieces of a string text: the first piece is cut after a blank at
+// positions 30 to 46 of the quoted text, continuation pieces after a blank
+// once 30 characters are taken, or at 46 characters.
+constexpr uint32_t kPieceMin = 30;
+constexpr uint32_t kPieceMax = 46;
+// A control text is read up to this many characters.
+constexpr uint32_t kControlTextMax = 40;
+
+bool Has(const uint8_t* bits, uint32_t id) {
+  return !bits || (id <= 0xFFFF && (bits[id >> 3] & (1u << (id & 7))));
+}
+void Set(uint8_t* bits, uint32_t id) { bits[id >> 3] |= static_cast<uint8_t>(1u << (id & 7)); }
+
+uint32_t MenuCount(const kesdrunState& app) { return std::min<uint32_t>(app.menuCount, kMaxMenus); }
+uint32_t DialogCount(const kesdrunState& app) { return std::min<uint32_t>(app.dialogCount, kMaxDialogs); }
+uint32_t ItemCount(const MenuRecord& m) { return std::min<uint32_t>(m.itemCount, kMaxMenuItems); }
+uint32_t ControlCount(const DialogRecord& d) { return std::min<uint32_t>(d.controlCount, kMaxDialogControls); }
+uint32_t ExportCount(const kesdrunState& app) {
+  return app.exportAddresses ? std::min<uint32_t>(app.exportCount, kMaxExports) : 0;
+}
+
+bool Printable(uint8_t c) { return c >= 0x20 && c <= 0x7D; }
+
+// V lies in the data object and its bytes were read: *pos is its position
+// in codeBuffer.
+bool InDataObject(const Pass& pass, uint32_t v, uint32_t* pos) {
+  const kesdrunState& app = pass.app;
+  const uint64_t start = uint64_t(app.imageBase) + app.dataRva;
+  if (v < start || v >= start + app.dataSize) return false;
+  int64_t p = int64_t(v) - int64_t(start) + app.dataFileOffset - int64_t(app.codeFileOffset);
+  if (p < 0 || p >= pass.bytesRead) return false;
+  *pos = static_cast<uint32_t>(p);
+  return true;
+}
+
+// lastDirectAddress, or the dword stored there when it lies in the data
+// object.
+uint32_t DirectValue(const Pass& pass) {
+  uint32_t v = pass.app.lastDirectAddress, pos;
+  if (InDataObject(pass, v, &pos)) v = pass.Dword(pos);
+  return v;
+}
+
+// The text at pos, over the length of name, equals name without regard to
+// case (and lies within the bytes read).
+bool NameAt(const Pass& pass, uint32_t pos, const char* name) {
+  size_t len = std::strlen(name);
+  if (len == 0 || uint64_t(pos) + len > pass.bytesRead) return false;
+  for (size_t k = 0; k < len; ++k) {
+    uint8_t a = pass.app.codeBuffer[pos + k], b = static_cast<uint8_t>(name[k]);
+    if (a >= 'a' && a <= 'z') a = static_cast<uint8_t>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// A note block: a blank line, then the note and its separator, both with
+// the reference mark.
+void NoteBlock(Pass& pass, const char* note) {
+  pass.Blank();
+  pass.app.markReferenceLine = 1;
+  pass.Write(note);
+  pass.app.markReferenceLine = 1;
+  pass.Write(kSeparatorLine);
+}
+
+int NoteImport(kesdrunState& app, const ImportModuleRecord& module, uint32_t f) {
+  const ImportFunctionRecord& fn = module.functions[f];
+  FormatImportNote(app.noteLine, sizeof app.noteLine, fn.name, fn.hint, module.name);
+  return 1;
+}
+
+// FormatImportReference with the slot runs of the modules: a module whose
+// slots run in steps of 4 is looked up by arithmetic, any other in full.
+int LookUpImport(Pass& pass, uint32_t slot) {
+  kesdrunState& app = pass.app;
+  uint32_t modules = std::min<uint32_t>(app.importModuleCount, kMaxImportModules);
+  for (uint32_t m = 0; m < modules; ++m) {
+    const ImportModuleRecord& module = app.importModules[m];
+    uint32_t count = std::min<uint32_t>(module.functionCount, kMaxImportFunctions);
+    if (count == 0) continue;
+    if (pass.importSlotsInStep[m]) {
+      uint32_t d = slot - module.functions[0].slotAddress;
+      if (d % 4 == 0 && d / 4 < count) return NoteImport(app, module, d / 4);
+      continue;
+    }
+    for (uint32_t f = 0; f < count; ++f) {
+      if (module.functions[f].slotAddress == slot) return NoteImport(app, module, f);
+    }
+  }
+  app.noteLine[0] = '\0';
+  return 0;
+}
+
+// The slot of the thunk "jmp [slot]" that a near call or jmp whose
+// displacement ends at lastIndex reaches, if it reaches one in the code.
+bool ThunkSlot(const kesdrunState& app, uint32_t displacement, uint32_t lastIndex, uint32_t* slot) {
+  const uint32_t next = lastIndex + 1 + app.imageBase + app.codeRva + app.secondObjectDelta;
+  const uint32_t target = next + displacement;
+  const uint32_t inFirst = target - app.imageBase - app.codeRva;
+  const uint32_t inSecond = target - app.imageBase - app.secondCodeObjectBase;
+  uint64_t pos;
+  if (inFirst < app.codeLength) {
+    pos = inFirst;
+  } else if (app.hasSecondCodeObject && uint64_t(inSecond) + app.codeLength < app.codeEndIndex) {
+    pos = uint64_t(inSecond) + app.codeLength;
+  } else {
+    return false;
+  }
+  auto byte = [&app](uint64_t at) -> uint8_t { return at < app.codeBufferSize ? app.codeBuffer[at] : 0; };
+  if (byte(pos) != 0xFF || byte(pos + 1) != 0x25) return false;
+  *slot = 0;
+  for (int k = 3; k >= 0; --k) *slot = (*slot << 8) | byte(pos + 2 + k);
+  return true;
+}
+
+// Step 1: import lookup. The result stays with the pass until the import
+// note is written after the item's other notes.
+void LookUpImports(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  if (app.directBranchFlag) {
+    if (app.hasImports) {
+      uint32_t slot;
+      pass.importNote = ThunkSlot(app, pass.LastDword(i), i, &slot) && LookUpImport(pass, slot);
+      if (pass.importNote) std::memcpy(pass.importText, app.noteLine, sizeof pass.importText);
+    }
+    app.directBranchFlag = 0;
+  }
+  if (app.directAddressFlag && app.indirectBranchFlag) {
+    if (app.hasImports) {
+      pass.importNote = LookUpImport(pass, pass.LastDword(i)) != 0;
+      if (pass.importNote) std::memcpy(pass.importText, app.noteLine, sizeof pass.importText);
+    }
+    app.directAddressFlag = 0;
+    app.indirectBranchFlag = 0;
+  }
+}
+
+// Step 2: menus and menu items.
+void MenuNotes(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  uint32_t v = 0;
+  if (app.menuRefImm8) {
+    v = pass.Byte(i);
+    app.menuRefImm8 = 0;
+  }
+  if (app.menuRefImm32) {
+    v = pass.LastDword(i);
+    app.menuRefImm32 = 0;
+  }
+  if (app.indirectValueFlag) v = DirectValue(pass);
+  if (v == 0) return;
+  uint32_t pos = 0;
+  const bool inData = InDataObject(pass, v, &pos);
+  const uint32_t id = v & 0xFFFF;
+  // Items are matched by their command id; pop-ups have none (id 0).
+  const bool itemIdUsed = id != 0 && Has(pass.itemIds, id);
+  for (uint32_t m = 0; m < MenuCount(app); ++m) {
+    MenuRecord& menu = app.menus[m];
+    bool byName = menu.menuId == 0 && inData && NameAt(pass, pos, menu.name);
+    if (byName) app.stringRefImm32 = 0;
+    if ((menu.menuId != 0 && menu.menuId == id) || byName) {
+      menu.referenced = 1;
+      FormatMenuNote(app.noteLine, sizeof app.noteLine, menu.name);
+      NoteBlock(pass, app.noteLine);
+      app.menuRefFound = 1;
+    }
+    if (!itemIdUsed) continue;
+    for (uint32_t k = 0; k < ItemCount(menu); ++k) {
+      MenuItemRecord& item = menu.items[k];
+      if (item.id != id) continue;
+      item.referenced = 1;
+      FormatMenuItemNote(app.noteLine, sizeof app.noteLine, menu.name, item.text);
+      NoteBlock(pass, app.noteLine);
+      app.menuRefFound = 1;
+      return;
+    }
+  }
+}
+
+// Step 3: dialogs.
+void DialogNotes(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  uint32_t v = 0;
+  if (app.dialogRefImm8) v = pass.Byte(i);
+  if (app.dialogRefImm32) v = pass.LastDword(i);
+  if (app.indirectValueFlag) v = DirectValue(pass);
+  if (v == 0) return;
+  uint32_t pos = 0;
+  const bool inData = InDataObject(pass, v, &pos);
+  for (uint32_t d = 0; d < DialogCount(app); ++d) {
+    DialogRecord& dialog = app.dialogs[d];
+    bool byName = dialog.dialogId == 0 && inData && NameAt(pass, pos, dialog.name);
+    if (dialog.dialogId != v && !byName) continue;
+    if (byName) {
+      app.stringRefImm32 = 0;
+      app.indirectValueFlag = 0;
+    }
+    dialog.referenced = 1;
+    FormatDialogNote(app.noteLine, sizeof app.noteLine, dialog.name);
+    NoteBlock(pass, app.noteLine);
+    app.dialogRefFound = 1;
+    return;
+  }
+}
+
+// The text of a control, read from the examined file: 16-bit characters,
+// their low bytes kept, up to 40 characters; a 0 ends it, a line feed is
+// its last character. What cannot be read is left out.
+void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTextMax + 1 */) {
+  out[0] = '\0';
+  if (offset == 0 || !app.inputFile || !app.inputFile->Seek(offset)) return;
+  uint8_t raw[2 * kControlTextMax];
+  uint32_t got = 0;
+  app.inputFile->Read(raw, sizeof raw, &got);
+  if (got > sizeof raw) got = sizeof raw;
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kControlTextMax && 2 * k + 1 < got; ++k) {
+    uint8_t c = raw[2 * k];
+    if (c == 0) break;
+    out[n++] = static_cast<char>(c);
+    if (c == 0x0A) break;
+  }
+  out[n] = '\0';
+}
+
+// Step 4: dialog controls.
+void ControlNotes(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  uint32_t v = 0;
+  if (app.dialogRefImm8) {
+    v = pass.Byte(i);
+    app.dialogRefImm8 = 0;
+  }
+  if (app.dialogRefImm32) {
+    v = pass.LastDword(i);
+    app.dialogRefImm32 = 0;
+  }
+  if (v == 0 || v == kIdOkButton || v == kIdCancelButton || v == kIdStatic || !Has(pass.controlIds, v)) {
+    return;
+  }
+  for (uint32_t d = 0; d < DialogCount(app); ++d) {
+    DialogRecord& dialog = app.dialogs[d];
+    for (uint32_t c = 0; c < ControlCount(dialog); ++c) {
+      DialogControlRecord& control = dialog.controls[c];
+      if (control.controlId != v) continue;
+      control.referenced = 1;
+      char text[kControlTextMax + 1];
+      ReadControlText(app, control.textOffset, text);
+      FormatControlNote(app.noteLine, sizeof app.noteLine, dialog.name, control.controlId, text);
+      NoteBlock(pass, app.noteLine);
+      app.dialogRefFound = 1;
+      return;
+    }
+  }
+}
+
+bool PoolHasRoom(const kesdrunState& app) {
+  return app.stringRefText && app.stringRefOffsets && app.stringRefBytes < kPoolTextLimit &&
+         app.stringRefCount < kPoolEntryLimit;
+}
+
+// Step 5: string data.
+void StringNote(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  uint32_t v, pos;
+  bool indirect = false;
+  if (app.stringRefImm8) {
+    v = pass.Byte(i);
+  } else if (app.stringRefImm32) {
+    v = pass.LastDword(i);
+    uint32_t stored;
+    if (InDataObject(pass, v, &pos) && InDataObject(pass, stored = pass.Dword(pos), &pos)) {
+      v = stored;
+      indirect = true;
+    }
+  } else {
+    v = DirectValue(pass);
+  }
+  app.stringRefImm8 = app.stringRefImm32 = app.indirectValueFlag = 0;
+  if (!InDataObject(pass, v, &pos)) return;
+  // The reference must point at the start of a text.
+  if (!Printable(pass.Byte(pos)) || (pos > 0 && Printable(pass.Byte(pos - 1)))) return;
+
+  // The quoted text, as far as the bytes read go.
+  char text[kStringTextMax + 2];
+  uint32_t n = 0;
+  text[n++] = '"';
+  while (n - 1 < kStringTextMax && pos + (n - 1) < pass.bytesRead && Printable(app.codeBuffer[pos + n - 1])) {
+    text[n] = static_cast<char>(app.codeBuffer[pos + n - 1]);
+    ++n;
+  }
+  text[n] = '\0';
+
+  // The first piece.
+  uint32_t cut = n;
+  if (n > kPieceMin) {
+    cut = kPieceMax + 1;
+    for (uint32_t j = kPieceMin; j <= kPieceMax; ++j) {
+      if (j >= n) {
+        cut = n;
+        break;
+      }
+      if (text[j] == ' ') {
+        cut = j + 1;
+        break;
+      }
+    }
+    if (cut > n) cut = n;
+  }
+  char inner[kPieceMax + 2];
+  uint32_t innerLength = cut - 1;
+  std::memcpy(inner, text + 1, innerLength);
+  inner[innerLength] = '\0';
+
+  // The pool keeps the first piece as the note shows it, quotes included.
+  char* entry = app.stringRefText + app.stringRefBytes;
+  entry[0] = '"';
+  std::memcpy(entry + 1, inner, innerLength);
+  entry[innerLength + 1] = '"';
+  entry[innerLength + 2] = '\0';
+  app.stringRefOffsets[app.stringRefCount++] = app.stringRefBytes;
+  app.stringRefBytes += innerLength + 3;
+
+  pass.Blank();
+  FormatStringDataNote32(app.noteLine, sizeof app.noteLine, indirect, inner);
+  app.markReferenceLine = 1;
+  pass.Write(app.noteLine);
+  // Continuation lines for the rest of the text.
+  char piece[kPieceMax + 1];
+  for (uint32_t at = cut; at < n;) {
+    uint32_t taken = 0;
+    while (at < n) {
+      char c = text[at++];
+      piece[taken++] = c;
+      if ((taken >= kPieceMin && c == ' ') || taken == kPieceMax) break;
+    }
+    piece[taken] = '\0';
+    FormatStringContinuation(app.noteLine, sizeof app.noteLine, false, piece);
+    app.markReferenceLine = 1;
+    pass.Write(app.noteLine);
+  }
+  app.markReferenceLine = 1;
+  pass.Write(kSeparatorLine);
+}
+
+}  // namespace
+
+void BuildLookupAids(Pass& pass) {
+  kesdrunState& app = pass.app;
+  // Import modules whose slots run in steps of 4 (as the import reader
+  // records them) are looked up by arithmetic.
+  uint32_t modules = std::min<uint32_t>(app.importModuleCount, kMaxImportModules);
+  for (uint32_t m = 0; m < modules; ++m) {
+    const ImportModuleRecord& module = app.importModules[m];
+    uint32_t count = std::min<uint32_t>(module.functionCount, kMaxImportFunctions);
+    bool inStep = true;
+    for (uint32_t f = 1; f < count && inStep; ++f) {
+      inStep = module.functions[f].slotAddress == module.functions[0].slotAddress + 4 * f;
+    }
+    pass.importSlotsInStep[m] = inStep;
+  }
+
+  const uint32_t exports = ExportCount(app);
+  pass.aids = app.host->Allocate(2 * kIdBitmapBytes + size_t(kMaxExports) * sizeof(uint16_t));
+  if (!pass.aids) return;
+  uint8_t* block = static_cast<uint8_t*>(pass.aids);
+  pass.itemIds = block;
+  pass.controlIds = block + kIdBitmapBytes;
+  pass.exportOrder = reinterpret_cast<uint16_t*>(block + 2 * kIdBitmapBytes);
+  for (uint32_t m = 0; m < MenuCount(app); ++m) {
+    for (uint32_t k = 0; k < ItemCount(app.menus[m]); ++k) Set(pass.itemIds, app.menus[m].items[k].id);
+  }
+  for (uint32_t d = 0; d < DialogCount(app); ++d) {
+    const DialogRecord& dialog = app.dialogs[d];
+    for (uint32_t c = 0; c < ControlCount(dialog); ++c) {
+      if (dialog.controls[c].controlId <= 0xFFFF) Set(pass.controlIds, dialog.controls[c].controlId);
+    }
+  }
+  // Exports by address; equal addresses keep their table order.
+  for (uint32_t k = 0; k < exports; ++k) pass.exportOrder[k] = static_cast<uint16_t>(k);
+  const uint32_t* addresses = app.exportAddresses;
+  std::sort(pass.exportOrder, pass.exportOrder + exports, [addresses](uint16_t a, uint16_t b) {
+    return addresses[a] != addresses[b] ? addresses[a] < addresses[b] : a < b;
+  });
+  pass.exportOrderCount = exports;
+}
+
+void FreeLookupAids(Pass& pass) {
+  if (pass.aids) pass.app.host->Free(pass.aids);
+  pass.aids = nullptr;
+  pass.itemIds = pass.controlIds = nullptr;
+  pass.exportOrder = nullptr;
+  pass.exportOrderCount = 0;
+}
+
+void WriteReferenceNotes(Pass& pass, uint32_t i) {
+  kesdrunState& app = pass.app;
+  if (!HasReferenceFlags(app)) return;
+  LookUpImports(pass, i);
+  const bool notes = app.annotateReferences && i >= 3;
+  if (!notes) return;
+  if (app.isPeFile && (app.menuRefImm8 || app.menuRefImm32 || app.indirectValueFlag)) MenuNotes(pass, i);
+  if (app.isPeFile && (app.dialogRefImm8 || app.dialogRefImm32)) {
+    DialogNotes(pass, i);
+    ControlNotes(pass, i);
+  }
+  if (!app.isLeFile && (app.stringRefImm8 || app.stringRefImm32 || app.indirectValueFlag) && PoolHasRoom(app)) {
+    StringNote(pass, i);
+  }
+}
+
+void WriteExportLines(Pass& pass) {
+  kesdrunState& app = pass.app;
+  if (!app.hasExports) return;
+  const uint32_t address = app.instructionAddress;
+  if (NoExportsHere(pass)) return;
+  bool first = true;
+  auto line = [&](uint32_t k) {
+    if (first) pass.Blank();
+    first = false;
+    FormatExportLine(app.noteLine, sizeof app.noteLine, app.exportNames[k], app.exportOrdinals[k]);
+    app.markExportLine = 1;
+    pass.Write(app.noteLine);
+    app.markExportLine = 0;
+  };
+  if (pass.exportOrder) {
+    // Addresses grow from item to item: the cursor moves forward, and is
+    // looked up again only when an address lies behind it.
+    const uint32_t* addresses = app.exportAddresses;
+    const uint16_t* order = pass.exportOrder;
+    const uint32_t count = pass.exportOrderCount;
+    uint32_t& at = pass.exportCursor;
+    if (at > 0 && addresses[order[at - 1]] >= address) {
+      at = static_cast<uint32_t>(std::lower_bound(order, order + at, address,
+                                                  [addresses](uint16_t k, uint32_t a) { return addresses[k] < a; }) -
+                                 order);
+    }
+    while (at < count && addresses[order[at]] < address) ++at;
+    uint32_t k = at;
+    for (; k < count && addresses[order[k]] == address; ++k) line(order[k]);
+    pass.exportCheckedAddress = address;
+    pass.nextExportAddress = k < count ? addresses[order[k]] : UINT64_MAX;
+    return;
+  }
+  for (uint32_t k = 0; k < ExportCount(app); ++k) {
+    if (app.exportAddresses[k] == address) line(k);
+  }
+}
+
+void WriteImportNote(Pass& pass) {
+  kesdrunState& app = pass.app;
+  if (!pass.importNote) return;
+  pass.Blank();
+  app.markImportLine = 1;
+  pass.Write(pass.importText);
+  pass.Write(kSeparatorLine);
+  app.markImportLine = 0;
+  pass.importNote = false;
+}
+
+void WriteEntryBanner(Pass& pass) {
+  kesdrunState& app = pass.app;
+  if (app.instructionAddress != app.entryPointAddress || app.entryPointRva == 0) return;
+  pass.Blank();
+  app.entryLineFound = 1;
+  app.entryLine = app.lineCount;
+  pass.Write(kEntryPointBanner);
+}
+
+}  // namespace pass32
+
+int FormatImportReference(kesdrunState& app, uint32_t slotAddress) {
+  uint32_t modules = std::min<uint32_t>(app.importModuleCount, kMaxImportModules);
+  for (uint32_t m = 0; m < modules; ++m) {
+    const ImportModuleRecord& module = app.importModules[m];
+    uint32_t count = std::min<uint32_t>(module.functionCount, kMaxImportFunctions);
+    for (uint32_t f = 0; f < count; ++f) {
+      if (module.functions[f].slotAddress == slotAddress) return pass32::NoteImport(app, module, f);
+    }
+  }
+  app.noteLine[0] = '\0';
+  return 0;
+}
+
+int AnnotateThunkCall(kesdrunState& app, uint32_t displacement, uint32_t lastIndex) {
+  uint32_t slot;
+  if (pass32::ThunkSlot(app, displacement, lastIndex, &slot)) return FormatImportReference(app, slot);
+  app.noteLine[0] = '\0';
+  return 0;
+}

@@ -1,0 +1,202 @@
+// Reference notes of the 32-bit pass on a PE program with imports,
+// exports, a menu, dialogs and string data: the note blocks before each
+// item, their line flags, the referenced marks and the string pool.
+#include <string>
+#include <vector>
+
+#include "decoder_fixture.h"
+#include "pass_fixtures.h"
+#include "pass_test_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kSeparator(kSeparatorLine);
+
+class Notes : public PassTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(List(RichPeFile(&l), "rich.exe"), 1); }
+
+  // The flags of the lines of ItemBlock(address).
+  std::vector<uint32_t> BlockFlags(uint32_t address) {
+    int end = LineOf(address);
+    std::vector<uint32_t> flags;
+    for (int i = end - static_cast<int>(ItemBlock(address).size()) + 1; i <= end; ++i) flags.push_back(Flags(i));
+    return flags;
+  }
+
+  RichPeLayout l;
+};
+
+constexpr uint32_t kRef = kLineReference, kImp = kLineImport, kExp = kLineExport;
+
+TEST_F(Notes, ImportsReachedThroughAThunkOrASlot) {
+  // The call to the thunk is also an export: the export line comes first,
+  // with the export mark alone; the import note and its separator carry
+  // the import mark.
+  EXPECT_EQ(ItemBlock(l.thunkCall), (Lines{"", "Exported fn(): Helper - Ord:0001h", "",
+                                           "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll", kSeparator,
+                                           ItemLine(l.thunkCall, "E8" + Le32(l.thunk - l.thunkCall - 5), "call " + Hex8(l.thunk))}));
+  EXPECT_EQ(BlockFlags(l.thunkCall), (std::vector<uint32_t>{0, kExp, 0, kImp, kImp, 0}));
+
+  EXPECT_EQ(ItemBlock(l.slotCall), (Lines{"", "* Reference To: ExitProcess, Ord:0020h in KERNEL32.dll", kSeparator,
+                                          ItemLine(l.slotCall, "FF1554404000", "call dword ptr [00404054]")}));
+  EXPECT_EQ(BlockFlags(l.slotCall), (std::vector<uint32_t>{0, kImp, kImp, 0}));
+  // The thunk itself names its function too.
+  EXPECT_EQ(ItemBlock(l.thunk)[3], "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
+}
+
+TEST_F(Notes, CallsIntoTheSecondObjectAndTheGap) {
+  EXPECT_EQ(ItemBlock(l.secondThunkCall),
+            (Lines{"", "* Reference To: MessageBoxA, Ord:0030h in USER32.dll", kSeparator,
+                   ItemLine(l.secondThunkCall, "E8" + Le32(l.thunk2 - l.secondThunkCall - 5), "call " + Hex8(l.thunk2))}));
+  // The gap between the code objects holds no thunk.
+  EXPECT_EQ(ItemBlock(l.gapCall), (Lines{ItemLine(l.gapCall, "E8" + Le32(0x401800 - l.gapCall - 5), "call 00401800")}));
+}
+
+TEST_F(Notes, MenusAndItems) {
+  // 64h is the menu's id and the id of its first item: two blocks.
+  EXPECT_EQ(ItemBlock(l.pushMenu), (Lines{"", "* Possible Reference to Menu: MenuID_0064 ", kSeparator, "",
+                                          "* Possible Ref to Menu: MenuID_0064, Item: \"New\"", kSeparator,
+                                          ItemLine(l.pushMenu, "6A64", "push 00000064")}));
+  EXPECT_EQ(BlockFlags(l.pushMenu), (std::vector<uint32_t>{0, kRef, kRef, 0, kRef, kRef, 0}));
+  EXPECT_EQ(ItemBlock(l.pushItem), (Lines{"", "* Possible Ref to Menu: MenuID_0064, Item: \"Open\"", kSeparator,
+                                          ItemLine(l.pushItem, "6865000000", "push 00000065")}));
+  // 10000h has the low word of a pop-up's (absent) id: no note.
+  EXPECT_EQ(ItemBlock(l.pushPopupId), (Lines{ItemLine(l.pushPopupId, "6800000100", "push 00010000")}));
+
+  // A named menu by the text its name is pushed as (without regard to
+  // case); the text is then not also string data.
+  EXPECT_EQ(ItemBlock(l.pushMenuName), (Lines{"", "* Possible Reference to Menu: MAINMENU ", kSeparator,
+                                              ItemLine(l.pushMenuName, "68A0304000", "push 004030A0")}));
+
+  // Named menus come first in the table.
+  ASSERT_EQ(app->menuCount, 2u);
+  EXPECT_EQ(std::string(app->menus[0].name), "MAINMENU");
+  EXPECT_EQ(app->menus[0].referenced, 1);
+  EXPECT_EQ(app->menus[0].items[0].referenced, 0);
+  const MenuRecord& menu = app->menus[1];
+  EXPECT_EQ(menu.referenced, 1);
+  ASSERT_EQ(menu.itemCount, 4u);
+  EXPECT_EQ(menu.items[0].referenced, 0);  // the pop-up
+  EXPECT_EQ(menu.items[1].referenced, 1);  // New
+  EXPECT_EQ(menu.items[2].referenced, 1);  // Open
+  EXPECT_EQ(menu.items[3].referenced, 0);  // Exit
+  EXPECT_EQ(app->menuRefFound, 1);
+}
+
+TEST_F(Notes, DialogsAndControls) {
+  // 200 is dialog 200 and a control of ABOUTBOX: a dialog block, then a
+  // control block with the control's text read from the file.
+  EXPECT_EQ(ItemBlock(l.pushDialog),
+            (Lines{"", "* Possible Reference to Dialog: DialogID_00C8 ", kSeparator, "",
+                   "* Possible Reference to Dialog: ABOUTBOX, CONTROL_ID:00C8, \"Pick\"", kSeparator,
+                   ItemLine(l.pushDialog, "68C8000000", "push 000000C8")}));
+  EXPECT_EQ(BlockFlags(l.pushDialog), (std::vector<uint32_t>{0, kRef, kRef, 0, kRef, kRef, 0}));
+  EXPECT_EQ(ItemBlock(l.pushControl),
+            (Lines{"", "* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C, \"Name\"", kSeparator,
+                   ItemLine(l.pushControl, "682C010000", "push 0000012C")}));
+  // OK (1) is never reported.
+  EXPECT_EQ(ItemBlock(l.pushOk), (Lines{ItemLine(l.pushOk, "6A01", "push 00000001")}));
+  // A named dialog by the text its name is pushed as; the text is then not
+  // also string data.
+  EXPECT_EQ(ItemBlock(l.pushDialogName), (Lines{"", "* Possible Reference to Dialog: ABOUTBOX ", kSeparator,
+                                                ItemLine(l.pushDialogName, "6800304000", "push 00403000")}));
+
+  ASSERT_EQ(app->dialogCount, 2u);
+  const DialogRecord& about = app->dialogs[0];
+  const DialogRecord& form = app->dialogs[1];
+  EXPECT_EQ(std::string(about.name), "ABOUTBOX");
+  EXPECT_EQ(about.referenced, 1);
+  EXPECT_EQ(form.referenced, 1);
+  EXPECT_EQ(about.controls[0].referenced, 0);  // OK
+  EXPECT_EQ(about.controls[1].referenced, 1);  // 200
+  EXPECT_EQ(form.controls[1].referenced, 1);   // 300
+  EXPECT_EQ(form.controls[2].referenced, 0);   // the static text
+  EXPECT_EQ(app->dialogRefFound, 1);
+}
+
+TEST_F(Notes, StringData) {
+  EXPECT_EQ(ItemBlock(l.pushText), (Lines{"", "* Possible StringData Ref from Data Obj ->\"Hello, world\"", kSeparator,
+                                          ItemLine(l.pushText, "6810304000", "push 00403010")}));
+  // A long text: the first piece up to a blank, then continuation lines.
+  EXPECT_EQ(ItemBlock(l.pushLongText),
+            (Lines{"", "* Possible StringData Ref from Data Obj ->\"Every note about string data shows \"",
+                   std::string(40, ' ') + "->\"the first piece of the text, and \"",
+                   std::string(40, ' ') + "->\"the lines after it show the rest\"", kSeparator,
+                   ItemLine(l.pushLongText, "6820304000", "push 00403020")}));
+  EXPECT_EQ(BlockFlags(l.pushLongText), (std::vector<uint32_t>{0, kRef, kRef, kRef, kRef, 0}));
+  // mov eax, [pointer]: the text the stored pointer points to, not an
+  // indirect note; push of the pointer's address: an indirect one.
+  EXPECT_EQ(ItemBlock(l.loadPointer)[1], "* Possible StringData Ref from Data Obj ->\"Hello, world\"");
+  EXPECT_EQ(ItemBlock(l.pushPointer)[1], "* Possible Indirect StringData Ref from Data Obj ->\"Hello, world\"");
+  // Into the middle of a text: no note.
+  EXPECT_EQ(ItemBlock(l.pushMiddle), (Lines{ItemLine(l.pushMiddle, "6812304000", "push 00403012")}));
+
+  // The pool holds the quoted first pieces in listing order.
+  ASSERT_EQ(app->stringRefCount, 4u);
+  Lines pool;
+  for (uint32_t i = 0; i < app->stringRefCount; ++i) pool.push_back(app->stringRefText + app->stringRefOffsets[i]);
+  EXPECT_EQ(pool, (Lines{"\"Hello, world\"", "\"Every note about string data shows \"", "\"Hello, world\"",
+                         "\"Hello, world\""}));
+}
+
+TEST_F(Notes, ExportsAtTheEntryComeBeforeItsBanner) {
+  EXPECT_EQ(ItemBlock(l.entry), (Lines{"", "", "", "Exported fn(): Start - Ord:0002h", "Exported fn(): Begin - Ord:0003h", "",
+                                       "//******************** Program Entry Point ********",
+                                       ItemLine(l.entry, "55", "push ebp")}));
+  EXPECT_EQ(app->entryLineFound, 1);
+  EXPECT_EQ(Line(app->entryLine), "//******************** Program Entry Point ********");
+  EXPECT_EQ(Flags(app->entryLine), 0u);
+}
+
+TEST_F(Notes, TheSecondCodeObjectStartsAtItsOwnAddress) {
+  // The data at the start of the second object is listed at its address,
+  // after the banner; the gap lies between the last item of the first
+  // object and the first of the second.
+  int at = LineOf(RichPeLayout::kText2);
+  ASSERT_GT(at, 3);
+  EXPECT_EQ(Line(at - 3), "");
+  EXPECT_EQ(Line(at - 2), "************************ Start of Code in Object .text2 **************");
+  EXPECT_EQ(Line(at - 1), "");
+  EXPECT_EQ(Line(at), ItemLine(RichPeLayout::kText2, "FFFF", "BYTE  2 DUP(0ffh)"));
+  EXPECT_EQ(app->secondObjectDelta, 0x2000u - 0x200u - 0x1000u);
+  EXPECT_EQ(app->codeGapEnd, RichPeLayout::kText2);
+  // The last item of .text: a zero run that ends at the object's end.
+  EXPECT_EQ(Line(at - 6).substr(0, 10), ":" + Hex8(app->codeGapStart) + " ");
+  EXPECT_EQ(Line(at - 6).substr(34, 5), "BYTE ");
+  EXPECT_EQ(app->codeStartAddress, RichPeLayout::kText);
+  EXPECT_EQ(app->gotoAddress, RichPeLayout::kText);
+}
+
+TEST_F(Notes, LookUpsByTheirOwnFunctions) {
+  EXPECT_EQ(FormatImportReference(*app, l.slotMessageBox), 1);
+  EXPECT_STREQ(app->noteLine, "* Reference To: MessageBoxA, Ord:0030h in USER32.dll");
+  EXPECT_EQ(FormatImportReference(*app, l.slotMessageBox + 4), 0);
+  EXPECT_STREQ(app->noteLine, "");
+  // The call at thunkCall (its displacement ends at index 4), and a call
+  // from there into the gap, as at the start of the pass.
+  app->secondObjectDelta = 0;
+  EXPECT_EQ(AnnotateThunkCall(*app, l.thunk - l.thunkCall - 5, 4), 1);
+  EXPECT_STREQ(app->noteLine, "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
+  EXPECT_EQ(AnnotateThunkCall(*app, 0x400, 4), 0);
+  EXPECT_STREQ(app->noteLine, "");
+}
+
+// Notes off: no menu, dialog, control or string notes; imports, exports
+// and the entry stay.
+TEST_F(PassTest, NotesCanBeOff) {
+  RichPeLayout l;
+  ASSERT_EQ(Open(RichPeFile(&l), "rich.exe"), 1);
+  app->annotateReferences = 0;
+  ASSERT_EQ(DisassembleCode32(*app), 1);
+  std::string all;
+  for (const std::string& line : PassLines()) all += line + "\n";
+  EXPECT_EQ(all.find("Possible"), std::string::npos);
+  EXPECT_NE(all.find("* Reference To: GetVersion"), std::string::npos);
+  EXPECT_NE(all.find("Exported fn(): Start"), std::string::npos);
+  EXPECT_EQ(app->stringRefCount, 0u);
+}
+
+}  // namespace

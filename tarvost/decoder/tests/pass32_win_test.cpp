@@ -1,0 +1,108 @@
+// The 32-bit pass in the Windows build: the application object lists with
+// it, and the work files of the fixtures, written through the Win32 host,
+// are byte for byte the stored listings that tarvost-bench also writes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kesdrun_app.h"
+#include "listing_pass32.h"
+#include "listing_store.h"
+#include "open_file.h"
+#include "pass_fixtures.h"
+#include "win32_host.h"
+
+namespace {
+
+// Records messages instead of showing boxes, which would wait for a user.
+class QuietHost : public Win32Host {
+ public:
+  int ShowMessage(const char* text, const char* caption, unsigned) override {
+    messages.push_back(std::string(caption) + ": " + text);
+    return IDOK;
+  }
+  std::vector<std::string> messages;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char block[4096];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+  std::fclose(f);
+  return bytes;
+}
+
+TEST(Pass32OnWindows, TheApplicationListsWithThePass) {
+  auto app = std::make_unique<kesdrunApp>();
+  EXPECT_EQ(app->listingPass32, &DisassembleCode32);
+}
+
+class ListingsOnWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof temp, temp);
+    folder_ = std::string(temp) + "tvpass" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryA(folder_.c_str(), nullptr);
+    ::GetCurrentDirectoryA(sizeof previous_, previous_);
+    ::SetCurrentDirectoryA(folder_.c_str());
+  }
+  void TearDown() override {
+    ::SetCurrentDirectoryA(previous_);
+    for (const std::string& f : written_) ::DeleteFileA(f.c_str());
+    ::RemoveDirectoryA(folder_.c_str());
+  }
+
+  std::string Write(const NamedFixture& fixture) {
+    std::string path = folder_ + "\\" + fixture.name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+      std::fwrite(fixture.bytes.data(), 1, fixture.bytes.size(), f);
+      std::fclose(f);
+    }
+    written_.push_back(path);
+    return path;
+  }
+
+  std::string folder_;
+  char previous_[MAX_PATH] = {};
+  std::vector<std::string> written_;
+};
+
+TEST_F(ListingsOnWindows, WorkFilesAreTheStoredListings) {
+  for (const NamedFixture& fixture : ListingFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const std::string path = Write(fixture);
+    QuietHost host;
+    auto app = std::make_unique<kesdrunState>(host);
+    app->listingPass32 = DisassembleCode32;
+    app->inputFile = OpenInputFile(*app, path.c_str());
+    ASSERT_TRUE(app->inputFile);
+    SetExaminedFileNames(*app, path.c_str());
+    OpenRequest request;
+    request.askRawStart = [](char* offset, int32_t* use16) {
+      std::snprintf(offset, kOffsetTextSize, "00000000");
+      *use16 = 0;
+      return true;
+    };
+    ASSERT_EQ(OpenAndAnalyseFile(*app, request), 1);
+    EXPECT_TRUE(host.messages.empty());
+
+    const uint32_t size = static_cast<uint32_t>(ListingWritePosition(*app));
+    std::string work(size, '\0');
+    ASSERT_EQ(ReadListingBytes(*app, 0, &work[0], size), size);
+    const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/decoder/tests/listings/" +
+                                             fixture.name + ".lst");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(work == stored) << "the work file differs from the stored listing";
+    app.reset();
+  }
+}
+
+}  // namespace
