@@ -14,29 +14,10 @@
 #include "listing_store.h"
 #include "open_file.h"
 #include "pass_fixtures.h"
-#include "win32_host.h"
+#include "win_test_util.h"
+#include "win_quiet_host.h"
 
 namespace {
-
-// Records messages instead of showing boxes, which would wait for a user.
-class QuietHost : public Win32Host {
- public:
-  int ShowMessage(const char* text, const char* caption, unsigned) override {
-    messages.push_back(std::string(caption) + ": " + text);
-    return IDOK;
-  }
-  std::vector<std::string> messages;
-};
-
-std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char block[4096];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
-  std::fclose(f);
-  return bytes;
-}
 
 TEST(Pass32OnWindows, TheApplicationListsWithThePass) {
   auto app = std::make_unique<kesdrunApp>();

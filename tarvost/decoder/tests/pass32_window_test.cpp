@@ -15,21 +15,12 @@
 #include "listing_pass32.h"
 #include "listing_store.h"
 #include "pass_fixtures.h"
+#include "win_test_util.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 using PassInTheWindow = ViewerTest;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char block[4096];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
-  std::fclose(f);
-  return bytes;
-}
 
 TEST_F(PassInTheWindow, ACancelConfirmedWithYesLeavesNoListing) {
   Start();

@@ -10,19 +10,9 @@
 #include "listing_store.h"
 #include "menudlg_expected.h"
 #include "open_file.h"
-#include "win32_host.h"
+#include "win_quiet_host.h"
 
 namespace {
-
-// Records messages instead of showing boxes, which would wait for a user.
-class QuietHost : public Win32Host {
- public:
-  int ShowMessage(const char* text, const char* caption, unsigned) override {
-    messages.push_back(std::string(caption) + ": " + text);
-    return IDOK;
-  }
-  std::vector<std::string> messages;
-};
 
 class LoaderOnWindows : public ::testing::Test {
  protected:
