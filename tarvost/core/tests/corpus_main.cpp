@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "corpus_util.h"
 #include "listing_store.h"
 #include "open_file.h"
 #include "posix_host.h"
@@ -44,23 +45,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s LIST\n", argv[0]);
     return 2;
   }
-  std::vector<std::string> files;
-  {
-    std::ifstream list(argv[1]);
-    for (std::string line; std::getline(list, line);) {
-      if (!line.empty()) files.push_back(line);
-    }
-  }
+  std::vector<std::string> files = ReadFileList(argv[1]);
   if (files.empty()) {
     std::fprintf(stderr, "no files listed\n");
     return 1;
   }
   // The work file goes to a folder of our own.
-  char folder[] = "/tmp/tv_corpus_XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
-    std::perror("work folder");
-    return 1;
-  }
+  ScratchFolder folder("tv_corpus");
+  if (!folder.ok()) return 1;
 
   auto start = std::chrono::steady_clock::now();
   PosixHost host;
@@ -90,9 +82,7 @@ int main(int argc, char** argv) {
     app->inputFile.reset();
   }
   app.reset();
-  ::unlink((std::string(folder) + "/winsys").c_str());
-  ::chdir("/");
-  ::rmdir(folder);
+  folder.Leave();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%zu files, %d failed, %d import modules, %d exports, %d menus, %d dialogs, %.1f s\n", files.size(),
               failures, imports, exports, menus, dialogs, seconds);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "corpus_util.h"
 #include "listing_format.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
@@ -83,23 +84,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double limit = argc > 2 ? std::atof(argv[2]) : 0;
-  std::vector<std::string> files;
-  {
-    std::ifstream list(argv[1]);
-    for (std::string line; std::getline(list, line);) {
-      if (!line.empty()) files.push_back(line);
-    }
-  }
+  std::vector<std::string> files = ReadFileList(argv[1]);
   if (files.empty()) {
     std::fprintf(stderr, "no files listed\n");
     return 1;
   }
   // The work file goes to a folder of our own.
-  char folder[] = "/tmp/tv_pass_corpus_XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
-    std::perror("work folder");
-    return 1;
-  }
+  ScratchFolder folder("tv_pass_corpus");
+  if (!folder.ok()) return 1;
 
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&start] {
@@ -143,9 +135,7 @@ int main(int argc, char** argv) {
     app->inputFile.reset();
   }
   app.reset();
-  ::unlink((std::string(folder) + "/winsys").c_str());
-  if (::chdir("/") != 0) return 1;
-  ::rmdir(folder);
+  folder.Leave();
   std::printf("%zu of %zu files listed, %d failed, %.1f MB of code, %llu lines, %llu note lines (%llu with a line "
               "feed), longest line %u, %.1f s\n",
               listed, files.size(), failures, totals.codeBytes / 1e6, static_cast<unsigned long long>(totals.lines),
