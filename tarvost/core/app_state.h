@@ -45,8 +45,12 @@ struct FontSettings {
 };
 
 // Work-file write buffer: lines are appended here and reach the file in
-// large blocks; every reader flushes it first.
-constexpr uint32_t kWorkWriteBufferSize = 64 * 1024;
+// blocks of kWorkWriteBlock bytes at offsets that are multiples of it (the
+// system writes such blocks much faster than ones that start or end inside
+// one); the buffer has room for the lines that run past a block. Every
+// reader flushes it first.
+constexpr uint32_t kWorkWriteBlock = 256 * 1024;
+constexpr uint32_t kWorkWriteBufferSize = kWorkWriteBlock + 1024;
 
 struct kesdrunState : DecoderState, FileTables, ViewState {
   explicit kesdrunState(Host& host);

@@ -40,6 +40,17 @@ struct LineBuilder {
     std::snprintf(two, sizeof two, "%02X", byte);
     Add(two);
   }
+  // "%04X": at least four upper-case hexadecimal digits.
+  void Hex4(uint32_t v) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    char text[9];
+    int n = 0;
+    for (uint32_t rest = v; rest > 0xFFFF; rest >>= 4) ++n;
+    n += 4;
+    text[n] = '\0';
+    for (int i = n - 1; i >= 0; --i, v >>= 4) text[i] = kDigits[v & 15];
+    Add(text);
+  }
 };
 
 size_t FinishItemLine(LineBuilder& line, const uint8_t* bytes, size_t count, const char* text) {
@@ -74,36 +85,83 @@ size_t FormatLeByteLine(char* out, size_t size, uint32_t address, uint8_t byte) 
   return Format(out, size, ":%08X %02X                      BYTE %01X", address, byte, byte);
 }
 
+// The note lines are built piece by piece: what snprintf would give with
+// their formats, at a fraction of its cost.
 size_t FormatImportNote(char* out, size_t size, const char* function, uint32_t ordinal,
                         const char* module) {
-  return Format(out, size, "* Reference To: %s, Ord:%04Xh in %s", function, ordinal, module);
+  // "* Reference To: %s, Ord:%04Xh in %s"
+  LineBuilder line(out, size);
+  line.Add("* Reference To: ");
+  line.Add(function);
+  line.Add(", Ord:");
+  line.Hex4(ordinal);
+  line.Add("h in ");
+  line.Add(module);
+  return line.len;
 }
 
 size_t FormatMenuNote(char* out, size_t size, const char* menu) {
-  return Format(out, size, "* Possible Reference to Menu: %s ", menu);
+  // "* Possible Reference to Menu: %s "
+  LineBuilder line(out, size);
+  line.Add("* Possible Reference to Menu: ");
+  line.Add(menu);
+  line.Add(" ");
+  return line.len;
 }
 
 size_t FormatMenuItemNote(char* out, size_t size, const char* menu, const char* item) {
-  return Format(out, size, "* Possible Ref to Menu: %s, Item: \"%s\"", menu, item);
+  // "* Possible Ref to Menu: %s, Item: \"%s\""
+  LineBuilder line(out, size);
+  line.Add("* Possible Ref to Menu: ");
+  line.Add(menu);
+  line.Add(", Item: \"");
+  line.Add(item);
+  line.Add("\"");
+  return line.len;
 }
 
 size_t FormatDialogNote(char* out, size_t size, const char* dialog) {
-  return Format(out, size, "* Possible Reference to Dialog: %s ", dialog);
+  // "* Possible Reference to Dialog: %s "
+  LineBuilder line(out, size);
+  line.Add("* Possible Reference to Dialog: ");
+  line.Add(dialog);
+  line.Add(" ");
+  return line.len;
 }
 
 size_t FormatControlNote(char* out, size_t size, const char* dialog, uint32_t controlId,
                          const char* text) {
-  return Format(out, size, "* Possible Reference to Dialog: %s, CONTROL_ID:%04X, \"%s\"", dialog,
-                controlId, text);
+  // "* Possible Reference to Dialog: %s, CONTROL_ID:%04X, \"%s\""
+  LineBuilder line(out, size);
+  line.Add("* Possible Reference to Dialog: ");
+  line.Add(dialog);
+  line.Add(", CONTROL_ID:");
+  line.Hex4(controlId);
+  line.Add(", \"");
+  line.Add(text);
+  line.Add("\"");
+  return line.len;
 }
 
 size_t FormatExportLine(char* out, size_t size, const char* name, uint32_t ordinal) {
-  return Format(out, size, "Exported fn(): %s - Ord:%04Xh", name, ordinal);
+  // "Exported fn(): %s - Ord:%04Xh"
+  LineBuilder line(out, size);
+  line.Add("Exported fn(): ");
+  line.Add(name);
+  line.Add(" - Ord:");
+  line.Hex4(ordinal);
+  line.Add("h");
+  return line.len;
 }
 
 size_t FormatStringDataNote32(char* out, size_t size, bool indirect, const char* piece) {
-  return Format(out, size, "%s\"%s\"", indirect ? kIndirectStringDataNote32 : kStringDataNote32,
-                piece);
+  // The lead-in, then "\"%s\"".
+  LineBuilder line(out, size);
+  line.Add(indirect ? kIndirectStringDataNote32 : kStringDataNote32);
+  line.Add("\"");
+  line.Add(piece);
+  line.Add("\"");
+  return line.len;
 }
 
 size_t FormatStringDataNote16(char* out, size_t size, bool codeSegment, uint32_t segment,
@@ -115,7 +173,15 @@ size_t FormatStringDataNote16(char* out, size_t size, bool codeSegment, uint32_t
 }
 
 size_t FormatStringContinuation(char* out, size_t size, bool pass16, const char* piece) {
-  return Format(out, size, "%*s->\"%s\"", pass16 ? 44 : 40, "", piece);
+  // "%*s->\"%s\"" with 44 or 40 blanks.
+  static const char kBlanks[] = "                                            ";
+  static_assert(sizeof kBlanks == 45, "44 blanks");
+  LineBuilder line(out, size);
+  line.Add(kBlanks + (pass16 ? 0 : 4));
+  line.Add("->\"");
+  line.Add(piece);
+  line.Add("\"");
+  return line.len;
 }
 
 size_t FormatSegmentBanner(char* out, size_t size, uint32_t segment) {

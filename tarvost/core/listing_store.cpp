@@ -20,9 +20,24 @@ bool HasRoom(const kesdrunState& app, uint32_t bytes) {
   return ListingWritePosition(app) + bytes <= kLineOffsetMask;
 }
 
-// Appends bytes to the write buffer, flushing it when full.
+// Makes room in a full write buffer: writes it up to the last block
+// boundary of the file and keeps the rest at its front.
+bool MakeRoom(kesdrunState& app) {
+  const uint64_t blockEnd = ListingWritePosition(app) / kWorkWriteBlock * kWorkWriteBlock;
+  if (blockEnd <= app.workBufferStart) return FlushListing(app);
+  const uint32_t written = static_cast<uint32_t>(blockEnd - app.workBufferStart);
+  bool ok = app.workFile && app.workFile->Seek(app.workBufferStart) &&
+            app.workFile->Write(app.workWriteBuffer, written);
+  // Offsets already handed out stay valid even when the bytes were lost.
+  std::memmove(app.workWriteBuffer, app.workWriteBuffer + written, app.workBufferUsed - written);
+  app.workBufferStart = blockEnd;
+  app.workBufferUsed -= written;
+  return ok;
+}
+
+// Appends bytes to the write buffer, making room when it is full.
 bool Append(kesdrunState& app, const char* bytes, uint32_t len) {
-  if (app.workBufferUsed + len > kWorkWriteBufferSize && !FlushListing(app)) {
+  if (app.workBufferUsed + len > kWorkWriteBufferSize && !MakeRoom(app)) {
     return false;
   }
   std::memcpy(app.workWriteBuffer + app.workBufferUsed, bytes, len);
@@ -81,9 +96,15 @@ void WriteListingLine(kesdrunState& app, const char* text) {
 }
 
 void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
+  uint32_t len = length > kMaxLineLength ? kMaxLineLength : static_cast<uint32_t>(length);
+  // The usual case: text and CR LF fit the buffer as they are.
+  if (char* room = ListingLineRoom(app, len)) {
+    std::memcpy(room, text, len);
+    CommitListingLine(app, len);
+    return;
+  }
   if (app.passNumber == 0 || app.projectFlag) return;
   app.lastWriteOk = 1;
-  uint32_t len = length > kMaxLineLength ? kMaxLineLength : static_cast<uint32_t>(length);
   if (!HasRoom(app, len + 2)) {
     app.lastWriteOk = 0;
     return;
@@ -94,21 +115,11 @@ void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
   app.lineLengths[i] = static_cast<uint8_t>(len);
   if (flags) app.lineMarkers[i] = static_cast<uint16_t>(len << 8);
   app.lineCount++;
-  if (app.workBufferUsed + len + 2 <= kWorkWriteBufferSize) {
-    // The usual case: text and CR LF fit the buffer as they are.
-    char* at = app.workWriteBuffer + app.workBufferUsed;
-    std::memcpy(at, text, len);
-    at[len] = app.lineTerminator[0];
-    at[len + 1] = app.lineTerminator[1];
-    app.workBufferUsed += len + 2;
-    app.lastWriteOk = 1;
-  } else {
-    // A failure while buffering the text must not be hidden by the CR LF
-    // that follows it.
-    bool ok = Append(app, text, len);
-    ok = Append(app, app.lineTerminator, 2) && ok;
-    app.lastWriteOk = ok ? 1 : 0;
-  }
+  // The buffer must reach the file first. A failure while buffering the
+  // text must not be hidden by the CR LF that follows it.
+  bool ok = Append(app, text, len);
+  ok = Append(app, app.lineTerminator, 2) && ok;
+  app.lastWriteOk = ok ? 1 : 0;
   app.markReferenceLine = 0;
 }
 

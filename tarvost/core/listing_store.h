@@ -53,6 +53,41 @@ inline uint64_t ListingWritePosition(const kesdrunState& app) {
   return app.workBufferStart + app.workBufferUsed;
 }
 
+// Writing a line in place, for a writer that builds many lines: the room
+// for one more line of up to `length` characters (at most 255) at the end
+// of the write buffer, or nullptr when the line must go through
+// WriteListingLine instead (nothing is written now, the store is full, or
+// the buffer must reach the file first). The caller builds the line there
+// and commits it; until then nothing has changed.
+inline char* ListingLineRoom(kesdrunState& app, uint32_t length) {
+  if (app.passNumber == 0 || app.projectFlag || !app.workFile || !app.lineEntries ||
+      app.lineCount >= app.maxLines || app.workBufferUsed + length + 2 > kWorkWriteBufferSize ||
+      ListingWritePosition(app) + length + 2 > kLineOffsetMask) {
+    return nullptr;
+  }
+  return app.workWriteBuffer + app.workBufferUsed;
+}
+// Commits the line of `length` characters built at ListingLineRoom's
+// pointer (no more than the room asked for): the same record, flags and
+// marker as WriteListingLine gives.
+inline void CommitListingLine(kesdrunState& app, uint32_t length) {
+  uint32_t flags = 0;
+  if (app.markImportLine) flags |= kLineImport;
+  if (app.markExportLine) flags |= kLineExport;
+  if (app.markReferenceLine) flags |= kLineReference;
+  const uint32_t i = app.lineCount;
+  app.lineEntries[i] = static_cast<uint32_t>(ListingWritePosition(app)) | flags;
+  app.lineLengths[i] = static_cast<uint8_t>(length);
+  if (flags) app.lineMarkers[i] = static_cast<uint16_t>(length << 8);
+  app.lineCount = i + 1;
+  char* end = app.workWriteBuffer + app.workBufferUsed + length;
+  end[0] = app.lineTerminator[0];
+  end[1] = app.lineTerminator[1];
+  app.workBufferUsed += length + 2;
+  app.lastWriteOk = 1;
+  app.markReferenceLine = 0;
+}
+
 // The three per-line arrays, sized from one total: maxLines = total / 8,
 // lineEntries total / 2 bytes, lineLengths total / 8, lineMarkers total / 4.
 // Each returns false when its allocation failed (0 = entries, 1 = lengths,

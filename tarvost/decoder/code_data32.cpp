@@ -78,21 +78,21 @@ bool ListZeroBytes(Pass& pass, int32_t* last) {
     DataItem(pass, kDataByteZero, 1, true, last);
     return true;
   }
-  if (pass.zeroRun && pass.b1 != 0) {
+  if (pass.zeroRun && pass.B1() != 0) {
     DataItem(pass, kDataByteZero, 1, true, last);
     return true;
   }
-  if (pass.zeroRun && pass.b2 != 0) {
+  if (pass.zeroRun && pass.B2() != 0) {
     DataItem(pass, kDataTwoZeros, 2, true, last);
     return true;
   }
-  if (pass.b1 != 0 || pass.b2 != 0) pass.zeroRun = false;
+  if (pass.B1() != 0 || pass.B2() != 0) pass.zeroRun = false;
   // A zero before the usual function start push ebp; mov ebp, esp.
-  if (pass.b1 == 0x55 && pass.b2 == 0x8B && pass.b3 == 0xEC) {
+  if (pass.B1() == 0x55 && pass.B2() == 0x8B && pass.B3() == 0xEC) {
     DataItem(pass, kDataByteZero, 1, true, last);
     return true;
   }
-  if ((pass.b1 == 0 && pass.b2 == 0) || pass.zeroRun) {
+  if ((pass.B1() == 0 && pass.B2() == 0) || pass.zeroRun) {
     bool endsBlock;
     uint32_t n = CountRun(pass, pass.index, 0x00, &endsBlock);
     WriteRunText(app, n, false);
@@ -106,7 +106,7 @@ bool ListZeroBytes(Pass& pass, int32_t* last) {
 }
 
 bool ListFfBytes(Pass& pass, int32_t* last) {
-  if (pass.b1 != 0xFF) return false;
+  if (pass.B1() != 0xFF) return false;
   bool endsBlock;
   uint32_t n = CountRun(pass, pass.index, 0xFF, &endsBlock);
   WriteRunText(pass.app, n, true);
@@ -132,7 +132,7 @@ bool CheckTableEntry(Pass& pass) {
     return false;
   }
   const uint32_t high = address >> 16;
-  if ((pass.y >> 16) == high && (pass.y2 >> 16) == high) {
+  if ((pass.y >> 16) == high && (LookAheadY2(pass, pass.index) >> 16) == high) {
     ListEntry(pass, false);
     return true;
   }

@@ -95,14 +95,22 @@ void ReadCode(Pass& pass) {
   app.codeEndIndex = end < got ? static_cast<uint32_t>(end) : got;
 }
 
+// The records in use (the tables' counts): nothing reads the others, and
+// clearing every slot of the tables would touch megabytes.
 void ClearReferencedMarks(kesdrunState& app) {
-  for (MenuRecord& menu : app.menus) {
+  const uint32_t menus = app.menuCount < kMaxMenus ? app.menuCount : kMaxMenus;
+  for (uint32_t m = 0; m < menus; ++m) {
+    MenuRecord& menu = app.menus[m];
     menu.referenced = 0;
-    for (MenuItemRecord& item : menu.items) item.referenced = 0;
+    const uint32_t items = menu.itemCount < kMaxMenuItems ? menu.itemCount : kMaxMenuItems;
+    for (uint32_t k = 0; k < items; ++k) menu.items[k].referenced = 0;
   }
-  for (DialogRecord& dialog : app.dialogs) {
+  const uint32_t dialogs = app.dialogCount < kMaxDialogs ? app.dialogCount : kMaxDialogs;
+  for (uint32_t d = 0; d < dialogs; ++d) {
+    DialogRecord& dialog = app.dialogs[d];
     dialog.referenced = 0;
-    for (DialogControlRecord& control : dialog.controls) control.referenced = 0;
+    const uint32_t controls = dialog.controlCount < kMaxDialogControls ? dialog.controlCount : kMaxDialogControls;
+    for (uint32_t c = 0; c < controls; ++c) dialog.controls[c].referenced = 0;
   }
 }
 
@@ -221,6 +229,11 @@ void ListSecondObjectStart(Pass& pass) {
   app.codeGapStart = pass.previousAddress;
 }
 
+// The longest item line: the address field, the most bytes shown, the
+// blank before the text and the longest text.
+constexpr uint32_t kItemLineMax = 10 + 2 * pass32::kMaxItemBytes + 1 + kItemTextMax;
+static_assert(kItemLineMax <= kMaxLineLength && kItemLineMax <= kPassLineSize, "an item line fits a listing line");
+
 // "%02X" of every byte value.
 struct HexPairs {
   char text[256][2];
@@ -233,41 +246,67 @@ struct HexPairs {
 };
 const HexPairs kHexPairs;
 
-// The item line in lineBuffer: ":%08X ", the bytes from `first` through
-// `last` as "%02X" each, blanks up to 33 characters, one blank and at most
-// 80 characters of the item text. Returns its length.
-size_t BuildItemLine(Pass& pass, uint32_t first, uint32_t last) {
+// The item line at `line`: ":%08X ", the bytes from `first` through `last`
+// as "%02X" each, blanks up to 33 characters, one blank and at most 80
+// characters of the item text. Returns its length. The line's room must
+// hold the longest item line.
+uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   kesdrunState& app = pass.app;
-  char* line = app.lineBuffer;
-  char* p = line;
-  *p++ = ':';
+  line[0] = ':';
   const uint32_t address = app.instructionAddress;
-  for (int shift = 24; shift >= 0; shift -= 8, p += 2) std::memcpy(p, kHexPairs.text[(address >> shift) & 0xFF], 2);
-  *p++ = ' ';
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass32::kMaxItemBytes) count = pass32::kMaxItemBytes;
+  char* p = line + 10;
+  std::memcpy(line + 1, kHexPairs.text[address >> 24], 2);
+  std::memcpy(line + 3, kHexPairs.text[(address >> 16) & 0xFF], 2);
+  std::memcpy(line + 5, kHexPairs.text[(address >> 8) & 0xFF], 2);
+  std::memcpy(line + 7, kHexPairs.text[address & 0xFF], 2);
+  line[9] = ' ';
   if (uint64_t(first) + count <= app.codeBufferSize) {
     const uint8_t* bytes = app.codeBuffer + first;
-    for (uint32_t k = 0; k < count; ++k, p += 2) std::memcpy(p, kHexPairs.text[bytes[k]], 2);
+    for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, kHexPairs.text[bytes[k]], 2);
   } else {
-    for (uint32_t k = 0; k < count; ++k, p += 2) std::memcpy(p, kHexPairs.text[pass.Byte(uint64_t(first) + k)], 2);
+    for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, kHexPairs.text[pass.Byte(uint64_t(first) + k)], 2);
   }
-  // Blanks up to the fill length and the one blank after it (the line
-  // buffer has room for the whole width whatever the item's length).
+  p += 2 * count;
+  // Blanks up to the fill length and the one blank after it.
   static const char kBlanks[kItemFillLength + 1] = "                                 ";
   if (p < line + kItemFillLength) {
     std::memcpy(p, kBlanks, kItemFillLength);
     p = line + kItemFillLength;
   }
   *p++ = ' ';
-  // The text, at most 80 characters: its buffer is longer than that, so a
-  // fixed-size copy is safe and the length is found alongside.
-  static_assert(sizeof app.instructionText > kItemTextMax, "the item text is copied at full width");
-  std::memcpy(p, app.instructionText, kItemTextMax);
-  const void* end = std::memchr(p, 0, kItemTextMax);
-  size_t text = end ? static_cast<size_t>(static_cast<const char*>(end) - p) : kItemTextMax;
-  p[text] = '\0';
-  return static_cast<size_t>(p - line) + text;
+  // The text, at most 80 characters, eight at a time until the eight
+  // holding its end (its buffer is longer than 80 characters).
+  static_assert(sizeof app.instructionText >= kItemTextMax + 8, "the item text is read eight characters at a time");
+  const char* text = app.instructionText;
+  uint32_t length = kItemTextMax;
+  for (uint32_t at = 0; at < kItemTextMax; at += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + at, 8);
+    std::memcpy(p + at, &w, 8);
+    // The lowest byte of w that is zero (the bits above it may be wrong).
+    const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if (zero) {
+      length = at + static_cast<uint32_t>(__builtin_ctzll(zero)) / 8;
+      break;
+    }
+  }
+  if (length > kItemTextMax) length = kItemTextMax;
+  return static_cast<uint32_t>(p - line) + length;
+}
+
+// Writes the item line: built in place at the end of the work file's
+// buffer, or in lineBuffer when it must go the long way.
+void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+  kesdrunState& app = pass.app;
+  char* room = ListingLineRoom(app, kItemLineMax);
+  const uint32_t length = FormatItemLine(pass, room ? room : app.lineBuffer, first, last);
+  if (room) {
+    CommitListingLine(app, length);
+  } else {
+    pass.Write(app.lineBuffer, length);
+  }
 }
 
 PassEnd ListCode(Pass& pass) {
@@ -319,9 +358,9 @@ PassEnd ListCode(Pass& pass) {
       // 10. The byte, the look-ahead and its address (on every step, so
       // that data at the start of a second code object gets its address).
       const uint32_t i = pass.index;
-      const uint8_t opcode = pass.Byte(i);
-      app.opcodeByte = opcode;
       pass32::TakeLookAhead(pass, i);
+      const uint8_t opcode = static_cast<uint8_t>(pass.y);
+      app.opcodeByte = opcode;
       app.instructionAddress = pass.Address(i);
       if (app.hasSecondCodeObject && app.secondObjectDelta == 0) UpdateCodeObjectGap(app);
 
@@ -339,7 +378,7 @@ PassEnd ListCode(Pass& pass) {
       pass32::CloseTableRun(pass);
       switch (opcode) {
         case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-          if (SegmentPrefixIsData(pass.b1, pass.b2)) {
+          if (SegmentPrefixIsData(pass.B1(), pass.B2())) {
             FormatSegmentPrefixByte(app.instructionText, sizeof app.instructionText, opcode);
             app.dataLineFlag = 1;
             last = static_cast<int32_t>(i);
@@ -350,7 +389,7 @@ PassEnd ListCode(Pass& pass) {
           ++pass.index;
           continue;
         case 0x66: case 0x67:
-          if (pass.b1 == opcode) {
+          if (pass.B1() == opcode) {
             FormatSizePrefixByte(app.instructionText, sizeof app.instructionText, opcode, false);
             last = static_cast<int32_t>(i);
             break;
@@ -404,23 +443,24 @@ PassEnd ListCode(Pass& pass) {
     }
     ListSecondObjectStart(pass);
 
-    // 18 to 21.
-    const size_t lineLength = BuildItemLine(pass, first, lastIndex);
-    if (pass32::HasReferenceFlags(app)) pass32::WriteReferenceNotes(pass, lastIndex);
+    // 18 to 21. The notes come before the item line, which is built where
+    // it is written.
+    const bool flagged = pass32::HasReferenceFlags(app);
+    if (flagged) pass32::WriteReferenceNotes(pass, lastIndex);
     if (app.workFile) {
       if (app.hasExports && !pass32::NoExportsHere(pass)) pass32::WriteExportLines(pass);
       if (pass.importNote) pass32::WriteImportNote(pass);
       if (app.instructionAddress == app.entryPointAddress) pass32::WriteEntryBanner(pass);
-      uint32_t line = app.lineCount;
-      pass.Write(app.lineBuffer, lineLength);
-      pass.previousItemLine = app.lastWriteOk ? line : -1;
+      const uint32_t line = app.lineCount;
+      WriteItemLine(pass, first, lastIndex);
+      if (app.isLeFile) pass.previousItemLine = app.lastWriteOk ? line : -1;
       if (app.dataLineFlag) {
         pass.Blank();
         pass.Blank();
       }
     }
     app.dataLineFlag = 0;
-    pass32::ClearReferenceFlags(app);
+    if (flagged || app.indirectBranchFlag) pass32::ClearReferenceFlags(app);
     pass.importNote = false;
 
     // 22.

@@ -53,10 +53,12 @@ struct Pass {
   bool tableRun = false;
   uint32_t tableValues[kTableValueSlots] = {};
   int tableCount = 0;
-  // Look-ahead of the current step: the bytes at i + 1, i + 2, i + 3, the
-  // dword at i and the dword at i + 4 (0 past the end of the code).
-  uint8_t b1 = 0, b2 = 0, b3 = 0;
-  uint32_t y = 0, y2 = 0;
+  // Look-ahead of the current step: the dword at i, whose upper bytes are
+  // the bytes at i + 1, i + 2 and i + 3.
+  uint32_t y = 0;
+  uint8_t B1() const { return static_cast<uint8_t>(y >> 8); }
+  uint8_t B2() const { return static_cast<uint8_t>(y >> 16); }
+  uint8_t B3() const { return static_cast<uint8_t>(y >> 24); }
 
   // --- The import note of the current item, written after its other notes.
   bool importNote = false;
@@ -119,24 +121,13 @@ struct Pass {
 
 // --- Data in code (code_data32.cpp)
 
-// Takes the look-ahead of the step at i.
-inline void TakeLookAhead(Pass& pass, uint32_t i) {
-  const uint64_t at = i;
-  const kesdrunState& app = pass.app;
-  if (at + 8 <= app.codeBufferSize) {
-    const uint8_t* b = app.codeBuffer + at;
-    pass.b1 = b[1];
-    pass.b2 = b[2];
-    pass.b3 = b[3];
-    pass.y = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    pass.y2 = at + 4 < app.codeEndIndex ? b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24) : 0;
-    return;
-  }
-  pass.b1 = pass.Byte(at + 1);
-  pass.b2 = pass.Byte(at + 2);
-  pass.b3 = pass.Byte(at + 3);
-  pass.y = pass.Dword(at);
-  pass.y2 = at + 4 < pass.app.codeEndIndex ? pass.Dword(at + 4) : 0;
+// Takes the look-ahead of the step at i: the dword there (B1 to B3 are its
+// upper bytes); Y2 is read only by the table check that needs it.
+inline void TakeLookAhead(Pass& pass, uint32_t i) { pass.y = pass.Dword(i); }
+// Y2 of the step at i: the dword at i + 4, or 0 when i + 4 is not below
+// codeEndIndex.
+inline uint32_t LookAheadY2(const Pass& pass, uint32_t i) {
+  return uint64_t(i) + 4 < pass.app.codeEndIndex ? pass.Dword(uint64_t(i) + 4) : 0;
 }
 // Zero rule and 0FFh rule for the byte at pass.index: true when the bytes
 // became a data item (text in instructionText, *last its last index).
@@ -157,8 +148,10 @@ inline bool ListTableEntry(Pass& pass) {
 }
 // The byte goes to the dispatch: the table run ends.
 inline void CloseTableRun(Pass& pass) {
-  pass.tableRun = false;
-  pass.tableCount = 0;
+  if (pass.tableRun || pass.tableCount) {
+    pass.tableRun = false;
+    pass.tableCount = 0;
+  }
 }
 // An item decoded at opIndex that runs into a pending jump-table start is
 // cut just before it and listed as bytes (only while a start is pending).

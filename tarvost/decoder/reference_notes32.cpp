@@ -420,8 +420,12 @@ void WriteReferenceNotes(Pass& pass, uint32_t i) {
   LookUpImports(pass, i);
   const bool notes = app.annotateReferences && i >= 3;
   if (!notes) return;
-  if (app.isPeFile && (app.menuRefImm8 || app.menuRefImm32 || app.indirectValueFlag)) MenuNotes(pass, i);
-  if (app.isPeFile && (app.dialogRefImm8 || app.dialogRefImm32)) {
+  // (Without menus or dialogs there is nothing to find; the flags those
+  // steps clear are cleared after the item anyway.)
+  if (app.isPeFile && (app.menuRefImm8 || app.menuRefImm32 || app.indirectValueFlag) && MenuCount(app)) {
+    MenuNotes(pass, i);
+  }
+  if (app.isPeFile && (app.dialogRefImm8 || app.dialogRefImm32) && DialogCount(app)) {
     DialogNotes(pass, i);
     ControlNotes(pass, i);
   }

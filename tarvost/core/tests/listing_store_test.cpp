@@ -112,7 +112,7 @@ TEST_F(ListingStore, AFailedWriteIsReported) {
   // Enough lines to overflow the write buffer several times.
   std::string line(200, 'a');
   bool failed = false;
-  for (int i = 0; i < 900 && !failed; ++i) {
+  for (uint32_t i = 0; i < 4 * kWorkWriteBufferSize / 200 && !failed; ++i) {
     WriteListingLine(*app, line.c_str());
     failed = app->lastWriteOk == 0;
   }

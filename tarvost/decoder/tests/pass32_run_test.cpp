@@ -217,8 +217,9 @@ TEST_F(PassTest, AStepWithManyLinesStaysInsideTheLineArrays) {
 }
 
 TEST_F(PassTest, StopsWhenAWriteFails) {
-  // More than one write buffer of lines; the first write to the file fails.
-  ASSERT_EQ(Open(Nops(3000)), 1);
+  // Lines for several write buffers (a nop's line takes 40 bytes); the
+  // first write to the file fails.
+  ASSERT_EQ(Open(Nops(3 * kWorkWriteBufferSize / 40)), 1);
   host.writeBudget = 0;
   ASSERT_EQ(DisassembleCode32(*app), 1);
   EXPECT_FALSE(HasEndOfListing(PassLines()));
