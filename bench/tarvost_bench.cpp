@@ -9,7 +9,11 @@
 // it and writing the work file). Messages the open or the pass would show
 // go to standard error.
 //
-//   tarvost-bench FILE [OUT]
+//   tarvost-bench [--rounds N] FILE [OUT]
+//
+// With --rounds the file is opened and listed N times over (1 to 100), each
+// time from a fresh application state, and seconds is the fastest round: a
+// steady-state figure to set beside decoder_bench's, which is one too.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,23 +73,10 @@ std::string Absolute(const char* path) {
   return std::string(cwd) + "/" + path;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s FILE [OUT]\n", argv[0]);
-    return 2;
-  }
-  const std::string file = Absolute(argv[1]);
-  const std::string out = argc > 2 ? Absolute(argv[2]) : std::string();
-
-  // The work file is created in the current folder: a folder of our own.
-  char folder[] = "/tmp/tarvost_bench_XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
-    std::perror("work folder");
-    return 1;
-  }
-
+// One open and pass of file; its line into `result` (empty when there is
+// no listing). Returns the exit status.
+int ListOnce(const std::string& file, const std::string& out, std::string& result) {
+  result.clear();
   BenchHost host;
   auto app = std::make_unique<kesdrunState>(host);
   app->listingPass32 = TimedPass;
@@ -108,15 +99,60 @@ int main(int argc, char** argv) {
         status = 1;
       }
       double mb = app->codeEndIndex / 1e6;
-      std::printf("code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
-                  static_cast<unsigned long>(app->codeEndIndex), static_cast<unsigned long>(app->lineCount),
-                  passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
+      char line[160];
+      std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
+                    static_cast<unsigned long>(app->codeEndIndex), static_cast<unsigned long>(app->lineCount),
+                    passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
+      result = line;
     } else {
       std::fprintf(stderr, "%s: no 32-bit listing\n", file.c_str());
     }
   }
-  app.reset();
-  ::unlink((std::string(folder) + "/winsys").c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 1;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0) {
+    char* end = nullptr;
+    long n = std::strtol(argv[2], &end, 10);
+    if (!end || *end != '\0' || n < 1 || n > 100) {
+      std::fprintf(stderr, "%s: --rounds takes a number from 1 to 100\n", argv[0]);
+      return 2;
+    }
+    rounds = static_cast<int>(n);
+    first = 3;
+  }
+  if (argc - first < 1 || argc - first > 2) {
+    std::fprintf(stderr, "usage: %s [--rounds N] FILE [OUT]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = Absolute(argv[first]);
+  const std::string out = argc - first > 1 ? Absolute(argv[first + 1]) : std::string();
+
+  // The work file is created in the current folder: a folder of our own.
+  char folder[] = "/tmp/tarvost_bench_XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
+    std::perror("work folder");
+    return 1;
+  }
+
+  int status = 0;
+  std::string best;
+  double bestSeconds = 0;
+  for (int round = 0; round < rounds && status == 0; ++round) {
+    std::string line;
+    status = ListOnce(file, out, line);
+    ::unlink((std::string(folder) + "/winsys").c_str());
+    if (status == 0 && (best.empty() || passSeconds < bestSeconds)) {
+      best = line;
+      bestSeconds = passSeconds;
+    }
+  }
+  if (status == 0) std::fputs(best.c_str(), stdout);
   if (::chdir("/") != 0) return 1;
   ::rmdir(folder);
   return status;
