@@ -167,6 +167,11 @@ bool AtCapacity(const kesdrunState& app) {
   return uint64_t(app.lineCount) + kCapacityMargin >= app.maxLines;
 }
 
+// After the last step: the end of the listing (200 lines) no longer fits.
+bool EndDoesNotFit(const kesdrunState& app) {
+  return uint64_t(app.lineCount) + kCapacityMargin > app.maxLines;
+}
+
 // Takes back every line from the previous item line on (that line and
 // whatever followed it).
 void DropPreviousItem(Pass& pass) {
@@ -466,8 +471,9 @@ PassEnd ListCode(Pass& pass) {
     // 22.
     pass.index = lastIndex + 1;
   }
-  // The last step may have filled the listing or failed a write.
-  if (AtCapacity(app)) {
+  // The last step may have left no room for the end of the listing, or
+  // failed a write.
+  if (EndDoesNotFit(app)) {
     StopAtCapacity(app);
     return PassEnd::Stopped;
   }

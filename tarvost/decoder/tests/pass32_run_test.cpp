@@ -195,6 +195,25 @@ TEST_F(PassTest, StopsBeforeTheLineCapacity) {
   EXPECT_EQ(host.passEnds, 1);
 }
 
+TEST_F(PassTest, TheEndOfTheListingMayTakeTheLastLines) {
+  // The code ends with exactly room for the end of the listing left: it is
+  // written, and no message is shown. One line less, and the pass stops
+  // before the last item.
+  const struct {
+    uint32_t spare;
+    bool listed;
+  } cases[] = {{200, true}, {199, false}};
+  for (const auto& c : cases) {
+    host.messages.clear();
+    ASSERT_EQ(Open(Nops(50)), 1);
+    app->maxLines = reportEnd + 50 + c.spare;
+    ASSERT_EQ(DisassembleCode32(*app), 1);
+    EXPECT_EQ(HasEndOfListing(PassLines()), c.listed) << c.spare;
+    EXPECT_EQ(host.messages.size(), c.listed ? 0u : 1u) << c.spare;
+    EXPECT_EQ(app->lineCount, c.listed ? app->maxLines - 98 : reportEnd + 49) << c.spare;
+  }
+}
+
 TEST_F(PassTest, AStepWithManyLinesStaysInsideTheLineArrays) {
   // 300 exports at one address, written after the capacity test passed.
   PeBuilder pe;
