@@ -332,6 +332,7 @@ PassEnd ListCode(Pass& pass) {
     app.segmentPrefixTaken = 0;
     app.dataLineFlag = 0;
     pass.previousAddress = app.instructionAddress;
+    const uint32_t stepStart = pass.index;
 
     // 3 to 14, once more after every prefix byte taken.
     int32_t last;
@@ -430,11 +431,12 @@ PassEnd ListCode(Pass& pass) {
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < pass.index) lastIndex = pass.index;
 
-    // 16. Prefix bytes move the line's start back.
+    // 16. Prefix bytes move the line's start back: every byte taken as a
+    // prefix, also one whose kind was already taken for this item (66h 67h
+    // 66h), so that no byte is left out of the listing.
     uint32_t first = pass.index;
     if (app.segmentPrefixTaken | app.operandSizePrefix | app.addressSizePrefix) {
-      const uint32_t prefixes = (app.segmentPrefixTaken != 0) + (app.operandSizePrefix != 0) +
-                                (app.addressSizePrefix != 0);
+      const uint32_t prefixes = pass.index - stepStart;
       app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
       app.instructionAddress -= prefixes;
       first -= prefixes;

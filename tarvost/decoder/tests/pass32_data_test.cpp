@@ -63,6 +63,10 @@ TEST_F(DataRules, ListTheirItemsAndBlockEnds) {
       {"67 67 8B 07", {ItemLine(0, "67", "BYTE 067h"), ItemLine(1, "678B07", "mov eax, [bx]")}},
       // A prefix already taken stays with the item.
       {"66 67 67 90", {ItemLine(0, "6667", "BYTE 067h"), ItemLine(2, "6790", "nop")}},
+      // A prefix of a kind already taken: the item still starts at its
+      // first prefix byte.
+      {"66 67 66 90", {ItemLine(0, "66676690", "nop")}},
+      {"2E 66 2E 8B 45 08", {ItemLine(0, "2E662E8B4508", "mov ax, cs:[ebp+08]")}},
   };
   for (const BodyCase& c : cases) {
     ASSERT_EQ(List(HexBytes(c.bytes)), 1) << c.bytes;
