@@ -1,6 +1,8 @@
 // The 32-bit pass in the Windows build: the application object lists with
 // it, and the work files of the fixtures, written through the Win32 host,
-// are byte for byte the stored listings that tarvost-bench also writes.
+// are byte for byte the stored listings that tarvost-bench also writes; a
+// large module's work file, written in many blocks, is the listing the same
+// pass keeps in memory.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +14,7 @@
 #include "kesdrun_app.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
+#include "memory_host.h"
 #include "open_file.h"
 #include "pass_fixtures.h"
 #include "win_test_util.h"
@@ -84,6 +87,48 @@ TEST_F(ListingsOnWindows, WorkFilesAreTheStoredListings) {
     EXPECT_TRUE(work == stored) << "the work file differs from the stored listing";
     app.reset();
   }
+}
+
+// Opens path through host as tarvost does and lists it; the work file's
+// text.
+std::string ListThrough(Host& host, const char* path) {
+  auto app = std::make_unique<kesdrunState>(host);
+  app->listingPass32 = DisassembleCode32;
+  app->inputFile = OpenInputFile(*app, path);
+  if (!app->inputFile) return std::string();
+  SetExaminedFileNames(*app, path);
+  OpenRequest request;
+  if (OpenAndAnalyseFile(*app, request) != 1) return std::string();
+  const uint32_t size = static_cast<uint32_t>(ListingWritePosition(*app));
+  std::string work(size, '\0');
+  if (ReadListingBytes(*app, 0, &work[0], size) != size) return std::string();
+  return work;
+}
+
+TEST_F(ListingsOnWindows, ALargeModulesWorkFileIsTheListingKeptInMemory) {
+  // A real module of the test machine with a work file of many write
+  // blocks (about 18 MB).
+  const char* module = "Z:\\usr\\lib\\i386-linux-gnu\\wine\\i386-windows\\wined3d.dll";
+  const std::string bytes = ReadWholeFile(module);
+  ASSERT_GT(bytes.size(), 1000000u);
+
+  QuietHost windows;
+  const std::string onDisk = ListThrough(windows, module);
+  EXPECT_TRUE(windows.messages.empty());
+
+  MemoryHost memory;
+  memory.AddFile("C:\\work\\wined3d.dll", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const std::string inMemory = ListThrough(memory, "C:\\work\\wined3d.dll");
+
+  ASSERT_GT(inMemory.size(), 10u * 1024 * 1024);
+  // From the first item line on (the header report names the file by its
+  // path).
+  const size_t onDiskBody = onDisk.find("\r\n:"), inMemoryBody = inMemory.find("\r\n:");
+  ASSERT_NE(onDiskBody, std::string::npos);
+  ASSERT_NE(inMemoryBody, std::string::npos);
+  EXPECT_EQ(onDisk.size() - onDiskBody, inMemory.size() - inMemoryBody);
+  EXPECT_TRUE(onDisk.compare(onDiskBody, std::string::npos, inMemory, inMemoryBody, std::string::npos) == 0)
+      << "the work file differs from the listing kept in memory";
 }
 
 }  // namespace
