@@ -1,5 +1,5 @@
-// Shared by the native corpus runs: the list of files to take, and a
-// scratch folder of their own for the work files.
+// Shared by the native corpus runs: the list of files to take, a scratch
+// folder of their own for the work files, and the open of one file.
 #pragma once
 
 #include <stdlib.h>
@@ -9,6 +9,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "app_state.h"
+#include "open_file.h"
+#include "posix_host.h"
 
 // The paths of a list file, one a line (blank lines skipped).
 inline std::vector<std::string> ReadFileList(const char* listPath) {
@@ -38,3 +42,18 @@ class ScratchFolder {
   std::string path_;
   bool ok_ = false;
 };
+
+// Opens file the way the open command does (running whatever pass app
+// holds). Returns what is wrong, or an empty text: the file cannot be
+// opened, the open failed, or it showed a message.
+inline std::string OpenListedFile(kesdrunState& app, PosixHost& host, const std::string& file) {
+  host.lastMessage.clear();
+  app.inputFile = OpenInputFile(app, file.c_str());
+  if (!app.inputFile) return "cannot open";
+  SetExaminedFileNames(app, file.c_str());
+  OpenRequest request;
+  const int result = OpenAndAnalyseFile(app, request);
+  if (result != 1) return "open returned " + std::to_string(result);
+  if (!host.lastMessage.empty()) return "message " + host.lastMessage;
+  return std::string();
+}

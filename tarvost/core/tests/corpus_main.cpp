@@ -59,18 +59,8 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<kesdrunState>(host);
   int failures = 0, imports = 0, exports = 0, menus = 0, dialogs = 0;
   for (const std::string& file : files) {
-    host.lastMessage.clear();
-    app->inputFile = OpenInputFile(*app, file.c_str());
-    if (!app->inputFile) {
-      std::printf("FAIL %s: cannot open\n", file.c_str());
-      ++failures;
-      continue;
-    }
-    SetExaminedFileNames(*app, file.c_str());
-    OpenRequest request;
-    int result = OpenAndAnalyseFile(*app, request);
-    std::string problem = result != 1 ? "open returned " + std::to_string(result) : Check(*app);
-    if (problem.empty() && !host.lastMessage.empty()) problem = "message " + host.lastMessage;
+    std::string problem = OpenListedFile(*app, host, file);
+    if (problem.empty()) problem = Check(*app);
     if (!problem.empty()) {
       std::printf("FAIL %s: %s\n", file.c_str(), problem.c_str());
       ++failures;

@@ -106,26 +106,8 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     if (limit > 0 && elapsed() > limit) break;
     ++listed;
-    host.lastMessage.clear();
-    app->inputFile = OpenInputFile(*app, file.c_str());
-    if (!app->inputFile) {
-      std::printf("FAIL %s: cannot open\n", file.c_str());
-      ++failures;
-      continue;
-    }
-    SetExaminedFileNames(*app, file.c_str());
-    OpenRequest request;
-    int result = OpenAndAnalyseFile(*app, request);
-    std::string problem;
-    if (result != 1) {
-      problem = "open returned " + std::to_string(result);
-    } else if (!app->isPeFile) {
-      problem = "not taken as a PE file";
-    } else if (!host.lastMessage.empty()) {
-      problem = "message " + host.lastMessage;
-    } else {
-      problem = CheckWorkFile(*app, totals);
-    }
+    std::string problem = OpenListedFile(*app, host, file);
+    if (problem.empty()) problem = app->isPeFile ? CheckWorkFile(*app, totals) : "not taken as a PE file";
     if (!problem.empty()) {
       std::printf("FAIL %s: %s\n", file.c_str(), problem.c_str());
       ++failures;
