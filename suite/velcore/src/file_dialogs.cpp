@@ -25,8 +25,22 @@ std::string Filter(UINT first, UINT last) {
   return filter;
 }
 
-int RunDialog(OPENFILENAMEA& ofn, bool save, char* path, char* file) {
+// Runs the open or save dialog with the given filter, title (cut to 31
+// characters), filter index and flags, starting from path; the chosen file
+// goes back to path in the OEM character set. Returns 1 when one was chosen.
+int RunDialog(HWND owner, const std::string& filter, const char* titleText, DWORD filterIndex, DWORD flags,
+              bool save, char* path) {
+  char title[32];
+  CopyBounded(title, sizeof title, titleText);
+  char file[kPathChars];
   CopyBounded(file, kPathChars, path);
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = filterIndex;
+  ofn.lpstrTitle = title;
+  ofn.Flags = flags;
   ofn.lpstrFile = file;
   ofn.nMaxFile = kPathChars;
   BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
@@ -40,50 +54,30 @@ int RunDialog(OPENFILENAMEA& ofn, bool save, char* path, char* file) {
 }  // namespace
 
 int WINAPI VrmOpenFileDlg(HWND owner, char* path, int mode) {
-  std::string filter = Filter(448, 459);
-  char title[32];
-  const char* text;
+  const char* title;
   switch (mode) {
-    case 4: text = "Find WinZip 6.0"; break;
-    case 5: text = "Load Executable"; break;
-    case 6: text = "Find Ramsolt"; break;
-    case 7: text = "Find Quenlit"; break;
-    case 8: text = "Find Velmora"; break;
-    default: text = "Open Executables"; break;
+    case 4: title = "Find WinZip 6.0"; break;
+    case 5: title = "Load Executable"; break;
+    case 6: title = "Find Ramsolt"; break;
+    case 7: title = "Find Quenlit"; break;
+    case 8: title = "Find Velmora"; break;
+    default: title = "Open Executables"; break;
   }
-  CopyBounded(title, sizeof title, text);
-  char file[kPathChars];
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = mode == 5 ? 2 : 1;
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  return RunDialog(ofn, false, path, file);
+  return RunDialog(owner, Filter(448, 459), title, mode == 5 ? 2 : 1, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, false,
+                   path);
 }
 
 int WINAPI VrmSaveFileDlg(HWND owner, char* path, int mode) {
-  std::string filter = Filter(459, 459);
-  // Room for the longest title, "Backup to a Zip file", and its terminator.
-  char title[32];
-  const char* text;
+  // (The title's room holds the longest, "Backup to a Zip file".)
+  const char* title;
   switch (mode) {
-    case 1: text = "Backup to a Zip file"; break;
-    case 2: text = "Save Batch file"; break;
-    case 3: text = "Create Report"; break;
-    default: text = "Save Scan list"; break;
+    case 1: title = "Backup to a Zip file"; break;
+    case 2: title = "Save Batch file"; break;
+    case 3: title = "Create Report"; break;
+    default: title = "Save Scan list"; break;
   }
-  CopyBounded(title, sizeof title, text);
-  char file[kPathChars];
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (mode == 1 ? 0 : OFN_OVERWRITEPROMPT);
-  return RunDialog(ofn, true, path, file);
+  return RunDialog(owner, Filter(459, 459), title, 1,
+                   OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (mode == 1 ? 0 : OFN_OVERWRITEPROMPT), true, path);
 }
 
 int WINAPI VrmGetDOSFileName(const char* path, char* shortPath) {
