@@ -156,18 +156,21 @@ void LookUpImports(Pass& pass, uint32_t i) {
   }
 }
 
+// The immediate an item's flags point at (its last byte, or the dword
+// ending there; the dword wins when both are set), clearing those flags; 0
+// when neither is set.
+uint32_t TakeImmediate(const Pass& pass, uint32_t i, int32_t& imm8, int32_t& imm32) {
+  uint32_t v = 0;
+  if (imm8) v = pass.Byte(i);
+  if (imm32) v = pass.LastDword(i);
+  imm8 = imm32 = 0;
+  return v;
+}
+
 // Step 2: menus and menu items.
 void MenuNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
-  uint32_t v = 0;
-  if (app.menuRefImm8) {
-    v = pass.Byte(i);
-    app.menuRefImm8 = 0;
-  }
-  if (app.menuRefImm32) {
-    v = pass.LastDword(i);
-    app.menuRefImm32 = 0;
-  }
+  uint32_t v = TakeImmediate(pass, i, app.menuRefImm8, app.menuRefImm32);
   if (app.indirectValueFlag) v = DirectValue(pass);
   if (v == 0) return;
   uint32_t pos = 0;
@@ -247,15 +250,7 @@ void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTe
 // Step 4: dialog controls.
 void ControlNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
-  uint32_t v = 0;
-  if (app.dialogRefImm8) {
-    v = pass.Byte(i);
-    app.dialogRefImm8 = 0;
-  }
-  if (app.dialogRefImm32) {
-    v = pass.LastDword(i);
-    app.dialogRefImm32 = 0;
-  }
+  uint32_t v = TakeImmediate(pass, i, app.dialogRefImm8, app.dialogRefImm32);
   if (v == 0 || v == kIdOkButton || v == kIdCancelButton || v == kIdStatic || !Has(pass.controlIds, v)) {
     return;
   }
