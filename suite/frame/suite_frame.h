@@ -33,7 +33,7 @@ struct ToolbarButton {
   BYTE state; // TBSTATE_ENABLED or TBSTATE_INDETERMINATE
 };
 
-struct PreferenceSpec {
+struct PreferenceDef {
   const char* name;
   BYTE defaultValue;
 };
@@ -71,7 +71,7 @@ struct SuiteFrameParams {
   int versionPanelCommand;
   int keyPanelCommand;
   // Preferences in their reading order, and the names in their saving order.
-  const PreferenceSpec* preferences;
+  const PreferenceDef* preferences;
   int preferenceCount;
   const char* const* saveOrder;
   int saveCount;

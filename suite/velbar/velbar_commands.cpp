@@ -34,7 +34,7 @@ const ToolbarButton kButtons[] = {
 };
 
 // In the order they are read.
-const PreferenceSpec kPreferences[] = {
+const PreferenceDef kPreferences[] = {
     {"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Thick", 0},
     {"Lower", 0},   {"ViewMem", 0},   {"Optional", 0}, {"ToolTips", 1},
 };

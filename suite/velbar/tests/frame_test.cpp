@@ -567,10 +567,10 @@ TEST(SuiteFrameColumns, QuenbarAndRamsbarParameters) {
       {2, 427, TBSTATE_ENABLED}, {3, 428, TBSTATE_ENABLED}, {-1, 0, 0}, {4, 438, TBSTATE_ENABLED},
       {5, 440, TBSTATE_ENABLED}, {-1, 0, 0}, {6, 432, TBSTATE_ENABLED}, {7, 431, TBSTATE_ENABLED},
       {-1, 0, 0}, {8, 217, TBSTATE_ENABLED}, {9, 270, TBSTATE_ENABLED}};
-  const PreferenceSpec quenbarPreferences[] = {{"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Imports", 0},
+  const PreferenceDef quenbarPreferences[] = {{"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Imports", 0},
                                                {"Lower", 0},   {"LowerMod", 0},  {"ToolTips", 1}};
   const char* const quenbarSave[] = {"Toolbar", "Settings", "StatusBar", "Imports", "Lower", "LowerMod", "ToolTips"};
-  const PreferenceSpec ramsbarPreferences[] = {
+  const PreferenceDef ramsbarPreferences[] = {
       {"Toolbar", 1}, {"StatusBar", 1}, {"Settings", 1}, {"Lower", 0}, {"ToolTips", 1}};
   const char* const ramsbarSave[] = {"Toolbar", "Settings", "StatusBar", "Lower", "ToolTips"};
   const SuiteFrameParams quenbar = {

@@ -216,7 +216,7 @@ TEST_F(HeaderReport, DllWithASecondCodeObject) {
   pe.AddCode(".text", Bytes(0x200, 0x90));
   pe.AddCode("CODE2", Bytes(0x100, 0xCC));
   pe.AddData(".data", Bytes(0x10, 1));
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "second.dll";
   e.base = 10;
   e.functions = {0x1000, 0x2000};
@@ -271,7 +271,7 @@ Program Entry Point Not Available
 }
 
 TEST_F(HeaderReport, LeFileWithTwoObjects) {
-  LeSpec s;
+  LeDef s;
   s.objects = {{0x1234, 0, 0x2045, 2, "LCOD"}, {0x200, 0x10000, 0x0103, 1, ""}};
   ASSERT_EQ(Open("drv.386", BuildLe(s)), 1);
   EXPECT_EQ(Listing(), R"(Disassembly of Linear Executable (LE) File: drv.386

@@ -31,11 +31,11 @@ void Align(Bytes& b, size_t to) {
   while (b.size() % to) b.push_back(0);
 }
 
-Bytes MenuTemplate(const std::vector<MenuItemSpec>& items) {
+Bytes MenuTemplate(const std::vector<MenuItemDef>& items) {
   Bytes b;
   Add16(b, 0);
   Add16(b, 0);
-  for (const MenuItemSpec& item : items) {
+  for (const MenuItemDef& item : items) {
     Add16(b, item.flags);
     if (!(item.flags & 0x10)) Add16(b, item.id);
     AddWide(b, item.text);
@@ -43,11 +43,11 @@ Bytes MenuTemplate(const std::vector<MenuItemSpec>& items) {
   return b;
 }
 
-Bytes NeMenuTemplate(const std::vector<MenuItemSpec>& items) {
+Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items) {
   Bytes b;
   Add16(b, 0);
   Add16(b, 0);
-  for (const MenuItemSpec& item : items) {
+  for (const MenuItemDef& item : items) {
     Add16(b, item.flags);
     if (!(item.flags & 0x10)) Add16(b, item.id);
     AddString(b, item.text);
@@ -55,7 +55,7 @@ Bytes NeMenuTemplate(const std::vector<MenuItemSpec>& items) {
   return b;
 }
 
-Bytes DialogTemplate(const DialogSpec& d) {
+Bytes DialogTemplate(const DialogDef& d) {
   Bytes b;
   Add32(b, d.style);
   Add32(b, 0);
@@ -75,7 +75,7 @@ Bytes DialogTemplate(const DialogSpec& d) {
     Add16(b, 8);
     AddWide(b, "MS Sans Serif");
   }
-  for (const ControlSpec& c : d.controls) {
+  for (const ControlDef& c : d.controls) {
     Align(b, 4);
     Add32(b, c.style);
     Add32(b, c.exStyle);
@@ -105,7 +105,7 @@ int PeBuilder::AddSection(const std::string& name, uint32_t chars, std::function
   return static_cast<int>(sections.size() - 1);
 }
 
-int PeBuilder::AddImports(const std::vector<ImportSpec>& imports, const std::string& name) {
+int PeBuilder::AddImports(const std::vector<ImportDef>& imports, const std::string& name) {
   importDirSize = static_cast<uint32_t>((imports.size() + 1) * 20);
   importSection = AddSection(name, 0xC0000040, [imports](uint32_t rva) {
     Bytes b((imports.size() + 1) * 20, 0);
@@ -120,7 +120,7 @@ int PeBuilder::AddImports(const std::vector<ImportSpec>& imports, const std::str
     }
     for (size_t m = 0; m < imports.size(); ++m) {
       for (size_t f = 0; f < imports[m].functions.size(); ++f) {
-        const ImportSpec::Function& fn = imports[m].functions[f];
+        const ImportDef::Function& fn = imports[m].functions[f];
         uint32_t entry;
         if (fn.byOrdinal) {
           entry = 0x80000000u | fn.hint;
@@ -146,7 +146,7 @@ int PeBuilder::AddImports(const std::vector<ImportSpec>& imports, const std::str
   return importSection;
 }
 
-int PeBuilder::AddExports(const ExportSpec& e, const std::string& name) {
+int PeBuilder::AddExports(const ExportDef& e, const std::string& name) {
   exportSection = AddSection(name, 0x40000040, [e](uint32_t rva) {
     Bytes b(40, 0);
     size_t functions = b.size();
@@ -173,11 +173,11 @@ int PeBuilder::AddExports(const ExportSpec& e, const std::string& name) {
   return exportSection;
 }
 
-int PeBuilder::AddResources(const std::vector<ResourceSpec>& resources) {
+int PeBuilder::AddResources(const std::vector<ResourceDef>& resources) {
   return AddSection(".rsrc", 0x40000040, [resources](uint32_t rva) {
     // Types in ascending order; in a type, named resources first.
     std::vector<uint32_t> types;
-    for (const ResourceSpec& r : resources) {
+    for (const ResourceDef& r : resources) {
       if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
     }
     std::sort(types.begin(), types.end());
@@ -224,7 +224,7 @@ int PeBuilder::AddResources(const std::vector<ResourceSpec>& resources) {
     }
     for (size_t t = 0; t < types.size(); ++t) {
       for (size_t k = 0; k < members[t].size(); ++k) {
-        const ResourceSpec& r = resources[members[t][k]];
+        const ResourceDef& r = resources[members[t][k]];
         if (r.name.empty()) {
           Put32(b, typeDirs[t] + 16 + 8 * k, r.id);
         } else {
@@ -320,34 +320,34 @@ Bytes PeBuilder::Build() {
   return file;
 }
 
-Bytes BuildLe(const LeSpec& spec) {
+Bytes BuildLe(const LeDef& def) {
   const uint32_t kLe = 0x80, kObjects = kLe + 0xC4;
   uint32_t pages = 0;
-  for (const LeObjectSpec& o : spec.objects) pages += o.pageCount;
-  uint32_t pageTable = kObjects + 24 * static_cast<uint32_t>(spec.objects.size());
-  Bytes file(spec.dataPagesOffset, 0);
+  for (const LeObjectDef& o : def.objects) pages += o.pageCount;
+  uint32_t pageTable = kObjects + 24 * static_cast<uint32_t>(def.objects.size());
+  Bytes file(def.dataPagesOffset, 0);
   file[0] = 'M';
   file[1] = 'Z';
   Put32(file, 0x3C, kLe);
   file[kLe] = 'L';
   file[kLe + 1] = 'E';
-  Put16(file, kLe + 0x08, spec.cpu);
-  Put16(file, kLe + 0x0A, spec.os);
-  Put32(file, kLe + 0x10, spec.moduleFlags);
+  Put16(file, kLe + 0x08, def.cpu);
+  Put16(file, kLe + 0x0A, def.os);
+  Put32(file, kLe + 0x10, def.moduleFlags);
   Put32(file, kLe + 0x14, pages);
-  Put32(file, kLe + 0x28, spec.pageSize);
-  Put32(file, kLe + 0x2C, spec.lastPageSize);
+  Put32(file, kLe + 0x28, def.pageSize);
+  Put32(file, kLe + 0x2C, def.lastPageSize);
   Put32(file, kLe + 0x40, kObjects - kLe);
-  Put32(file, kLe + 0x44, spec.declaredObjects ? spec.declaredObjects : static_cast<uint32_t>(spec.objects.size()));
+  Put32(file, kLe + 0x44, def.declaredObjects ? def.declaredObjects : static_cast<uint32_t>(def.objects.size()));
   Put32(file, kLe + 0x48, pageTable - kLe);
   Put32(file, kLe + 0x50, pageTable + 4 * pages - kLe);
   Put32(file, kLe + 0x58, pageTable + 4 * pages - kLe);
   Put32(file, kLe + 0x70, pageTable + 4 * pages + 8 - kLe);
   Put32(file, kLe + 0x78, pageTable + 4 * pages + 8 - kLe);
-  Put32(file, kLe + 0x80, spec.dataPagesOffset);
+  Put32(file, kLe + 0x80, def.dataPagesOffset);
   uint32_t index = 1;
-  for (size_t i = 0; i < spec.objects.size(); ++i) {
-    const LeObjectSpec& o = spec.objects[i];
+  for (size_t i = 0; i < def.objects.size(); ++i) {
+    const LeObjectDef& o = def.objects[i];
     size_t at = kObjects + 24 * i;
     Put32(file, at + 0x00, o.virtualSize);
     Put32(file, at + 0x04, o.relocationBase);
@@ -357,9 +357,9 @@ Bytes BuildLe(const LeSpec& spec) {
     std::memcpy(&file[at + 0x14], o.name.data(), std::min<size_t>(4, o.name.size()));
     index += o.pageCount;
   }
-  if (file.size() < spec.dataPagesOffset) file.resize(spec.dataPagesOffset, 0);
-  uint32_t data = pages ? (pages - 1) * spec.pageSize + spec.lastPageSize : 0;
-  file.resize(spec.dataPagesOffset + data, spec.fill);
+  if (file.size() < def.dataPagesOffset) file.resize(def.dataPagesOffset, 0);
+  uint32_t data = pages ? (pages - 1) * def.pageSize + def.lastPageSize : 0;
+  file.resize(def.dataPagesOffset + data, def.fill);
   return file;
 }
 
@@ -370,13 +370,13 @@ Bytes SampleProgram() {
   pe.AddData(".data", Bytes(0x40, 1));
   pe.AddImports({{"KERNEL32.dll", {{"ExitProcess", 0x9B}, {"", 3, true}, {"GetVersion", 0x10}, {"", 9, true}}},
                  {"WSOCK32.dll", {{"", 7, true}}}});
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "prog.exe";
   e.base = 1;
   e.functions = {0x1000, 0x1010, 0x1020, 0x1030, 0x1040, 0x0800};
   e.names = {{"Gamma", 2}, {"Alpha", 0}, {"@TDialog@Execute$qv", 3}};
   pe.AddExports(e);
-  DialogSpec d;
+  DialogDef d;
   d.caption = "About";
   d.controls = {{0x50010001, 0, 1, 0x80, "", "OK"},
                 {0x50810080, 0, 101, 0, "EDIT", "text"},

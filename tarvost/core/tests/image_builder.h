@@ -21,16 +21,16 @@ void AddString(Bytes& b, const std::string& s);
 void Align(Bytes& b, size_t to);
 
 // A menu template (standard format): items in order.
-struct MenuItemSpec {
+struct MenuItemDef {
   uint16_t flags;
   uint16_t id;  // ignored for pop-ups
   std::string text;
 };
-Bytes MenuTemplate(const std::vector<MenuItemSpec>& items);
-Bytes NeMenuTemplate(const std::vector<MenuItemSpec>& items);
+Bytes MenuTemplate(const std::vector<MenuItemDef>& items);
+Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items);
 
 // A dialog template (standard format).
-struct ControlSpec {
+struct ControlDef {
   uint32_t style = 0x50010000;
   uint32_t exStyle = 0;
   uint16_t id = 0;
@@ -38,23 +38,23 @@ struct ControlSpec {
   std::string className;
   std::string text;
 };
-struct DialogSpec {
+struct DialogDef {
   uint32_t style = 0x80C800C0;  // DS_SETFONT among them
   std::string caption;
   std::string menuName;  // empty: no menu
-  std::vector<ControlSpec> controls;
+  std::vector<ControlDef> controls;
 };
-Bytes DialogTemplate(const DialogSpec& d);
+Bytes DialogTemplate(const DialogDef& d);
 
 // One resource of the ".rsrc" section.
-struct ResourceSpec {
+struct ResourceDef {
   uint32_t type;
   uint32_t id;       // used when name is empty
   std::string name;  // a named resource
   Bytes data;
 };
 
-struct ImportSpec {
+struct ImportDef {
   std::string module;
   // By name ("name") with a hint, or by ordinal when byOrdinal is set.
   struct Function {
@@ -65,7 +65,7 @@ struct ImportSpec {
   std::vector<Function> functions;
 };
 
-struct ExportSpec {
+struct ExportDef {
   std::string dllName;
   uint32_t base = 1;
   // Function RVAs (AddressOfFunctions), and names with their index into it.
@@ -98,9 +98,9 @@ class PeBuilder {
   int AddData(const std::string& name, Bytes data) { return AddSection(name, 0xC0000040, std::move(data)); }
   // ".idata" holding the import descriptors (or another section name, to
   // place the imports outside ".idata").
-  int AddImports(const std::vector<ImportSpec>& imports, const std::string& name = ".idata");
-  int AddExports(const ExportSpec& exports, const std::string& name = ".edata");
-  int AddResources(const std::vector<ResourceSpec>& resources);
+  int AddImports(const std::vector<ImportDef>& imports, const std::string& name = ".idata");
+  int AddExports(const ExportDef& exports, const std::string& name = ".edata");
+  int AddResources(const std::vector<ResourceDef>& resources);
 
   // Lays the file out. Section RVAs and raw offsets are known afterwards
   // (sections[i]).
@@ -117,24 +117,24 @@ class PeBuilder {
 
 // An LE file: an MZ stub, the LE header at 0x80, the object table right
 // after it and the pages from dataPagesOffset.
-struct LeObjectSpec {
+struct LeObjectDef {
   uint32_t virtualSize;
   uint32_t relocationBase;
   uint32_t flags;
   uint32_t pageCount;
   std::string name;  // up to 4 bytes, zero-padded
 };
-struct LeSpec {
+struct LeDef {
   uint16_t cpu = 2, os = 4;
   uint32_t moduleFlags = 0x00038000;
   uint32_t pageSize = 0x1000;
   uint32_t lastPageSize = 0x200;
   uint32_t dataPagesOffset = 0x400;
   uint32_t declaredObjects = 0;  // 0: the number of objects given
-  std::vector<LeObjectSpec> objects;
+  std::vector<LeObjectDef> objects;
   uint8_t fill = 0x90;
 };
-Bytes BuildLe(const LeSpec& spec);
+Bytes BuildLe(const LeDef& def);
 
 // A program with a menu, a dialog, imports by name and by ordinal and
 // exports with and without names.

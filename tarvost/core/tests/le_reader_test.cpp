@@ -43,7 +43,7 @@ TEST_F(LeReader, ModuleFlagLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    LeSpec s;
+    LeDef s;
     s.moduleFlags = c.flags;
     s.objects = {{0x10, 0, 0x2005, 1, "LCOD"}};
     ASSERT_EQ(Open("m.386", BuildLe(s)), 1);
@@ -66,7 +66,7 @@ TEST_F(LeReader, SystemAndCpuNames) {
        "CPU Type = 0002 {80386 or upwardly compatible CPU is required to execute this module.}"},
   };
   for (const Case& c : cases) {
-    LeSpec s;
+    LeDef s;
     s.os = c.os;
     s.cpu = c.cpu;
     ASSERT_EQ(Open("m.386", BuildLe(s)), 1);
@@ -77,7 +77,7 @@ TEST_F(LeReader, SystemAndCpuNames) {
 }
 
 TEST_F(LeReader, ObjectFlagLines) {
-  LeSpec s;
+  LeDef s;
   s.objects = {{0x10, 0, 0xC7FF, 1, "ALL"}};
   ASSERT_EQ(Open("o.386", BuildLe(s)), 1);
   EXPECT_EQ(Between(Listing(), "                   Object Flags", "Object Page Table"),
@@ -103,7 +103,7 @@ TEST_F(LeReader, ObjectFlagLines) {
 TEST_F(LeReader, OnlyObjectsActuallyReadAreUsed) {
   // Twelve objects declared and present: ten are read, sized and shown, the
   // count printed is the file's own.
-  LeSpec s;
+  LeDef s;
   for (int i = 0; i < 12; ++i) s.objects.push_back({0x10, 0, 0x2005, 1, "OB" + std::to_string(i % 10)});
   ASSERT_EQ(Open("twelve.386", BuildLe(s)), 1);
   EXPECT_EQ(app->leObjectsRead, 10u);
@@ -114,7 +114,7 @@ TEST_F(LeReader, OnlyObjectsActuallyReadAreUsed) {
   EXPECT_EQ(app->codeLength, 10u * 0x1000);
 
   // Five declared, but the table runs into the end of the file after three.
-  LeSpec t;
+  LeDef t;
   t.objects = {{0x10, 0, 0x2005, 1, "ABCD"}, {0x10, 0, 0x2005, 1, "EFGH"}};
   t.declaredObjects = 5;
   Bytes file = BuildLe(t);
@@ -128,7 +128,7 @@ TEST_F(LeReader, OnlyObjectsActuallyReadAreUsed) {
 }
 
 TEST_F(LeReader, FourByteNamesAreTerminated) {
-  LeSpec s;
+  LeDef s;
   s.objects = {{0x10, 0x41414141, 0x2005, 1, "ABCD"}, {0x10, 0, 0x2005, 1, "EFGH"}};
   ASSERT_EQ(Open("n.386", BuildLe(s)), 1);
   EXPECT_STREQ(app->leObjectTable[0].name, "ABCD");
@@ -138,7 +138,7 @@ TEST_F(LeReader, FourByteNamesAreTerminated) {
 }
 
 TEST_F(LeReader, PageProductsDoNotWrap) {
-  LeSpec s;
+  LeDef s;
   s.objects = {{0x10, 0, 0x2005, 1, "A"}, {0x10, 0, 0x2005, 1, "B"}};
   Bytes file = BuildLe(s);
   const size_t objects = 0x80 + 0xC4;

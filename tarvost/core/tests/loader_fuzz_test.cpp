@@ -133,7 +133,7 @@ TEST_F(LoaderFuzz, PeHeadersAndSectionTable) {
   pe.AddCode(".text", Bytes(0x40, 0x90));
   pe.AddCode("CODE2", Bytes(0x40, 0x90));
   pe.AddData(".data", Bytes(0x10, 1));
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "x.dll";
   e.functions = {0x1000, 0x2000, 0x3000};
   e.names = {{"A", 0}, {"B", 2}};
@@ -150,7 +150,7 @@ TEST_F(LoaderFuzz, PeResources) {
 }
 
 TEST_F(LoaderFuzz, LeFiles) {
-  LeSpec s;
+  LeDef s;
   s.objects = {{0x1234, 0, 0x2045, 2, "LCOD"}, {0x200, 0x10000, 0x0103, 1, ""}, {0x10, 0, 0x5, 1, "X"}};
   Bytes seed = BuildLe(s);
   Fuzz(seed, 0, 0x200, 2000, 4);

@@ -29,7 +29,7 @@ TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
   };
   PeBuilder pe;
   pe.AddCode(".text", Bytes(16, 0x90));
-  LeSpec le;
+  LeDef le;
   le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}};
   Bytes noMz(40, 0x90);
   Bytes shortMz = {'M', 'Z'};
@@ -68,7 +68,7 @@ TEST_F(OpenFile, FilesThatCannotBeRead) {
 }
 
 TEST_F(OpenFile, AShortHeaderIsNotCompletedFromThePreviousFile) {
-  LeSpec le;
+  LeDef le;
   le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}, {0x10, 0, 0x2005, 1, "LDAT"}};
   ASSERT_EQ(Open("full.386", BuildLe(le)), 1);
   ASSERT_EQ(app->leObjectCount, 2u);
@@ -360,7 +360,7 @@ TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
   };
   PeBuilder pe;
   pe.AddCode(".text", Bytes(0x9000, 0xCC));
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "x.dll";
   e.functions = {0x1000};
   e.names = {{"Fn", 0}};

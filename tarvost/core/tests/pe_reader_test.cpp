@@ -154,9 +154,9 @@ TEST_F(PeReader, ImportsByOrdinalAreNamedByACounterAndTheModuleStem) {
 }
 
 TEST_F(PeReader, ImportCapsAreEnforcedWhereTheTablesAreFilled) {
-  std::vector<ImportSpec> modules;
+  std::vector<ImportDef> modules;
   for (int m = 0; m < 30; ++m) modules.push_back({"M" + std::to_string(m) + ".dll", {{"f", 0}}});
-  ImportSpec big{"BIG.dll", {}};
+  ImportDef big{"BIG.dll", {}};
   for (int f = 0; f < 1600; ++f) big.functions.push_back({"", static_cast<uint16_t>(f), true});
   modules[0] = big;
   PeBuilder pe;
@@ -222,8 +222,8 @@ TEST_F(PeReader, AModuleNameBeyondTheFileDropsAllImports) {
   EXPECT_NE(Listing().find("Number of Imported Modules =    0 (decimal)"), std::string::npos);
 }
 
-ExportSpec FiveExports() {
-  ExportSpec e;
+ExportDef FiveExports() {
+  ExportDef e;
   e.dllName = "five.dll";
   e.base = 1;
   e.functions = {0x1000, 0x1004, 0x1008, 0x100C, 0x1010};
@@ -313,7 +313,7 @@ TEST_F(PeReader, DamagedExportTables) {
 }
 
 TEST_F(PeReader, ExportsStopAt3500) {
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "many.dll";
   for (int i = 0; i < 4000; ++i) {
     e.functions.push_back(0x1000 + i);

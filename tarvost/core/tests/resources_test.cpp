@@ -9,7 +9,7 @@ namespace {
 
 class Resources : public LoaderTest {
  protected:
-  int OpenWithResources(const std::vector<ResourceSpec>& resources) {
+  int OpenWithResources(const std::vector<ResourceDef>& resources) {
     PeBuilder pe;
     pe.AddCode(".text", Bytes(0x10, 0x90));
     pe.AddResources(resources);
@@ -59,11 +59,11 @@ TEST_F(Resources, MenusInAnotherFormatAreCountedButNotListed) {
 }
 
 TEST_F(Resources, TableCapacities) {
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemDef> items;
   for (int i = 0; i < 250; ++i) items.push_back({0, static_cast<uint16_t>(100 + i), "item"});
-  DialogSpec dialog;
+  DialogDef dialog;
   for (int i = 0; i < 250; ++i) dialog.controls.push_back({0x50010000, 0, static_cast<uint16_t>(i + 1), 0x80, "", "b"});
-  std::vector<ResourceSpec> resources = {{4, 1, "", MenuTemplate(items)}, {5, 1, "", DialogTemplate(dialog)}};
+  std::vector<ResourceDef> resources = {{4, 1, "", MenuTemplate(items)}, {5, 1, "", DialogTemplate(dialog)}};
   for (int i = 0; i < 70; ++i) resources.push_back({4, static_cast<uint32_t>(1000 + i), "", MenuTemplate({{0, 1, "a"}})});
   ASSERT_EQ(OpenWithResources(resources), 1);
   EXPECT_EQ(app->menuCount, 60u);
@@ -75,16 +75,16 @@ TEST_F(Resources, TableCapacities) {
 }
 
 TEST_F(Resources, DialogTemplates) {
-  DialogSpec plain;
+  DialogDef plain;
   plain.caption = "Settings";
   plain.controls = {{0x50010001, 0, 1, 0x80, "", "OK"},
                     {0x50810080, 0, 0x3E8, 0, "EDIT", ""},
                     {0x50000003, 0, 0xFFFF, 0x82, "", ""}};
-  DialogSpec withMenu;
+  DialogDef withMenu;
   withMenu.style = 0x80C80000;
   withMenu.menuName = "MAIN";
   withMenu.caption = "Has a menu";
-  DialogSpec noFont = plain;
+  DialogDef noFont = plain;
   noFont.style = 0x80C80080;
   ASSERT_EQ(OpenWithResources({{5, 0x65, "", DialogTemplate(plain)},
                                {5, 0, "WITHMENU", DialogTemplate(withMenu)},
@@ -121,16 +121,16 @@ TEST_F(Resources, DialogTemplates) {
 }
 
 TEST_F(Resources, ADialogThatDoesNotScanEndsTheReader) {
-  DialogSpec good;
+  DialogDef good;
   good.controls = {{0x50010000, 0, 1, 0x80, "", "OK"}};
-  DialogSpec extended = good;
+  DialogDef extended = good;
   extended.controls[0].exStyle = 0x200;  // the scan needs two 0 words there
   ASSERT_EQ(OpenWithResources({{5, 1, "", DialogTemplate(good)}, {5, 2, "", DialogTemplate(extended)}}), 1);
   EXPECT_EQ(app->dialogCount, 0u);
 }
 
 TEST_F(Resources, TemplatesCutShortKeepWhatTheyHold) {
-  DialogSpec d;
+  DialogDef d;
   d.controls = {{0x50010000, 0, 1, 0x80, "", "One"}, {0x50010000, 0, 2, 0x80, "", "Two"}};
   Bytes cut = DialogTemplate(d);
   Put16(cut, 8, 5);  // claims five controls
@@ -147,7 +147,7 @@ TEST_F(Resources, DirectoryEntriesPointingAnywhere) {
   // to a far value in turn; each open ends normally.
   PeBuilder pe;
   pe.AddCode(".text", Bytes(0x10, 0x90));
-  DialogSpec d;
+  DialogDef d;
   d.controls = {{0x50010000, 0, 1, 0x80, "", "OK"}};
   int rsrc = pe.AddResources({{4, 0, "MENU", MenuTemplate({{0x80, 1, "a"}})}, {5, 1, "", DialogTemplate(d)}});
   Bytes file = pe.Build();

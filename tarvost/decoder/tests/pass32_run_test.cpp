@@ -51,17 +51,17 @@ bool HasEndOfListing(const Lines& lines) {
 
 // An LE file with the given objects (page size and the page-table index
 // of each object as given) and code placed at addresses of the page data.
-Bytes LeFile(uint32_t pageSize, const std::vector<LeObjectSpec>& objects, const std::vector<uint32_t>& tableIndexes,
+Bytes LeFile(uint32_t pageSize, const std::vector<LeObjectDef>& objects, const std::vector<uint32_t>& tableIndexes,
              const std::vector<std::pair<uint32_t, Bytes>>& code, uint32_t declared = 0) {
-  LeSpec spec;
-  spec.pageSize = pageSize;
-  spec.lastPageSize = pageSize;
-  spec.objects = objects;
-  spec.fill = 0x00;
-  spec.declaredObjects = declared;
-  Bytes file = BuildLe(spec);
+  LeDef def;
+  def.pageSize = pageSize;
+  def.lastPageSize = pageSize;
+  def.objects = objects;
+  def.fill = 0x00;
+  def.declaredObjects = declared;
+  Bytes file = BuildLe(def);
   for (size_t i = 0; i < tableIndexes.size(); ++i) Put32(file, 0x80 + 0xC4 + 24 * i + 0x0C, tableIndexes[i]);
-  for (const auto& c : code) std::copy(c.second.begin(), c.second.end(), file.begin() + spec.dataPagesOffset + c.first);
+  for (const auto& c : code) std::copy(c.second.begin(), c.second.end(), file.begin() + def.dataPagesOffset + c.first);
   return file;
 }
 
@@ -219,7 +219,7 @@ TEST_F(PassTest, AStepWithManyLinesStaysInsideTheLineArrays) {
   PeBuilder pe;
   pe.AddCode(".text", Nops(16));
   pe.AddData(".data", Bytes(16, 1));
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "many.dll";
   for (uint16_t i = 0; i < 300; ++i) {
     e.functions.push_back(0x1005);
@@ -397,7 +397,7 @@ TEST_F(PassTest, ExportLinesFollowTheTableOrderWithOrWithoutTheIndex) {
   PeBuilder pe;
   pe.AddCode(".text", Nops(64));
   pe.AddData(".data", Bytes(16, 1));
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "order.dll";
   for (uint16_t i = 0; i < 40; ++i) {
     e.functions.push_back(0x1000 + 60 - i);

@@ -134,7 +134,7 @@ Bytes RichPeFile(RichPeLayout* out) {
   pe.AddData(".data", data);
   pe.AddImports({{"KERNEL32.dll", {{"GetVersion", 0x10}, {"ExitProcess", 0x20}}},
                  {"USER32.dll", {{"MessageBoxA", 0x30}}}});
-  ExportSpec e;
+  ExportDef e;
   e.dllName = "rich.exe";
   e.base = 1;
   const uint32_t base = RichPeLayout::kImageBase;
@@ -142,10 +142,10 @@ Bytes RichPeFile(RichPeLayout* out) {
   e.names = {{"Helper", 0}, {"Start", 1}, {"Begin", 2}};
   pe.AddExports(e);
 
-  DialogSpec about;
+  DialogDef about;
   about.caption = "About";
   about.controls = {{0x50010001, 0, 1, 0x80, "", "OK"}, {0x50010000, 0, 200, 0x80, "", "Pick"}};
-  DialogSpec form;
+  DialogDef form;
   form.caption = "Form";
   form.controls = {{0x50010001, 0, 1, 0x80, "", "OK"},
                    {0x50810080, 0, 300, 0, "EDIT", "Name"},
@@ -161,11 +161,11 @@ Bytes RichPeFile(RichPeLayout* out) {
 }
 
 Bytes TwoObjectLeFile() {
-  LeSpec spec;
-  spec.objects = {{0x1000, 0, 0x2005, 1, "LCOD"}, {0x200, 0, 0x2003, 1, "DATA"}};
-  spec.fill = 0x00;
-  Bytes file = BuildLe(spec);
-  const size_t pages = spec.dataPagesOffset;
+  LeDef def;
+  def.objects = {{0x1000, 0, 0x2005, 1, "LCOD"}, {0x200, 0, 0x2003, 1, "DATA"}};
+  def.fill = 0x00;
+  Bytes file = BuildLe(def);
+  const size_t pages = def.dataPagesOffset;
   auto put = [&file, pages](uint32_t address, std::initializer_list<int> bytes) {
     for (int b : bytes) file[pages + address++] = static_cast<uint8_t>(b);
   };
