@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "exe_type.h"
 #include "module_rows.h"
@@ -32,49 +34,81 @@ void SetRowData(HWND list, int row, DWORD data) {
   SendMessageA(list, LB_SETITEMDATA, row, static_cast<LPARAM>(data));
 }
 
-// The first module of the process whose name matches; its path goes to out.
-int FindModuleInProcess(DWORD processId, const char* moduleName, char* out) {
+// Walks the modules of one process, first to last, until visit returns
+// true; true when it did.
+template <typename Visit>
+bool WalkProcessModules(DWORD processId, Visit&& visit) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
   MODULEENTRY32 module;
   module.dwSize = sizeof module;
-  int found = 0;
-  for (BOOL more = Module32First(snapshot, &module); more; more = Module32Next(snapshot, &module)) {
-    // The system reports names with their extension ("kernel32.dll"); the
-    // suite asks with or without one.
-    if (ModuleNameMatches(module.szModule, moduleName)) {
-      CopyBounded(out, MAX_PATH, module.szExePath);
-      found = 1;
-      break;
-    }
-  }
+  bool stopped = false;
+  for (BOOL more = Module32First(snapshot, &module); more && !stopped;
+       more = Module32Next(snapshot, &module))
+    stopped = visit(module);
   CloseHandle(snapshot);
-  return found;
+  return stopped;
 }
 
-}  // namespace
-
-int WINAPI VrmRAMGetModuleName(const char* moduleName, char* path) {
+// Walks the modules of every process, process by process, until visit
+// returns true; true when it did.
+template <typename Visit>
+bool WalkLoadedModules(Visit&& visit) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
   PROCESSENTRY32 process;
   process.dwSize = sizeof process;
-  int found = 0;
-  for (BOOL more = Process32First(snapshot, &process); more && !found;
+  bool stopped = false;
+  for (BOOL more = Process32First(snapshot, &process); more && !stopped;
        more = Process32Next(snapshot, &process))
-    found = FindModuleInProcess(process.th32ProcessID, moduleName, path);
+    stopped = WalkProcessModules(process.th32ProcessID, visit);
   CloseHandle(snapshot);
-  return found;
+  return stopped;
 }
 
-int WINAPI VrmGetFileFromModule(char* name, int byExtension) {
+// The first loaded module whose name matches: its path goes to out.
+bool FindLoadedModule(const MODULEENTRY32& module, const char* moduleName, char* out) {
+  // The system reports names with their extension ("kernel32.dll"); the
+  // suite asks with or without one.
+  if (!ModuleNameMatches(module.szModule, moduleName)) return false;
+  CopyBounded(out, MAX_PATH, module.szExePath);
+  return true;
+}
+
+// Every loaded module of every process, in the order of the lookup's walk,
+// taken at the first lookup: the rows of one module list are resolved
+// against one walk instead of a walk each (a walk takes tens of
+// milliseconds).
+class LoadedModules {
+ public:
+  bool Find(const char* moduleName, char* path) {
+    if (!taken_) {
+      WalkLoadedModules([this](const MODULEENTRY32& module) {
+        modules_.push_back(module);
+        return false;
+      });
+      taken_ = true;
+    }
+    for (const MODULEENTRY32& module : modules_)
+      if (FindLoadedModule(module, moduleName, path)) return true;
+    return false;
+  }
+
+ private:
+  bool taken_ = false;
+  std::vector<MODULEENTRY32> modules_;
+};
+
+// VrmGetFileFromModule with the loaded-module lookup given.
+template <typename Lookup>
+int ResolveModule(char* name, int byExtension, Lookup&& findLoaded) {
   if (EqualNoCase(name, "KERNEL")) std::strcpy(name, "KRNL386");
   std::string ext = SplitPath(name).ext;
   if (byExtension) {
     if (!ext.empty()) return ResolverExtensionIndex(ext.c_str());
   } else {
     char loaded[MAX_PATH];
-    if (VrmRAMGetModuleName(name, loaded)) {
+    if (findLoaded(name, loaded)) {
       CopyBounded(name, MAX_PATH, loaded);
       ext = SplitPath(loaded).ext;
       if (!ext.empty()) return ResolverExtensionIndex(ext.c_str());
@@ -91,6 +125,18 @@ int WINAPI VrmGetFileFromModule(char* name, int byExtension) {
     return i;
   }
   return -1;
+}
+
+}  // namespace
+
+int WINAPI VrmRAMGetModuleName(const char* moduleName, char* path) {
+  return WalkLoadedModules([moduleName, path](const MODULEENTRY32& module) {
+    return FindLoadedModule(module, moduleName, path);
+  });
+}
+
+int WINAPI VrmGetFileFromModule(char* name, int byExtension) {
+  return ResolveModule(name, byExtension, VrmRAMGetModuleName);
 }
 
 int WINAPI VrmGetExeType(const char* path) {
@@ -175,6 +221,10 @@ int WINAPI VrmGetAllModules(HWND list, const char* path, int flags) {
   // a control whose name holds "VBRUN" must not start the control scan
   // again, or a crafted control table would add its names without end.
   const int moduleRows = RowCount(list);
+  LoadedModules loadedModules;
+  auto findLoaded = [&loadedModules](const char* moduleName, char* path) {
+    return loadedModules.Find(moduleName, path);
+  };
   for (int i = 1; i < RowCount(list); ++i) {
     std::string text = RowText(list, i);
     if (i < moduleRows && text.find("VBRUN") != std::string::npos)
@@ -182,7 +232,7 @@ int WINAPI VrmGetAllModules(HWND list, const char* path, int flags) {
     char name[MAX_PATH];
     CopyBounded(name, sizeof name, text.c_str());
     int kind;
-    if (VrmGetFileFromModule(name, 0) == -1)
+    if (ResolveModule(name, 0, findLoaded) == -1)
       kind = EqualNoCase(name, "KRNL386") ? kKindNeExecutable : kKindMissing;
     else
       kind = VrmFindFileType(name);
