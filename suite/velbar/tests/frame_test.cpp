@@ -17,6 +17,7 @@
 #include "velbar_ids.h"
 #include "velcore.h"
 #include "win_dialog_watcher.h"
+#include "win_test_util.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ void Pump() {
     }
     Sleep(10);
   }
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return written == bytes.size();
 }
 
 std::string ListText(HWND list, int row) {
@@ -91,14 +83,14 @@ class VelbarWindow : public ::testing::Test {
     CreateDirectoryA(folder->c_str(), nullptr);
     PeOptions main = Imports({"VBFA.DLL", "KERNEL32.DLL"});
     main.tail = std::string(64, ' ') + "VBOPT.DLL ";
-    WriteFileBytes(File("VBFMAIN.EXE"), PeFile(main));
+    WriteBytes(File("VBFMAIN.EXE"), PeFile(main));
     PeOptions a = Imports({"VBFB.DLL"});
     a.library = true;
-    WriteFileBytes(File("VBFA.DLL"), PeFile(a));
+    WriteBytes(File("VBFA.DLL"), PeFile(a));
     PeOptions b;
     b.library = true;
-    WriteFileBytes(File("VBFB.DLL"), PeFile(b));
-    WriteFileBytes(File("OTHER.EXE"), PeFile(Imports({"VBFB.DLL"})));
+    WriteBytes(File("VBFB.DLL"), PeFile(b));
+    WriteBytes(File("OTHER.EXE"), PeFile(Imports({"VBFB.DLL"})));
     frame.params = &velbarFrame;
     frame.instance = GetModuleHandleA(nullptr);
     RegisterFrameClass();

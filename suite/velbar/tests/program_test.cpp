@@ -15,6 +15,7 @@
 #include "velcore.h"
 #include "win_dialog_watcher.h"
 #include "win_test_printer.h"
+#include "win_test_util.h"
 
 namespace {
 
@@ -67,15 +68,6 @@ std::string TextOf(HWND window) {
   DWORD_PTR result;
   SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &result);
   return Narrow(text);
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return written == bytes.size();
 }
 
 std::string ReadText(const std::string& path) {
@@ -347,7 +339,7 @@ class VelbarProgram : public ::testing::Test {
     CopyFileA(Stub().c_str(), File("lower.exe").c_str(), FALSE);
   }
   static void TearDownTestSuite() {
-    RemoveAll(*root);
+    RemoveFolderTree(*root);
     delete root;
   }
   void SetUp() override {
@@ -366,23 +358,6 @@ class VelbarProgram : public ::testing::Test {
   static std::string App(const std::string& name) { return *root + "\\app\\" + name; }
   static std::string File(const std::string& name) { return *root + "\\files\\" + name; }
   static std::string VelbarExe() { return App("velbar.exe"); }
-  static void RemoveAll(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string full = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveAll(full);
-        else
-          DeleteFileA(full.c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-  }
 
   static std::string* root;
 };
