@@ -1,6 +1,5 @@
 // Operand decoders: ModR/M and SIB with 32-bit addressing, the immediate
-// forms, the decoders with 16-bit addressing, and the whole-text group-1
-// bodies 80h and 83h with 16-bit addressing.
+// forms and the decoders with 16-bit addressing.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -361,37 +360,4 @@ int32_t DecodeModRmWordAddr16(kesdrunState& app, int32_t index) {
 
 int32_t DecodeModRmSregAddr16(kesdrunState& app, int32_t index) {
   return TwoOperand16(app, index, kReg16, kSreg);
-}
-
-// --- Group 1 bodies with 16-bit addressing (80h/82h and 83h)
-
-namespace decoder {
-const char* const kGroup1[8] = {"add ", "or ", "adc ", "sbb ", "and ", "sub ", "xor ", "cmp "};
-}
-
-int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
-  char operand[kOperandTextSize];
-  int n;
-  char* p = PutRm16(app, operand, index, "byte ptr ", kReg8, &n);
-  PutHex2(Put(p, ", "), Byte(app, index, 2 + n));
-  char* t = Put(app.instructionText, kGroup1[(Byte(app, index, 1) >> 3) & 7]);
-  PutLimited(t, operand, kOperandLimit);
-  return index + 2 + n;
-}
-
-int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
-  bool word = WordOperands(app);
-  char operand[kOperandTextSize];
-  int n;
-  char* p = PutRm16(app, operand, index, word ? "word ptr " : "dword ptr ", word ? kReg16 : kReg32, &n);
-  p = Put(p, ", ");
-  int32_t imm = static_cast<int8_t>(Byte(app, index, 2 + n));
-  if (word) {
-    PutHex4(p, static_cast<uint16_t>(imm));
-  } else {
-    PutHex8(p, static_cast<uint32_t>(imm));
-  }
-  char* t = Put(app.instructionText, kGroup1[(Byte(app, index, 1) >> 3) & 7]);
-  PutLimited(t, operand, kOperandLimit);
-  return index + 2 + n;
 }
