@@ -206,48 +206,39 @@ int32_t DecodeSibDisp32(kesdrunState& app, int32_t index) {
 
 // --- Two-operand decoders with 32-bit addressing
 
-int32_t DecodeModRmWordAddr32(kesdrunState& app, int32_t index) {
+namespace {
+
+// r/m from rmRegs or the memory form, reg from regRegs. With recordBare the
+// address of the bare [disp32] form goes to lastDirectAddress.
+inline int32_t TwoOperand32(kesdrunState& app, int32_t index, const char* const* rmRegs,
+                            const char* const* regRegs, bool recordBare) {
   uint8_t modrm = Byte(app, index, 1);
-  const char* const* regs = WordRegs(app);
   int32_t result = index;
   if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, regs[modrm & 7]);
+    Put(app.rmOperandText, rmRegs[modrm & 7]);
   } else {
     bool bare;
     uint32_t address;
     result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-    if (bare) app.lastDirectAddress = address;
+    if (recordBare && bare) app.lastDirectAddress = address;
   }
-  Put(app.regOperandText, regs[(modrm >> 3) & 7]);
+  Put(app.regOperandText, regRegs[(modrm >> 3) & 7]);
   return result;
+}
+
+}  // namespace
+
+int32_t DecodeModRmWordAddr32(kesdrunState& app, int32_t index) {
+  const char* const* regs = WordRegs(app);
+  return TwoOperand32(app, index, regs, regs, true);
 }
 
 int32_t DecodeModRmByteAddr32(kesdrunState& app, int32_t index) {
-  uint8_t modrm = Byte(app, index, 1);
-  int32_t result = index;
-  if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, kReg8[modrm & 7]);
-  } else {
-    bool bare;
-    uint32_t address;
-    result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-  }
-  Put(app.regOperandText, kReg8[(modrm >> 3) & 7]);
-  return result;
+  return TwoOperand32(app, index, kReg8, kReg8, false);
 }
 
 int32_t DecodeModRmSregAddr32(kesdrunState& app, int32_t index) {
-  uint8_t modrm = Byte(app, index, 1);
-  int32_t result = index;
-  if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, kReg16[modrm & 7]);
-  } else {
-    bool bare;
-    uint32_t address;
-    result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-  }
-  Put(app.regOperandText, kSreg[(modrm >> 3) & 7]);
-  return result;
+  return TwoOperand32(app, index, kReg16, kSreg, false);
 }
 
 // --- Single-operand decoders with 32-bit addressing
