@@ -25,6 +25,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "corpus_util.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
 #include "open_file.h"
@@ -134,11 +135,8 @@ int main(int argc, char** argv) {
   const std::string out = argc - first > 1 ? Absolute(argv[first + 1]) : std::string();
 
   // The work file is created in the current folder: a folder of our own.
-  char folder[] = "/tmp/tarvost_bench_XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
-    std::perror("work folder");
-    return 1;
-  }
+  ScratchFolder folder("tarvost_bench");
+  if (!folder.ok()) return 1;
 
   int status = 0;
   std::string best;
@@ -146,14 +144,13 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds && status == 0; ++round) {
     std::string line;
     status = ListOnce(file, out, line);
-    ::unlink((std::string(folder) + "/winsys").c_str());
+    ::unlink("winsys");
     if (status == 0 && (best.empty() || passSeconds < bestSeconds)) {
       best = line;
       bestSeconds = passSeconds;
     }
   }
   if (status == 0) std::fputs(best.c_str(), stdout);
-  if (::chdir("/") != 0) return 1;
-  ::rmdir(folder);
+  folder.Leave();
   return status;
 }

@@ -38,6 +38,15 @@ void WriteRunText(kesdrunState& app, uint32_t n, bool ff) {
   decoder::Put(p, ff ? " DUP(0ffh)" : " DUP(0)");
 }
 
+// The run of `value` bytes at pass.index as one data item.
+void ListRun(Pass& pass, uint8_t value, int32_t* last) {
+  bool endsBlock;
+  uint32_t n = CountRun(pass, pass.index, value, &endsBlock);
+  WriteRunText(pass.app, n, value == 0xFF);
+  if (endsBlock) pass.app.dataLineFlag = 1;
+  *last = static_cast<int32_t>(pass.index + n - 1);
+}
+
 void DataItem(Pass& pass, const char* text, uint32_t bytes, bool endsBlock, int32_t* last) {
   decoder::Put(pass.app.instructionText, text);
   if (endsBlock) pass.app.dataLineFlag = 1;
@@ -93,11 +102,7 @@ bool ListZeroBytes(Pass& pass, int32_t* last) {
     return true;
   }
   if ((pass.B1() == 0 && pass.B2() == 0) || pass.zeroRun) {
-    bool endsBlock;
-    uint32_t n = CountRun(pass, pass.index, 0x00, &endsBlock);
-    WriteRunText(app, n, false);
-    if (endsBlock) app.dataLineFlag = 1;
-    *last = static_cast<int32_t>(pass.index + n - 1);
+    ListRun(pass, 0x00, last);
     pass.zeroRun = true;
     return true;
   }
@@ -107,11 +112,7 @@ bool ListZeroBytes(Pass& pass, int32_t* last) {
 
 bool ListFfBytes(Pass& pass, int32_t* last) {
   if (pass.B1() != 0xFF) return false;
-  bool endsBlock;
-  uint32_t n = CountRun(pass, pass.index, 0xFF, &endsBlock);
-  WriteRunText(pass.app, n, true);
-  if (endsBlock) pass.app.dataLineFlag = 1;
-  *last = static_cast<int32_t>(pass.index + n - 1);
+  ListRun(pass, 0xFF, last);
   return true;
 }
 

@@ -34,6 +34,20 @@ using DispatchTable = std::array<OpcodeHandler, 256>;
 // pass starts from a copy and puts its own handlers in.
 const DispatchTable& CoreDispatchTable();
 
+// The text a segment prefix byte puts in front of a memory operand ("es:"
+// for 26h, ... "gs:" for 65h); null for any other byte.
+inline const char* SegmentOverrideText(uint8_t prefix) {
+  switch (prefix) {
+    case 0x26: return "es:";
+    case 0x2E: return "cs:";
+    case 0x36: return "ss:";
+    case 0x3E: return "ds:";
+    case 0x64: return "fs:";
+    case 0x65: return "gs:";
+    default: return nullptr;
+  }
+}
+
 // --- One-byte opcodes
 int32_t HandleOp00(kesdrunState& app, uint8_t opcode, int32_t index);
 int32_t HandleOp01(kesdrunState& app, uint8_t opcode, int32_t index);

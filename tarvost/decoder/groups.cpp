@@ -9,6 +9,10 @@ using namespace decoder;
 
 #define HANDLER(name) int32_t name(kesdrunState& app, uint8_t, int32_t index)
 
+namespace decoder {
+const char* const kGroup1[8] = {"add ", "or ", "adc ", "sbb ", "and ", "sub ", "xor ", "cmp "};
+}
+
 namespace {
 
 // Mnemonic tables by reg field; null marks a reg field that is not accepted.
@@ -23,6 +27,7 @@ inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, 
 enum class Tail {
   None,
   Imm8,           // ", %02X"
+  Imm8Extended,   // the sign-extended byte: ", %04X" for word operands, else ", %08X"
   Imm16,          // ", %04X"
   Imm16Recorded,  // ", %04X", kept in lastWordOperand
   Imm32,          // ", %08X"
@@ -45,6 +50,17 @@ int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, const cha
       PutHex2(Put(p, ", "), Byte(app, index, 2 + n));
       immBytes = 1;
       break;
+    case Tail::Imm8Extended: {
+      const int32_t imm = static_cast<int8_t>(Byte(app, index, 2 + n));
+      p = Put(p, ", ");
+      if (WordOperands(app)) {
+        PutHex4(p, static_cast<uint16_t>(imm));
+      } else {
+        PutHex8(p, static_cast<uint32_t>(imm));
+      }
+      immBytes = 1;
+      break;
+    }
     case Tail::Imm16:
       PutHex4(Put(p, ", "), Word(app, index, 2 + n));
       immBytes = 2;
@@ -99,11 +115,21 @@ int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
 
 // --- Bodies with 16-bit addressing
 
+int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
+  return Body16(app, index, kGroup1[RegField(app, index)], "byte ptr ", kReg8, Tail::Imm8);
+}
+
 int32_t FormatOp81Addr16(kesdrunState& app, int32_t index) {
   // The one body whose operand size follows the 66h flag.
   const char* mnemonic = kGroup1[RegField(app, index)];
   if (app.operandSizePrefix) return Body16(app, index, mnemonic, "word ptr ", kReg16, Tail::Imm16Recorded);
   return Body16(app, index, mnemonic, "dword ptr ", kReg32, Tail::Imm32);
+}
+
+int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
+  const bool word = WordOperands(app);
+  return Body16(app, index, kGroup1[RegField(app, index)], word ? "word ptr " : "dword ptr ",
+                word ? kReg16 : kReg32, Tail::Imm8Extended);
 }
 
 int32_t FormatOp8FAddr16(kesdrunState& app, int32_t index) {

@@ -51,18 +51,6 @@ constexpr const char* kDiskMessage =
 
 enum class PassEnd { Listed, Stopped, Cancelled };
 
-const char* SegmentText(uint8_t prefix) {
-  switch (prefix) {
-    case 0x26: return "es:";
-    case 0x2E: return "cs:";
-    case 0x36: return "ss:";
-    case 0x3E: return "ds:";
-    case 0x64: return "fs:";
-    case 0x65: return "gs:";
-    default: return nullptr;
-  }
-}
-
 // Step 2 of the start: the file's bytes from codeFileOffset, as far as the
 // pass can look: the code and the data object (the first pass32::kDataReach
 // bytes past it, where a text may run on), at most codeReadLength and what
@@ -390,7 +378,7 @@ PassEnd ListCode(Pass& pass) {
             last = static_cast<int32_t>(i);
             break;
           }
-          std::strcpy(app.segmentOverrideText, SegmentText(opcode));
+          std::strcpy(app.segmentOverrideText, SegmentOverrideText(opcode));
           app.segmentPrefixTaken = 1;
           ++pass.index;
           continue;

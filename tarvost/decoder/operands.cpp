@@ -1,6 +1,5 @@
 // Operand decoders: ModR/M and SIB with 32-bit addressing, the immediate
-// forms, the decoders with 16-bit addressing, and the whole-text group-1
-// bodies 80h and 83h with 16-bit addressing.
+// forms and the decoders with 16-bit addressing.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -207,48 +206,39 @@ int32_t DecodeSibDisp32(kesdrunState& app, int32_t index) {
 
 // --- Two-operand decoders with 32-bit addressing
 
-int32_t DecodeModRmWordAddr32(kesdrunState& app, int32_t index) {
+namespace {
+
+// r/m from rmRegs or the memory form, reg from regRegs. With recordBare the
+// address of the bare [disp32] form goes to lastDirectAddress.
+inline int32_t TwoOperand32(kesdrunState& app, int32_t index, const char* const* rmRegs,
+                            const char* const* regRegs, bool recordBare) {
   uint8_t modrm = Byte(app, index, 1);
-  const char* const* regs = WordRegs(app);
   int32_t result = index;
   if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, regs[modrm & 7]);
+    Put(app.rmOperandText, rmRegs[modrm & 7]);
   } else {
     bool bare;
     uint32_t address;
     result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-    if (bare) app.lastDirectAddress = address;
+    if (recordBare && bare) app.lastDirectAddress = address;
   }
-  Put(app.regOperandText, regs[(modrm >> 3) & 7]);
+  Put(app.regOperandText, regRegs[(modrm >> 3) & 7]);
   return result;
+}
+
+}  // namespace
+
+int32_t DecodeModRmWordAddr32(kesdrunState& app, int32_t index) {
+  const char* const* regs = WordRegs(app);
+  return TwoOperand32(app, index, regs, regs, true);
 }
 
 int32_t DecodeModRmByteAddr32(kesdrunState& app, int32_t index) {
-  uint8_t modrm = Byte(app, index, 1);
-  int32_t result = index;
-  if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, kReg8[modrm & 7]);
-  } else {
-    bool bare;
-    uint32_t address;
-    result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-  }
-  Put(app.regOperandText, kReg8[(modrm >> 3) & 7]);
-  return result;
+  return TwoOperand32(app, index, kReg8, kReg8, false);
 }
 
 int32_t DecodeModRmSregAddr32(kesdrunState& app, int32_t index) {
-  uint8_t modrm = Byte(app, index, 1);
-  int32_t result = index;
-  if ((modrm >> 6) == 3) {
-    Put(app.rmOperandText, kReg16[modrm & 7]);
-  } else {
-    bool bare;
-    uint32_t address;
-    result = PutMem32(app, app.rmOperandText, index, modrm, "", &bare, &address);
-  }
-  Put(app.regOperandText, kSreg[(modrm >> 3) & 7]);
-  return result;
+  return TwoOperand32(app, index, kReg16, kSreg, false);
 }
 
 // --- Single-operand decoders with 32-bit addressing
@@ -361,37 +351,4 @@ int32_t DecodeModRmWordAddr16(kesdrunState& app, int32_t index) {
 
 int32_t DecodeModRmSregAddr16(kesdrunState& app, int32_t index) {
   return TwoOperand16(app, index, kReg16, kSreg);
-}
-
-// --- Group 1 bodies with 16-bit addressing (80h/82h and 83h)
-
-namespace decoder {
-const char* const kGroup1[8] = {"add ", "or ", "adc ", "sbb ", "and ", "sub ", "xor ", "cmp "};
-}
-
-int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
-  char operand[kOperandTextSize];
-  int n;
-  char* p = PutRm16(app, operand, index, "byte ptr ", kReg8, &n);
-  PutHex2(Put(p, ", "), Byte(app, index, 2 + n));
-  char* t = Put(app.instructionText, kGroup1[(Byte(app, index, 1) >> 3) & 7]);
-  PutLimited(t, operand, kOperandLimit);
-  return index + 2 + n;
-}
-
-int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
-  bool word = WordOperands(app);
-  char operand[kOperandTextSize];
-  int n;
-  char* p = PutRm16(app, operand, index, word ? "word ptr " : "dword ptr ", word ? kReg16 : kReg32, &n);
-  p = Put(p, ", ");
-  int32_t imm = static_cast<int8_t>(Byte(app, index, 2 + n));
-  if (word) {
-    PutHex4(p, static_cast<uint16_t>(imm));
-  } else {
-    PutHex8(p, static_cast<uint32_t>(imm));
-  }
-  char* t = Put(app.instructionText, kGroup1[(Byte(app, index, 1) >> 3) & 7]);
-  PutLimited(t, operand, kOperandLimit);
-  return index + 2 + n;
 }

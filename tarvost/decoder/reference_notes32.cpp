@@ -90,16 +90,16 @@ int NoteImport(kesdrunState& app, const ImportModuleRecord& module, uint32_t f) 
   return 1;
 }
 
-// FormatImportReference with the slot runs of the modules: a module whose
-// slots run in steps of 4 is looked up by arithmetic, any other in full.
-int LookUpImport(Pass& pass, uint32_t slot) {
-  kesdrunState& app = pass.app;
+// The import whose slot is at `slot`: its note into noteLine, 1 when found.
+// A module flagged in inStep (when given) has its slots in steps of 4 and
+// is looked up by arithmetic; any other is searched in full.
+int FindImport(kesdrunState& app, uint32_t slot, const bool* inStep) {
   uint32_t modules = std::min<uint32_t>(app.importModuleCount, kMaxImportModules);
   for (uint32_t m = 0; m < modules; ++m) {
     const ImportModuleRecord& module = app.importModules[m];
     uint32_t count = std::min<uint32_t>(module.functionCount, kMaxImportFunctions);
     if (count == 0) continue;
-    if (pass.importSlotsInStep[m]) {
+    if (inStep && inStep[m]) {
       uint32_t d = slot - module.functions[0].slotAddress;
       if (d % 4 == 0 && d / 4 < count) return NoteImport(app, module, d / 4);
       continue;
@@ -141,14 +141,14 @@ void LookUpImports(Pass& pass, uint32_t i) {
   if (app.directBranchFlag) {
     if (app.hasImports) {
       uint32_t slot;
-      pass.importNote = ThunkSlot(app, pass.LastDword(i), i, &slot) && LookUpImport(pass, slot);
+      pass.importNote = ThunkSlot(app, pass.LastDword(i), i, &slot) && FindImport(app, slot, pass.importSlotsInStep);
       if (pass.importNote) std::memcpy(pass.importText, app.noteLine, sizeof pass.importText);
     }
     app.directBranchFlag = 0;
   }
   if (app.directAddressFlag && app.indirectBranchFlag) {
     if (app.hasImports) {
-      pass.importNote = LookUpImport(pass, pass.LastDword(i)) != 0;
+      pass.importNote = FindImport(app, pass.LastDword(i), pass.importSlotsInStep) != 0;
       if (pass.importNote) std::memcpy(pass.importText, app.noteLine, sizeof pass.importText);
     }
     app.directAddressFlag = 0;
@@ -490,16 +490,7 @@ void WriteEntryBanner(Pass& pass) {
 }  // namespace pass32
 
 int FormatImportReference(kesdrunState& app, uint32_t slotAddress) {
-  uint32_t modules = std::min<uint32_t>(app.importModuleCount, kMaxImportModules);
-  for (uint32_t m = 0; m < modules; ++m) {
-    const ImportModuleRecord& module = app.importModules[m];
-    uint32_t count = std::min<uint32_t>(module.functionCount, kMaxImportFunctions);
-    for (uint32_t f = 0; f < count; ++f) {
-      if (module.functions[f].slotAddress == slotAddress) return pass32::NoteImport(app, module, f);
-    }
-  }
-  app.noteLine[0] = '\0';
-  return 0;
+  return pass32::FindImport(app, slotAddress, nullptr);
 }
 
 int AnnotateThunkCall(kesdrunState& app, uint32_t displacement, uint32_t lastIndex) {

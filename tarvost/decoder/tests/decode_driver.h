@@ -11,18 +11,6 @@
 
 namespace decoder_test {
 
-inline const char* SegmentText(uint8_t b) {
-  switch (b) {
-    case 0x26: return "es:";
-    case 0x2E: return "cs:";
-    case 0x36: return "ss:";
-    case 0x3E: return "ds:";
-    case 0x64: return "fs:";
-    case 0x65: return "gs:";
-    default: return nullptr;
-  }
-}
-
 // Decodes the item at `index` (prefixes included) with `table`; returns the
 // index of its last byte. `baseAddress` is the address of index 0. Prefixes
 // running past `end` stop the item there (as a one-byte data item).
@@ -34,7 +22,7 @@ inline int32_t DecodeItem(kesdrunState& app, const DispatchTable& table, int32_t
   for (;;) {
     uint32_t pos = app.segmentBufferOffset + static_cast<uint32_t>(i);
     uint8_t b = pos < app.codeBufferSize ? app.codeBuffer[pos] : 0;
-    const char* seg = SegmentText(b);
+    const char* seg = SegmentOverrideText(b);
     if (i + 1 < end && (seg || b == 0x66 || b == 0x67)) {
       if (seg) {
         std::strcpy(app.segmentOverrideText, seg);

@@ -156,7 +156,7 @@ class ObjdumpLengths : public ::testing::Test {
     const uint8_t sibs[] = {0x90, 0x05, 0x25};
     for (const auto& prefixes : prefixSets) {
       for (int op = 0; op < 256; ++op) {
-        bool prefix = decoder_test::SegmentText(static_cast<uint8_t>(op)) || op == 0x66 || op == 0x67;
+        bool prefix = SegmentOverrideText(static_cast<uint8_t>(op)) || op == 0x66 || op == 0x67;
         if (!table[op] && !prefix) continue;  // the 16-bit pass's own handler
         if (prefix && !prefixes.empty()) continue;
         std::vector<std::vector<uint8_t>> heads;
