@@ -48,13 +48,7 @@ bool AllocationFailed(kesdrunState& app, int* failed, int which) {
 
 HostFile* CreateListingWorkFile(kesdrunState& app) {
   app.diskFreeAtStart = app.host->DiskFreeBytes();
-  if (!app.host->GetCurrentDir(app.workDirectory, sizeof app.workDirectory)) {
-    app.workDirectory[0] = '\0';
-  }
-  size_t n = std::strlen(app.workDirectory);
-  if (n > 0 && (app.workDirectory[n - 1] == '\\' || app.workDirectory[n - 1] == '/')) {
-    app.workDirectory[--n] = '\0';
-  }
+  app.host->CurrentDirNoSeparator(app.workDirectory, sizeof app.workDirectory);
   std::snprintf(app.workFilePath, sizeof app.workFilePath, "%s\\winsys", app.workDirectory);
   app.workFile = app.host->OpenFile(app.workFilePath, FileMode::CreateWorkFile);
   app.workBufferStart = 0;
