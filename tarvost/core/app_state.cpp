@@ -10,6 +10,12 @@
 void* Host::Allocate(size_t size) { return std::calloc(size ? size : 1, 1); }
 void Host::Free(void* block) { std::free(block); }
 
+void Host::CurrentDirNoSeparator(char* out, size_t size) {
+  if (!GetCurrentDir(out, size)) out[0] = '\0';
+  size_t n = std::strlen(out);
+  if (n > 0 && (out[n - 1] == '\\' || out[n - 1] == '/')) out[n - 1] = '\0';
+}
+
 kesdrunState::kesdrunState(Host& h) : host(&h) {
   // The options, the text origin and the raw-file choice take their
   // defaults from the member initialisers; the scratch buffer is the one
@@ -28,9 +34,7 @@ kesdrunState::kesdrunState(Host& h) : host(&h) {
 
   // Help file: the folder that is current at start-up.
   char dir[kPathMax];
-  if (!host->GetCurrentDir(dir, sizeof dir)) dir[0] = '\0';
-  size_t n = std::strlen(dir);
-  if (n > 0 && (dir[n - 1] == '\\' || dir[n - 1] == '/')) dir[n - 1] = '\0';
+  host->CurrentDirNoSeparator(dir, sizeof dir);
   std::snprintf(helpFilePath, sizeof helpFilePath, "%s\\Kolbrin.HLP", dir);
 
   // Windows 9x: the top four bits of the version word are 1, 0, 0, 0.

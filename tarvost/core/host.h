@@ -54,6 +54,9 @@ class Host {
   // Writes the current directory into buffer (zero-terminated); false when it
   // does not fit or cannot be read.
   virtual bool GetCurrentDir(char* buffer, size_t size) = 0;
+  // The current directory without a trailing separator; empty when it
+  // cannot be read.
+  void CurrentDirNoSeparator(char* out, size_t size);
   // Free bytes on the current drive, as a 32-bit product.
   virtual uint32_t DiskFreeBytes() = 0;
 

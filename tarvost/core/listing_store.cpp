@@ -5,15 +5,6 @@
 
 namespace {
 
-// The flags the pass asked for, as LineEntry bits.
-uint32_t RequestedFlags(const kesdrunState& app) {
-  uint32_t flags = 0;
-  if (app.markImportLine) flags |= kLineImport;
-  if (app.markExportLine) flags |= kLineExport;
-  if (app.markReferenceLine) flags |= kLineReference;
-  return flags;
-}
-
 // Room for one more line of `bytes` bytes (CR LF included)?
 bool HasRoom(const kesdrunState& app, uint32_t bytes) {
   if (!app.workFile || !app.lineEntries || app.lineCount >= app.maxLines) return false;
@@ -57,13 +48,7 @@ bool AllocationFailed(kesdrunState& app, int* failed, int which) {
 
 HostFile* CreateListingWorkFile(kesdrunState& app) {
   app.diskFreeAtStart = app.host->DiskFreeBytes();
-  if (!app.host->GetCurrentDir(app.workDirectory, sizeof app.workDirectory)) {
-    app.workDirectory[0] = '\0';
-  }
-  size_t n = std::strlen(app.workDirectory);
-  if (n > 0 && (app.workDirectory[n - 1] == '\\' || app.workDirectory[n - 1] == '/')) {
-    app.workDirectory[--n] = '\0';
-  }
+  app.host->CurrentDirNoSeparator(app.workDirectory, sizeof app.workDirectory);
   std::snprintf(app.workFilePath, sizeof app.workFilePath, "%s\\winsys", app.workDirectory);
   app.workFile = app.host->OpenFile(app.workFilePath, FileMode::CreateWorkFile);
   app.workBufferStart = 0;
@@ -109,12 +94,7 @@ void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
     app.lastWriteOk = 0;
     return;
   }
-  uint32_t flags = RequestedFlags(app);
-  uint32_t i = app.lineCount;
-  app.lineEntries[i] = static_cast<uint32_t>(ListingWritePosition(app)) | flags;
-  app.lineLengths[i] = static_cast<uint8_t>(len);
-  if (flags) app.lineMarkers[i] = static_cast<uint16_t>(len << 8);
-  app.lineCount++;
+  RecordListingLine(app, len);
   // The buffer must reach the file first. A failure while buffering the
   // text must not be hidden by the CR LF that follows it.
   bool ok = Append(app, text, len);

@@ -67,10 +67,10 @@ inline char* ListingLineRoom(kesdrunState& app, uint32_t length) {
   }
   return app.workWriteBuffer + app.workBufferUsed;
 }
-// Commits the line of `length` characters built at ListingLineRoom's
-// pointer (no more than the room asked for): the same record, flags and
-// marker as WriteListingLine gives.
-inline void CommitListingLine(kesdrunState& app, uint32_t length) {
+// Records the next line of `length` characters, starting at the write
+// position: its entry with the flags the writer asked for, its length and,
+// when flagged, its marker. The caller has checked there is room.
+inline void RecordListingLine(kesdrunState& app, uint32_t length) {
   uint32_t flags = 0;
   if (app.markImportLine) flags |= kLineImport;
   if (app.markExportLine) flags |= kLineExport;
@@ -80,6 +80,13 @@ inline void CommitListingLine(kesdrunState& app, uint32_t length) {
   app.lineLengths[i] = static_cast<uint8_t>(length);
   if (flags) app.lineMarkers[i] = static_cast<uint16_t>(length << 8);
   app.lineCount = i + 1;
+}
+
+// Commits the line of `length` characters built at ListingLineRoom's
+// pointer (no more than the room asked for): the same record, flags and
+// marker as WriteListingLine gives.
+inline void CommitListingLine(kesdrunState& app, uint32_t length) {
+  RecordListingLine(app, length);
   char* end = app.workWriteBuffer + app.workBufferUsed + length;
   end[0] = app.lineTerminator[0];
   end[1] = app.lineTerminator[1];

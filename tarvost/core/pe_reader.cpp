@@ -41,6 +41,16 @@ uint32_t AllButLast(const kesdrunState& app) {
   return app.segmentCount > 0 ? app.segmentCount - 1 : 0;
 }
 
+// The section a directory at `rva` is mapped through: the last one that
+// starts at or below it; -1 when none does.
+int SectionHolding(const kesdrunState& app, uint32_t rva) {
+  int holder = -1;
+  for (uint32_t i = 0; i < app.segmentCount; ++i) {
+    if (app.sectionTable[i].rva <= rva) holder = static_cast<int>(i);
+  }
+  return holder;
+}
+
 }  // namespace
 
 int FindSection(const kesdrunState& app, const char* name, uint32_t limit) {
@@ -199,10 +209,7 @@ void ReadPeImports(kesdrunState& app) {
   // The import directory is mapped through the section that holds it (the
   // last one starting at or below it); only without one is it taken to lie
   // in the code object's file mapping.
-  int holder = -1;
-  for (uint32_t i = 0; i < app.segmentCount; ++i) {
-    if (app.sectionTable[i].rva <= app.importDirRva) holder = static_cast<int>(i);
-  }
+  int holder = SectionHolding(app, app.importDirRva);
   if (holder >= 0) {
     const SectionRecord& s = app.sectionTable[holder];
     app.importAreaFileOffset = app.importDirRva - s.rva + s.rawOffset;
@@ -294,10 +301,7 @@ bool ReadPeExports(kesdrunState& app) {
     app.exportAreaRva = s.rva;
   } else {
     app.exportAreaRva = app.exportDirRva;
-    int holder = -1;
-    for (uint32_t i = 0; i < app.segmentCount; ++i) {
-      if (app.sectionTable[i].rva <= app.exportDirRva) holder = static_cast<int>(i);
-    }
+    int holder = SectionHolding(app, app.exportDirRva);
     if (holder < 0) return false;  // no section holds the directory: it cannot be read
     const SectionRecord& s = app.sectionTable[holder];
     uint64_t fileOffset = static_cast<uint64_t>(app.exportDirRva) - s.rva + s.rawOffset;

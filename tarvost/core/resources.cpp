@@ -270,13 +270,10 @@ void ReadMenuItems(const ByteView& v, uint32_t pos, bool wide, MenuRecord& menu)
   }
 }
 
-}  // namespace
-
-uint32_t ReadPeMenus(kesdrunState& app) {
-  app.menusUnrecognized = 0;
-  static_assert(kMaxMenus == kMaxResources, "one record per resource");
-  ResourceEntry entries[kMaxResources];
-  uint32_t count = WalkPeResources(app, kTypeMenu, kMenuNameMax, "MenuID_%04X", false, entries);
+// Fills one menu record per resource found. A PE template without the
+// zero version and header size marks the menus as unrecognized and ends
+// the reading; an NE one fails it.
+uint32_t ReadMenus(kesdrunState& app, const ResourceEntry* entries, uint32_t count, bool pe) {
   for (uint32_t m = 0; m < count; ++m) {
     MenuRecord& menu = app.menus[m];
     CopyText(menu.name, sizeof menu.name, entries[m].name);
@@ -285,14 +282,29 @@ uint32_t ReadPeMenus(kesdrunState& app) {
     ResourceData data(app, entries[m].dataOffset, entries[m].dataSize);
     if (!data.ok()) return 0;
     uint16_t version, headerSize;
-    if (!data.view.U16(0, &version) || !data.view.U16(2, &headerSize)) continue;
-    if (version != 0 || headerSize != 0) {
-      app.menusUnrecognized = 1;
-      return count;
+    const bool hasHeader = data.view.U16(0, &version) && data.view.U16(2, &headerSize);
+    if (pe) {
+      if (!hasHeader) continue;
+      if (version != 0 || headerSize != 0) {
+        app.menusUnrecognized = 1;
+        return count;
+      }
+    } else if (!hasHeader || version != 0 || headerSize != 0) {
+      return 0;
     }
-    ReadMenuItems(data.view, 4, true, menu);
+    ReadMenuItems(data.view, 4, pe, menu);
   }
   return count;
+}
+
+}  // namespace
+
+uint32_t ReadPeMenus(kesdrunState& app) {
+  app.menusUnrecognized = 0;
+  static_assert(kMaxMenus == kMaxResources, "one record per resource");
+  ResourceEntry entries[kMaxResources];
+  uint32_t count = WalkPeResources(app, kTypeMenu, kMenuNameMax, "MenuID_%04X", false, entries);
+  return ReadMenus(app, entries, count, true);
 }
 
 uint32_t ReadPeDialogs(kesdrunState& app) {
@@ -373,21 +385,7 @@ uint32_t ReadNeMenus(kesdrunState& app) {
   app.menusUnrecognized = 0;
   ResourceEntry entries[kMaxResources];
   uint32_t count = WalkNeResources(app, kTypeMenu, kMenuNameMax, "MenuID_%04X", entries);
-  for (uint32_t m = 0; m < count; ++m) {
-    MenuRecord& menu = app.menus[m];
-    CopyText(menu.name, sizeof menu.name, entries[m].name);
-    menu.menuId = entries[m].id;
-    menu.itemCount = 0;
-    ResourceData data(app, entries[m].dataOffset, entries[m].dataSize);
-    if (!data.ok()) return 0;
-    uint16_t version, headerSize;
-    if (!data.view.U16(0, &version) || !data.view.U16(2, &headerSize) || version != 0 ||
-        headerSize != 0) {
-      return 0;
-    }
-    ReadMenuItems(data.view, 4, false, menu);
-  }
-  return count;
+  return ReadMenus(app, entries, count, false);
 }
 
 uint32_t ReadNeDialogs(kesdrunState& app) {

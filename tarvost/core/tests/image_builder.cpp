@@ -31,29 +31,31 @@ void Align(Bytes& b, size_t to) {
   while (b.size() % to) b.push_back(0);
 }
 
-Bytes MenuTemplate(const std::vector<MenuItemDef>& items) {
+namespace {
+
+// A menu template: a zero version and header size, then each item's flags,
+// its id unless it opens a popup, and its text (16-bit or 8-bit characters).
+Bytes MenuBytes(const std::vector<MenuItemDef>& items, bool wide) {
   Bytes b;
   Add16(b, 0);
   Add16(b, 0);
   for (const MenuItemDef& item : items) {
     Add16(b, item.flags);
     if (!(item.flags & 0x10)) Add16(b, item.id);
-    AddWide(b, item.text);
+    if (wide) {
+      AddWide(b, item.text);
+    } else {
+      AddString(b, item.text);
+    }
   }
   return b;
 }
 
-Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items) {
-  Bytes b;
-  Add16(b, 0);
-  Add16(b, 0);
-  for (const MenuItemDef& item : items) {
-    Add16(b, item.flags);
-    if (!(item.flags & 0x10)) Add16(b, item.id);
-    AddString(b, item.text);
-  }
-  return b;
-}
+}  // namespace
+
+Bytes MenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(items, true); }
+
+Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(items, false); }
 
 Bytes DialogTemplate(const DialogDef& d) {
   Bytes b;
