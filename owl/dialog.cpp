@@ -87,17 +87,24 @@ void TEdit::SetupWindow() {
   if (textLimit_) SendMessage(EM_LIMITTEXT, textLimit_ - 1);
 }
 
-size_t TEdit::Transfer(void* buffer, TTransferDirection direction) {
-  char* text = static_cast<char*>(buffer);
-  if (Handle && textLimit_) {
+namespace {
+// Moves a window text of `limit` characters (with the terminating zero)
+// between the control and the buffer; returns the bytes it uses.
+size_t TransferText(HWND control, char* text, UINT limit, TTransferDirection direction) {
+  if (control && limit) {
     if (direction == TTransferDirection::Get) {
-      ::GetWindowTextA(Handle, text, static_cast<int>(textLimit_));
+      ::GetWindowTextA(control, text, static_cast<int>(limit));
     } else {
-      std::string value(text, strnlen(text, textLimit_ - 1));
-      ::SetWindowTextA(Handle, value.c_str());
+      std::string value(text, strnlen(text, limit - 1));
+      ::SetWindowTextA(control, value.c_str());
     }
   }
-  return textLimit_;
+  return limit;
+}
+}  // namespace
+
+size_t TEdit::Transfer(void* buffer, TTransferDirection direction) {
+  return TransferText(Handle, static_cast<char*>(buffer), textLimit_, direction);
 }
 
 size_t TCheckBox::Transfer(void* buffer, TTransferDirection direction) {
@@ -117,13 +124,5 @@ bool TCheckBox::IsChecked() const {
 }
 
 size_t TStatic::Transfer(void* buffer, TTransferDirection direction) {
-  char* text = static_cast<char*>(buffer);
-  if (Handle && textLimit_) {
-    if (direction == TTransferDirection::Get) {
-      ::GetWindowTextA(Handle, text, static_cast<int>(textLimit_));
-    } else {
-      ::SetWindowTextA(Handle, std::string(text, strnlen(text, textLimit_ - 1)).c_str());
-    }
-  }
-  return textLimit_;
+  return TransferText(Handle, static_cast<char*>(buffer), textLimit_, direction);
 }
