@@ -3,15 +3,19 @@
 #include <cderr.h>
 #include <winspool.h>
 
-TPrinter::TPrinter() {
+void TPrinter::ReadDefaultDevice(TPrintSetup& setup) {
   char device[512] = "";
   ::GetProfileStringA("windows", "device", "", device, sizeof device);
   std::string entry(device);
   size_t c1 = entry.find(',');
   size_t c2 = c1 == std::string::npos ? c1 : entry.find(',', c1 + 1);
-  setup_.DeviceName = entry.substr(0, c1);
-  if (c1 != std::string::npos) setup_.DriverName = entry.substr(c1 + 1, c2 - c1 - 1);
-  if (c2 != std::string::npos) setup_.OutputName = entry.substr(c2 + 1);
+  setup.DeviceName = entry.substr(0, c1);
+  if (c1 != std::string::npos) setup.DriverName = entry.substr(c1 + 1, c2 - c1 - 1);
+  if (c2 != std::string::npos) setup.OutputName = entry.substr(c2 + 1);
+}
+
+TPrinter::TPrinter() {
+  ReadDefaultDevice(setup_);
   if (setup_.DeviceName.empty()) {
     setup_.Error = PDERR_NODEFAULTPRN;
     return;

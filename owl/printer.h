@@ -25,6 +25,9 @@ class TPrinter {
   TPrinter& operator=(const TPrinter&) = delete;
   virtual ~TPrinter() = default;
   TPrintSetup& GetSetup() { return setup_; }
+  // Reads the system's default printer ("name,driver,port") into the
+  // names of `setup`; the names stay empty where the entry has none.
+  static void ReadDefaultDevice(TPrintSetup& setup);
   // A DC of the printer (the caller deletes it), or nullptr.
   HDC CreateDC() const;
 

@@ -2,7 +2,6 @@
 // command table of the application object.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "gadgetwi.h"
 #include "kesdrun_app.h"
@@ -114,19 +113,12 @@ bool kesdrunApp::CanClose() {
 
 void kesdrunApp::EvWinIniChange(const char* section) {
   if (!section || std::strcmp(section, "windows") != 0 || !printer) return;
-  char device[512] = "";
-  bool keep = false;
-  if (::GetProfileStringA("windows", "device", "", device, sizeof device) > 0) {
-    TPrintSetup& setup = printer->GetSetup();
-    std::string entry(device), name, driver, port;
-    size_t c1 = entry.find(',');
-    size_t c2 = c1 == std::string::npos ? c1 : entry.find(',', c1 + 1);
-    name = entry.substr(0, c1);
-    if (c1 != std::string::npos) driver = entry.substr(c1 + 1, c2 - c1 - 1);
-    if (c2 != std::string::npos) port = entry.substr(c2 + 1);
-    keep = setup.Error == 0 && name == setup.DeviceName && driver == setup.DriverName &&
-           port == setup.OutputName;
-  }
+  // A printer in use has a name, so a missing default printer never matches.
+  TPrintSetup now;
+  TPrinter::ReadDefaultDevice(now);
+  const TPrintSetup& setup = printer->GetSetup();
+  bool keep = setup.Error == 0 && now.DeviceName == setup.DeviceName &&
+              now.DriverName == setup.DriverName && now.OutputName == setup.OutputName;
   if (!keep) {
     delete printer;
     printer = new TPrinter;
