@@ -21,7 +21,6 @@ DEFINE_RESPONSE_TABLE1(kesdrunApp, TApplication)
 END_RESPONSE_TABLE;
 
 namespace {
-constexpr DWORD kFrameStyle = 0x12CF0003;
 constexpr const char* kCaption = "Ondavi Tarvost Windows Program Disassembler";
 constexpr const char* kVersionText = "6.4";
 }  // namespace
@@ -30,7 +29,7 @@ void kesdrunApp::InitMainWindow() {
   if (nCmdShow != 0 && nCmdShow != SW_SHOWMINNOACTIVE) nCmdShow = SW_SHOWNORMAL;
 
   auto* sdi = new SDIDecFrame(nullptr, GetName().c_str(), nullptr, true, nullptr);
-  sdi->Attr.Style |= kFrameStyle;
+  sdi->Attr.Style |= PassWindow::kFrameStyle;
   sdi->Attr.Style &= ~WS_CHILD;
   sdi->Attr.X = 100;
   sdi->Attr.Y = 100;

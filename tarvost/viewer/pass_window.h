@@ -26,6 +26,7 @@ class PassWindow : public PassUi {
   HWND CancelButton() const { return button_; }
 
   static constexpr DWORD kStyleDuringPass = 0x12C60003;
+  // The frame's own style (it is built with it), restored after a pass.
   static constexpr DWORD kFrameStyle = 0x12CF0003;
   static constexpr DWORD kPollInterval = 10;  // milliseconds
 
