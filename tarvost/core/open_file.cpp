@@ -149,24 +149,29 @@ void SetExaminedFileNames(kesdrunState& app, const char* path) {
   CopyText(app.fileExtension, sizeof app.fileExtension, dot ? dot + 1 : "");
 }
 
-uint32_t ParseHex(kesdrunState& app, const char* text) {
-  app.hexParseError = 0;
+uint32_t HexTextToNumber(const char* text, bool* bad) {
   uint32_t value = 0;
   for (size_t i = 0; i < 8 && text[i]; ++i) {
     char c = text[i];
-    uint32_t digit;
+    uint32_t digit = 0;
     if (c >= '0' && c <= '9') {
       digit = static_cast<uint32_t>(c - '0');
     } else if (c >= 'A' && c <= 'F') {
       digit = static_cast<uint32_t>(c - 'A' + 10);
     } else if (c >= 'a' && c <= 'f') {
       digit = static_cast<uint32_t>(c - 'a' + 10);
-    } else {
-      app.hexParseError = 1;
-      digit = 0;
+    } else if (bad) {
+      *bad = true;
     }
     value = (value << 4) | digit;
   }
+  return value;
+}
+
+uint32_t ParseHex(kesdrunState& app, const char* text) {
+  bool bad = false;
+  uint32_t value = HexTextToNumber(text, &bad);
+  app.hexParseError = bad ? 1 : 0;
   return value;
 }
 

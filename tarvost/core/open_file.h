@@ -31,9 +31,13 @@ std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path);
 // fileExtension to the text after the first "." of it (empty without one).
 void SetExaminedFileNames(kesdrunState& app, const char* path);
 
-// Converts at most the first 8 characters of text as hexadecimal digits,
-// the last least significant. hexParseError is cleared first and set when a
-// converted character is not a digit; an empty text gives 0.
+// Converts at most the first 8 characters of a hexadecimal text, the last
+// being the least significant; an empty text gives 0. A character that is
+// not a hex digit counts as 0 and sets *bad (when given).
+uint32_t HexTextToNumber(const char* text, bool* bad = nullptr);
+
+// HexTextToNumber that clears hexParseError first and sets it when a
+// converted character is not a digit.
 uint32_t ParseHex(kesdrunState& app, const char* text);
 
 // Asks the user where a raw binary starts (the Binary File Disassembler

@@ -3,23 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint32_t HexTextToNumber(const char* text) {
-  uint32_t value = 0;
-  for (int i = 0; i < 8 && text[i]; ++i) {
-    char c = text[i];
-    uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    }
-    value = (value << 4) | digit;
-  }
-  return value;
-}
-
 ListingPagesShown PagesOnScreen(const kesdrunState& app) {
   ListingPagesShown p;
   const int64_t perPrinted = app.linesPerPrintPage;

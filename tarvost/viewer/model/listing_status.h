@@ -6,11 +6,7 @@
 #include <cstdint>
 
 #include "app_state.h"
-
-// Converts at most the first 8 characters of a hexadecimal text, the last
-// being the least significant. A character that is not a hex digit counts
-// as 0; nothing is reported.
-uint32_t HexTextToNumber(const char* text);
+#include "open_file.h"  // HexTextToNumber
 
 // Where the segments of a 16-bit listing start in the file: the sector of
 // segment n (counted from 1) is sectors[n - 1], shifted left by alignShift.
