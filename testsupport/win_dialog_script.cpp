@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "win_dialog_watcher.h"
+
 void DialogScript::Expect(const std::string& caption, Action action) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -37,34 +39,11 @@ bool DialogScript::Done() {
   return false;
 }
 
-namespace {
-struct Search {
-  DWORD process;
-  const std::string* caption;
-  HWND found;
-};
-
-BOOL CALLBACK LookAt(HWND hwnd, LPARAM param) {
-  auto* s = reinterpret_cast<Search*>(param);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != s->process || !::IsWindowVisible(hwnd)) return TRUE;
-  char cls[32] = "", text[256] = "";
-  ::GetClassNameA(hwnd, cls, sizeof cls);
-  if (std::string(cls) != "#32770") return TRUE;
-  ::GetWindowTextA(hwnd, text, sizeof text);
-  if (*s->caption == text) {
-    s->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-}  // namespace
-
 HWND DialogScript::FindBox(const std::string& caption) {
-  Search s{process_, &caption, nullptr};
-  ::EnumWindows(LookAt, reinterpret_cast<LPARAM>(&s));
-  return s.found;
+  for (HWND dialog : VisibleDialogs(process_)) {
+    if (WindowText(dialog) == caption) return dialog;
+  }
+  return nullptr;
 }
 
 void DialogScript::Run() {
@@ -112,10 +91,7 @@ void DialogScript::SetItemText(HWND dialog, int id, const std::string& text) {
   if (item) ::SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void DialogScript::Click(HWND dialog, int id) {
-  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
+void DialogScript::Click(HWND dialog, int id) { PressButton(dialog, id); }
 
 DialogScript::Action DialogScript::Press(int buttonId) {
   return [buttonId](HWND dialog) { Click(dialog, buttonId); };

@@ -30,6 +30,29 @@ inline void PressButton(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+struct DialogSearch {
+  DWORD process;
+  std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char cls[32] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (process == search->process && std::string(cls) == "#32770" && IsWindowVisible(window))
+    search->found.push_back(window);
+  return TRUE;
+}
+
+// The visible dialog windows (class "#32770") of a process, top first.
+inline std::vector<HWND> VisibleDialogs(DWORD process) {
+  DialogSearch search{process, {}};
+  EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 class DialogWatcher {
  public:
   using Handler = std::function<void(HWND dialog)>;
@@ -54,29 +77,10 @@ class DialogWatcher {
   }
 
  private:
-  struct Search {
-    DWORD process;
-    std::vector<HWND> found;
-  };
-
-  static BOOL CALLBACK Collect(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char cls[32] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    if (process == search->process && std::string(cls) == "#32770" && IsWindowVisible(window))
-      search->found.push_back(window);
-    return TRUE;
-  }
-
   void Run() {
     std::set<HWND> seen;
     while (!stop_) {
-      Search search{process_, {}};
-      EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
-      std::vector<HWND>& found = search.found;
-      for (HWND dialog : found) {
+      for (HWND dialog : VisibleDialogs(process_)) {
         if (!seen.insert(dialog).second) continue;
         Sleep(50);  // let the dialog finish opening
         {
