@@ -14,6 +14,14 @@ bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 int32_t MouseX(LPARAM l) { return static_cast<int16_t>(LOWORD(l)); }
 int32_t MouseY(LPARAM l) { return static_cast<int16_t>(HIWORD(l)); }
 
+// Leaves context help: the help cursor goes, the frame's arrow returns.
+void LeaveContextHelp(kesdrunApp& app) {
+  if (app.helpCursor) ::DestroyCursor(app.helpCursor);
+  app.contextHelpMode = false;
+  app.helpCursor = nullptr;
+  if (app.frame) app.frame->SetCursor(nullptr, IDC_ARROW);
+}
+
 }  // namespace
 
 bool kesdrunApp::ProcessAppMsg(MSG& msg) {
@@ -56,10 +64,7 @@ bool kesdrunApp::ProcessAppMsg(MSG& msg) {
         return true;
       }
       if (msg.wParam == VK_ESCAPE && contextHelpMode) {
-        if (helpCursor) ::DestroyCursor(helpCursor);
-        contextHelpMode = false;
-        helpCursor = nullptr;
-        if (frame) frame->SetCursor(nullptr, IDC_ARROW);
+        LeaveContextHelp(*this);
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         return true;
       }
@@ -83,12 +88,7 @@ bool kesdrunApp::ProcessAppMsg(MSG& msg) {
       }
       break;
     case WM_RBUTTONDOWN:
-      if (helpCursor) {
-        ::DestroyCursor(helpCursor);
-        contextHelpMode = false;
-        helpCursor = nullptr;
-        if (frame) frame->SetCursor(nullptr, IDC_ARROW);
-      }
+      if (helpCursor) LeaveContextHelp(*this);
       break;
   }
   if (request.moveScroller && scroller) scroller->ScrollTo(scroller->XPos, request.scrollerTarget);
