@@ -60,3 +60,29 @@ inline void RemoveFolderTree(const std::string& folder) {
   }
   RemoveDirectoryA(folder.c_str());
 }
+
+// A folder of the test's own, `name` in the temp folder, current while the
+// object lives; then the previous folder is current again and this one is
+// removed with its files.
+class TestFolder {
+ public:
+  explicit TestFolder(const std::string& name) {
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    path = std::string(temp) + name;
+    ::CreateDirectoryA(path.c_str(), nullptr);
+    ::GetCurrentDirectoryA(MAX_PATH, previous_);
+    ::SetCurrentDirectoryA(path.c_str());
+  }
+  ~TestFolder() {
+    ::SetCurrentDirectoryA(previous_);
+    RemoveFolderTree(path);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  std::string path;
+
+ private:
+  char previous_[MAX_PATH] = {};
+};

@@ -20,33 +20,14 @@ std::string SettingsPath() {
   return std::string(dir) + "\\kolbrin.ini";
 }
 
-void RemoveFolder(const std::string& folder) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = ::FindFirstFileA((folder + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + "\\" + name;
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileA(path.c_str());
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
-  }
-  ::RemoveDirectoryA(folder.c_str());
-}
 }  // namespace
 
 void ViewerTest::SetUp() {
   ::DeleteFileA(SettingsPath().c_str());
-  char temp[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, temp);
   static int serial = 0;
-  folder = std::string(temp) + "tvv" + std::to_string(::GetCurrentProcessId()) + "_" +
-           std::to_string(++serial);
-  ::CreateDirectoryA(folder.c_str(), nullptr);
-  ::GetCurrentDirectoryA(MAX_PATH, previous_);
-  ::SetCurrentDirectoryA(folder.c_str());
+  scratch_ = std::make_unique<TestFolder>("tvv" + std::to_string(::GetCurrentProcessId()) +
+                                             "_" + std::to_string(++serial));
+  folder = scratch_->path;
   BYTE keys[256] = {};
   ::SetKeyboardState(keys);
 }
@@ -57,8 +38,7 @@ void ViewerTest::TearDown() {
   MSG m;
   while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
   }
-  ::SetCurrentDirectoryA(previous_);
-  RemoveFolder(folder);
+  scratch_.reset();
   ::DeleteFileA(SettingsPath().c_str());
 }
 

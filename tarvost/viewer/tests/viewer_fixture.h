@@ -13,6 +13,7 @@
 
 #include "kesdrun_app.h"
 #include "win_dialog_script.h"
+#include "win_test_util.h"
 
 struct HelpCall {
   UINT command;
@@ -61,7 +62,7 @@ class ViewerTest : public ::testing::Test {
   std::string folder;
 
  private:
-  char previous_[MAX_PATH] = {};
+  std::unique_ptr<TestFolder> scratch_;
 };
 
 // The analysis the open command runs in these tests: a listing of

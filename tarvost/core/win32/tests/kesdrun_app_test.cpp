@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "framewin.h"
 #include "kesdrun_app.h"
 #include "listing_store.h"
+#include "win_test_util.h"
 
 namespace {
 
@@ -21,20 +23,15 @@ class AppObject : public ::testing::Test {
  protected:
   void SetUp() override {
     ::DeleteFileA(SettingsPath().c_str());
-    char temp[MAX_PATH];
-    ::GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + "tvapp" + std::to_string(::GetCurrentProcessId());
-    ::CreateDirectoryA(folder_.c_str(), nullptr);
-    ::GetCurrentDirectoryA(MAX_PATH, previous_);
-    ::SetCurrentDirectoryA(folder_.c_str());
+    scratch_ = std::make_unique<TestFolder>("tvapp" + std::to_string(::GetCurrentProcessId()));
+    folder_ = scratch_->path;
   }
   void TearDown() override {
-    ::SetCurrentDirectoryA(previous_);
-    ::RemoveDirectoryA(folder_.c_str());
+    scratch_.reset();
     ::DeleteFileA(SettingsPath().c_str());
   }
+  std::unique_ptr<TestFolder> scratch_;
   std::string folder_;
-  char previous_[MAX_PATH] = {};
 };
 
 TEST_F(AppObject, MissingSettingsFileGivesTheDefaults) {

@@ -11,25 +11,21 @@
 #include "menudlg_expected.h"
 #include "open_file.h"
 #include "win_quiet_host.h"
+#include "win_test_util.h"
 
 namespace {
 
 class LoaderOnWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    ::GetTempPathA(sizeof temp, temp);
-    folder_ = std::string(temp) + "tvloader" + std::to_string(::GetCurrentProcessId());
-    ::CreateDirectoryA(folder_.c_str(), nullptr);
-    ::GetCurrentDirectoryA(sizeof previous_, previous_);
-    ::SetCurrentDirectoryA(folder_.c_str());
+    scratch_ = std::make_unique<TestFolder>("tvloader" +
+                                               std::to_string(::GetCurrentProcessId()));
+    folder_ = scratch_->path;
     app = std::make_unique<kesdrunState>(host);
   }
   void TearDown() override {
     app.reset();
-    ::SetCurrentDirectoryA(previous_);
-    ::DeleteFileA((folder_ + "\\raw.bin").c_str());
-    ::RemoveDirectoryA(folder_.c_str());
+    scratch_.reset();
   }
 
   int Open(const std::string& path, RawStartPrompt prompt = {}) {
@@ -53,8 +49,8 @@ class LoaderOnWindows : public ::testing::Test {
 
   QuietHost host;
   std::unique_ptr<kesdrunState> app;
+  std::unique_ptr<TestFolder> scratch_;
   std::string folder_;
-  char previous_[MAX_PATH] = {};
 };
 
 TEST_F(LoaderOnWindows, ARealProgramsMenusAndDialogs) {
