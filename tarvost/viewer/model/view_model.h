@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app_state.h"
+#include "tarvost_res.h"
 
 // Virtual keys the listing answers (the platform's values).
 enum : unsigned {
@@ -21,10 +22,10 @@ enum : unsigned {
 };
 
 // Commands the Right and Left keys run.
-constexpr uint32_t kCmdExecuteJump = 24360;
-constexpr uint32_t kCmdExecuteCall = 24361;
-constexpr uint32_t kCmdReturnFromCall = 24362;
-constexpr uint32_t kCmdReturnFromJump = 24370;
+constexpr uint32_t kCmdExecuteJump = CM_EXECUTEJUMP;
+constexpr uint32_t kCmdExecuteCall = CM_EXECUTECALL;
+constexpr uint32_t kCmdReturnFromCall = CM_RETURNFROMCALL;
+constexpr uint32_t kCmdReturnFromJump = CM_RETURNFROMJUMP;
 
 struct ViewRequest {
   bool repaint = false;
