@@ -12,11 +12,6 @@
 
 namespace {
 
-// The off-screen surface as a DC (not owned).
-struct SurfaceDC : TDC {
-  explicit SurfaceDC(HDC h) : TDC(h) {}
-};
-
 uint32_t CellWidth(const kesdrunApp& app) {
   return static_cast<uint32_t>(app.screenTextMetrics.tmMaxCharWidth +
                                app.screenTextMetrics.tmOverhang);
@@ -125,7 +120,7 @@ int RenderListingPage(kesdrunApp& app, HostFile* file) {
     if (!app.codeBuffer) return 0;
     app.codeBufferSize = kDefaultPageBuffer;
   }
-  SurfaceDC dc(app.memoryDc);
+  TDC dc(app.memoryDc);  // the off-screen surface (not owned)
   FillSurface(app);
   app.textY = 0;
   const int w = static_cast<int>(CellWidth(app));
@@ -176,13 +171,6 @@ int RenderListingPage(kesdrunApp& app, HostFile* file) {
     }
   }
   return 1;
-}
-
-void BlitListingView(kesdrunApp& app) {
-  if (!app.screenFontReady || !app.client || !app.client->Handle) return;
-  TRect r = app.client->GetClientRect();
-  TClientDC dc(app.client->Handle);
-  ::BitBlt(dc, 0, 0, r.Width(), r.Height(), app.memoryDc, 0, 0, SRCCOPY);
 }
 
 namespace {

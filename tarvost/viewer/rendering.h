@@ -26,9 +26,6 @@ int RenderListingPage(kesdrunApp& app, HostFile* file);
 void DrawListingLine(kesdrunApp& app, TDC& dc, char* text, uint32_t first, uint32_t last,
                      const RowColours& colours);
 
-// Copies the client-sized top-left part of the surface into the window.
-void BlitListingView(kesdrunApp& app);
-
 // Lines of a printed page (at least 5: a page holds this number minus 4
 // listing lines). Without a usable printer, the page is a US Letter sheet
 // (11 inches) at the screen's resolution, in the screen font.
