@@ -33,7 +33,6 @@ class TDialog : public TWindow {
   int resourceId_;
   HINSTANCE module_;
   void* transferBuffer_ = nullptr;
-  bool inDialogProc_ = false;
 };
 
 // A control of a dialog, bound to the dialog item of its resource id.

@@ -6,14 +6,6 @@
 #include "applicat.h"
 #include "decframe.h"
 
-namespace {
-// A button's enabler: the answer goes to the tool-bar button.
-class TButtonGadgetEnabler : public TCommandEnabler {
- public:
-  TButtonGadgetEnabler(HWND toolbar, UINT id) : TCommandEnabler(id, toolbar) {}
-};
-}  // namespace
-
 TGadgetWindow::TGadgetWindow(TWindow* parent, TTileDirection direction, TFont* font)
     : TWindow(parent, nullptr), font_(font) {
   Attr.Style = WS_CHILD | WS_VISIBLE | CCS_TOP;
@@ -60,7 +52,8 @@ void TGadgetWindow::AddToControl(TGadget& gadget) {
 void TButtonGadget::CommandEnable() {
   TGadgetWindow* window = GetGadgetWindow();
   if (!window || !window->Handle) return;
-  TButtonGadgetEnabler ce(window->Handle, static_cast<UINT>(GetId()));
+  // The answer goes to the tool-bar button.
+  TCommandEnabler ce(static_cast<UINT>(GetId()), window->Handle);
   // Enablers are asked along the route of commands: from the frame's focus.
   TWindow* route = window;
   while (route->Parent) route = route->Parent;
