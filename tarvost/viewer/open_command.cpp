@@ -16,13 +16,6 @@
 
 namespace {
 
-// The current directory without a trailing separator.
-void CurrentDirectory(kesdrunApp& app, char* out, size_t size) {
-  if (!app.host->GetCurrentDir(out, size)) out[0] = '\0';
-  size_t n = std::strlen(out);
-  if (n > 0 && (out[n - 1] == '\\' || out[n - 1] == '/')) out[n - 1] = '\0';
-}
-
 // Makes the chosen file's folder current, so the work file (and the
 // project files) land beside the examined file.
 void EnterFolderOf(const char* path) {
@@ -37,7 +30,7 @@ void EnterFolderOf(const char* path) {
 }  // namespace
 
 void kesdrunApp::CmFileOpen() {
-  CurrentDirectory(*this, workDirectory, sizeof workDirectory);
+  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
   char initialDir[MAX_PATH];
   host->ProfileString("Directory", "LastDir", workDirectory, initialDir, sizeof initialDir,
                       kSettingsFile);
@@ -66,7 +59,7 @@ void kesdrunApp::CmFileOpen() {
   fileFilterIndex = openFileName.nFilterIndex;
 
   EnterFolderOf(openFileData.FileName);
-  CurrentDirectory(*this, workDirectory, sizeof workDirectory);
+  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
   host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(fileFilterIndex));
