@@ -76,10 +76,7 @@ std::string ViewerTest::StatusText() const {
 
 std::string ViewerTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::string path = folder + "\\" + name;
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  if (!bytes.empty()) ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-  ::CloseHandle(h);
+  WriteBytes(path, bytes);
   return path;
 }
 

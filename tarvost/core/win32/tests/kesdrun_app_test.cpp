@@ -89,9 +89,7 @@ TEST_F(AppObject, TheHiddenWorkFileIsRemovedAtExit) {
 
 TEST_F(AppObject, AProjectsListingTextStaysAtExit) {
   std::string listing = folder_ + "\\prog.alf";
-  HANDLE h = ::CreateFileA(listing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ::CloseHandle(h);
+  ASSERT_TRUE(WriteBytes(listing, "", 0));
   {
     kesdrunApp app;
     app.workFile = app.host->OpenFile(listing.c_str(), FileMode::ReadOnly);

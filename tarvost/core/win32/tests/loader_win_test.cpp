@@ -71,12 +71,8 @@ TEST_F(LoaderOnWindows, ARealProgramsMenusAndDialogs) {
 
 TEST_F(LoaderOnWindows, ARawFileFromItsStartOffset) {
   std::string raw = folder_ + "\\raw.bin";
-  HANDLE h = ::CreateFileA(raw.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
   char bytes[40] = {};
-  DWORD written = 0;
-  ::WriteFile(h, bytes, sizeof bytes, &written, nullptr);
-  ::CloseHandle(h);
+  ASSERT_TRUE(WriteBytes(raw, bytes, sizeof bytes));
   std::vector<std::string> shown;
   auto prompt = [&shown](char* text, int32_t*) {
     shown.push_back(text);
