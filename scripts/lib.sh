@@ -34,7 +34,7 @@ tv_install_deps() {
   tv_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-tv_jobs() { nproc 2>/dev/null || echo 4; }
+tv_jobs() { echo "${TV_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
 # tv_build_native [sanitize]
 tv_build_native() {
