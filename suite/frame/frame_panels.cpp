@@ -1,6 +1,6 @@
-// What the suite's programs do alike around their main list: reading its
-// rows, drawing a symbol in a row, the version and key panels, and writing a
-// report file with velcore's file facts.
+// What the suite's programs do alike: reading the main list's rows, drawing
+// a symbol in a row, the version and key panels, writing a report file with
+// velcore's file facts, and the commands they all have.
 #include <windows.h>
 
 #include <cstdio>
@@ -114,4 +114,38 @@ class VelcoreFacts : public velcore::ReportFacts {
 velcore::ReportFacts& VelcoreReportFacts() {
   static VelcoreFacts facts;
   return facts;
+}
+
+void CheckMenuItems(HMENU popup, std::initializer_list<MenuCheck> checks) {
+  for (const MenuCheck& c : checks)
+    CheckMenuItem(popup, static_cast<UINT>(c.id), MF_BYCOMMAND | (c.on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool HandleSharedCommand(HWND window, int id, const SharedCommandIds& ids) {
+  if (id == ids.exit) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  } else if (id == ids.toolTips) {
+    FlipFramePreference("ToolTips");
+  } else if (id == ids.toolbar) {
+    FlipFramePreference("Toolbar");
+    ShowFrameToolbar(FramePreferenceOn("Toolbar"));
+  } else if (id == ids.statusBar) {
+    FlipFramePreference("StatusBar");
+    ShowFrameStatusBar(FramePreferenceOn("StatusBar"));
+  } else if (id == ids.saveNow) {
+    SavePreferences(window);
+  } else if (id == ids.saveOnExit) {
+    FlipFramePreference("Settings");
+  } else if (id == ids.helpContents) {
+    FrameHelpContents();
+  } else if (id == ids.helpSearch) {
+    FrameHelpSearch();
+  } else if (id == ids.helpOnHelp) {
+    FrameHelpOnHelp();
+  } else if (id == ids.about) {
+    FrameAbout(window);
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -45,7 +45,6 @@ int PrintReportRamsbar(HWND owner);
 // Commands, panels and dialogs.
 void UpdateMenuStatesRamsbar(HWND window, HMENU popup);
 void HideLowerPanelRamsbar(HWND window);
-void SavePreferencesRamsbar(HWND window);
 int ShowFilterDialog(HWND owner);
 void ShowMemoryStatus(HWND owner);
 void FillMemoryStatus(HWND dialog);

@@ -49,6 +49,10 @@ const KeyPanelRow kKeyRows[] = {
     {"OLE Custom Control .OCX", 5109},
 };
 
+const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOOLBAR,     CM_STATUS_BAR,
+                                           CM_SAVE_NOW,  CM_SAVE_ON_EXIT,  CM_HELP_CONTENTS, CM_HELP_SEARCH,
+                                           CM_HELP_ON_HELP, CM_ABOUT};
+
 const char kHelpFile[] = "RAMSBAR.HLP";
 const char kPreferencesSection[] = "Preferences";
 
@@ -238,9 +242,6 @@ bool RamsbarCommand(HWND window, int id, int notification) {
       else
         PrintReportRamsbar(window);
       return true;
-    case CM_EXIT:
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      return true;
     case CM_VERSION_PANEL:
       ToggleSelectedVersionPanel(window);
       return true;
@@ -265,35 +266,6 @@ bool RamsbarCommand(HWND window, int id, int notification) {
     case CM_LOWER_CASE:
       FlipFramePreference("Lower");
       PostMessageA(window, WM_COMMAND, CM_REFRESH, 0);
-      return true;
-    case CM_TOOL_TIPS:
-      FlipFramePreference("ToolTips");
-      return true;
-    case CM_TOOLBAR:
-      FlipFramePreference("Toolbar");
-      ShowFrameToolbar(FramePreferenceOn("Toolbar"));
-      return true;
-    case CM_STATUS_BAR:
-      FlipFramePreference("StatusBar");
-      ShowFrameStatusBar(FramePreferenceOn("StatusBar"));
-      return true;
-    case CM_SAVE_NOW:
-      SavePreferencesRamsbar(window);
-      return true;
-    case CM_SAVE_ON_EXIT:
-      FlipFramePreference("Settings");
-      return true;
-    case CM_HELP_CONTENTS:
-      FrameHelpContents();
-      return true;
-    case CM_HELP_SEARCH:
-      FrameHelpSearch();
-      return true;
-    case CM_HELP_ON_HELP:
-      FrameHelpOnHelp();
-      return true;
-    case CM_ABOUT:
-      FrameAbout(window);
       return true;
     case kMainListId:
       MainListNotification(window, notification);
@@ -352,24 +324,17 @@ const SuiteFrameParams ramsbarFrame = {
 
 void UpdateMenuStatesRamsbar(HWND window, HMENU popup) {
   (void)window;
-  struct Check {
-    int id;
-    bool on;
-  } checks[] = {
+  CheckMenuItems(popup, {
       {CM_TOOL_TIPS, FramePreferenceOn("ToolTips")},   {CM_TOOLBAR, FramePreferenceOn("Toolbar")},
       {CM_STATUS_BAR, FramePreferenceOn("StatusBar")}, {CM_LOWER_CASE, FramePreferenceOn("Lower")},
       {CM_SAVE_ON_EXIT, FramePreferenceOn("Settings")}, {CM_VERSION_PANEL, frame.versionPanelShown},
       {CM_KEY_PANEL, frame.keyPanelShown},
-  };
-  for (const Check& c : checks)
-    CheckMenuItem(popup, static_cast<UINT>(c.id), MF_BYCOMMAND | (c.on ? MF_CHECKED : MF_UNCHECKED));
+  });
 }
 
 void HideLowerPanelRamsbar(HWND window) {
   if (frame.versionPanelShown) HideLowerPanel(window);
 }
-
-void SavePreferencesRamsbar(HWND window) { SavePreferences(window); }
 
 int ShowFilterDialog(HWND owner) {
   return DialogBoxParamA(frame.instance, MAKEINTRESOURCEA(IDD_FILTER), owner, FilterDlgProc, 0) == 1;
@@ -402,6 +367,8 @@ LRESULT CALLBACK ModuleListWindowProc(HWND window, UINT message, WPARAM wParam, 
     FreeRowRecord(reinterpret_cast<const DELETEITEMSTRUCT*>(lParam));
     return TRUE;
   }
-  if (message == WM_COMMAND && RamsbarCommand(window, LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_COMMAND && (HandleSharedCommand(window, LOWORD(wParam), kSharedCommands) ||
+                                RamsbarCommand(window, LOWORD(wParam), HIWORD(wParam))))
+    return 0;
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -58,6 +58,10 @@ const KeyPanelRow kKeyRows[] = {
     {"Optional Modules in Red", 5112},
 };
 
+const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOOLBAR,     CM_STATUS_BAR,
+                                           CM_SAVE_NOW,  CM_SAVE_ON_EXIT,  CM_HELP_CONTENTS, CM_HELP_SEARCH,
+                                           CM_HELP_ON_HELP, CM_ABOUT};
+
 const char kHelpFile[] = "VELBAR.HLP";
 
 // Commands that replace or reshape the list wait for Expand All.
@@ -164,9 +168,6 @@ bool VelbarCommand(HWND window, int id, int notification) {
     case CM_RUN_PARAMETERS:
       if (loaded) RunWithParameters(window);
       return true;
-    case CM_EXIT:
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      return true;
     case CM_VERSION_PANEL:
       if (loaded) ToggleSelectedVersionPanel(window);
       return true;
@@ -211,35 +212,6 @@ bool VelbarCommand(HWND window, int id, int notification) {
     case CM_THICK_LINES:
       FlipFramePreference("Thick");
       InvalidateRect(frame.mainList, nullptr, TRUE);
-      return true;
-    case CM_TOOL_TIPS:
-      FlipFramePreference("ToolTips");
-      return true;
-    case CM_TOOLBAR:
-      FlipFramePreference("Toolbar");
-      ShowFrameToolbar(FramePreferenceOn("Toolbar"));
-      return true;
-    case CM_STATUS_BAR:
-      FlipFramePreference("StatusBar");
-      ShowFrameStatusBar(FramePreferenceOn("StatusBar"));
-      return true;
-    case CM_SAVE_NOW:
-      SavePreferences(window);
-      return true;
-    case CM_SAVE_ON_EXIT:
-      FlipFramePreference("Settings");
-      return true;
-    case CM_HELP_CONTENTS:
-      FrameHelpContents();
-      return true;
-    case CM_HELP_SEARCH:
-      FrameHelpSearch();
-      return true;
-    case CM_HELP_ON_HELP:
-      FrameHelpOnHelp();
-      return true;
-    case CM_ABOUT:
-      FrameAbout(window);
       return true;
     case kMainListId:
       if (notification == LBN_DBLCLK) {
@@ -320,18 +292,13 @@ int UpdateToolbarButtons() {
 
 void UpdateMenuStates(HWND window, HMENU popup) {
   (void)window;
-  struct Check {
-    int id;
-    bool on;
-  } checks[] = {
+  CheckMenuItems(popup, {
       {CM_TOOLBAR, FramePreferenceOn("Toolbar")},   {CM_STATUS_BAR, FramePreferenceOn("StatusBar")},
       {CM_LOWER_CASE, FramePreferenceOn("Lower")},  {CM_THICK_LINES, FramePreferenceOn("Thick")},
       {CM_TOOL_TIPS, FramePreferenceOn("ToolTips")}, {CM_SAVE_ON_EXIT, FramePreferenceOn("Settings")},
       {CM_VIEW_MEMORY, FramePreferenceOn("ViewMem")}, {CM_OPTIONAL, FramePreferenceOn("Optional")},
       {CM_VERSION_PANEL, frame.versionPanelShown},    {CM_KEY_PANEL, frame.keyPanelShown},
-  };
-  for (const Check& c : checks)
-    CheckMenuItem(popup, static_cast<UINT>(c.id), MF_BYCOMMAND | (c.on ? MF_CHECKED : MF_UNCHECKED));
+  });
   const UINT state = MF_BYCOMMAND | (frame.fileLoaded ? MF_ENABLED : MF_GRAYED);
   for (int id : {CM_CREATE_REPORT, CM_PRINT_REPORT, CM_RUN, CM_RUN_PARAMETERS, CM_VERSION_PANEL, CM_KEY_PANEL,
                  CM_CHECK_MEMORY, CM_CHECK_FUNCTIONS, CM_EXPAND_ALL, CM_EXPAND_LEVEL, CM_COLLAPSE_ALL})
@@ -368,6 +335,8 @@ int WriteVersionReport(HWND window, const char* fileArgument, const char* report
 LRESULT CALLBACK DependencyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   if (HandleFrameMessage(window, message, wParam, lParam, &result)) return result;
-  if (message == WM_COMMAND && VelbarCommand(window, LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_COMMAND && (HandleSharedCommand(window, LOWORD(wParam), kSharedCommands) ||
+                                VelbarCommand(window, LOWORD(wParam), HIWORD(wParam))))
+    return 0;
   return DefWindowProcA(window, message, wParam, lParam);
 }

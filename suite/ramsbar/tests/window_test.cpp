@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_window_test.h"
 #include "ramsbar.h"
 #include "ramsbar_ids.h"
 #include "velcore.h"
@@ -19,33 +20,8 @@
 
 namespace {
 
-void Pump() {
-  MSG message;
-  for (int round = 0; round < 3; ++round) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(10);
-  }
-}
-
-int ListCount(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
-
 std::string Caption(int count) {
   return " " + std::to_string(count) + " Modules listed (with Usage Count and Full Path):";
-}
-
-// Help calls, instead of the help engine.
-struct HelpCall {
-  std::string file;
-  UINT command;
-  ULONG_PTR data;
-};
-std::vector<HelpCall> helpCalls;
-BOOL WINAPI RecordHelp(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
-  helpCalls.push_back({file ? file : "", command, data});
-  return TRUE;
 }
 
 // A process walk that cannot start.
@@ -177,34 +153,8 @@ TEST_F(RamsbarWindow, AProcessWalkThatCannotStart) {
   EXPECT_EQ(boxes.texts[2], "Error finding information about modules in memory.");
 }
 
-// Draws one row of the main list into a bitmap and counts the pixels of a
-// colour.
 int CountPixels(int row, COLORREF colour, int width = 600, UINT state = 0) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, 20);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  SelectObject(dc, frame.boldFont);
-  DRAWITEMSTRUCT item = {};
-  item.CtlType = ODT_LISTBOX;
-  item.CtlID = kMainListId;
-  item.itemID = static_cast<UINT>(row);
-  item.itemAction = ODA_DRAWENTIRE;
-  item.itemState = state;
-  item.hwndItem = frame.mainList;
-  item.hDC = dc;
-  SetRect(&item.rcItem, 0, 0, width, 20);
-  item.itemData = static_cast<ULONG_PTR>(SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-  DrawModuleItem(&item);
-  int count = 0;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < width; ++x)
-      if (GetPixel(dc, x, y) == colour) ++count;
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return count;
+  return CountRowPixels(DrawModuleItem, row, colour, width, state);
 }
 
 TEST_F(RamsbarWindow, RowDrawing) {

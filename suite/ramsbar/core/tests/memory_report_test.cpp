@@ -1,36 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "fake_report_facts.h"
 #include "memory_report.h"
 
 namespace {
 
 using namespace ramsbar;
 
-class FakeFacts : public velcore::ReportFacts {
- public:
-  bool DateTimeSize(const std::string& path, std::string* date, std::string* time,
-                    uint32_t* size) override {
-    auto it = sizes.find(path);
-    if (it == sizes.end()) return false;
-    *date = "03/05/96";
-    *time = "10:07";
-    *size = it->second;
-    return true;
-  }
-  bool Version(const std::string& path, const char* key, std::string* value) override {
-    auto it = versions.find(path + "|" + key);
-    if (it == versions.end()) return false;
-    *value = it->second;
-    return true;
-  }
-  std::map<std::string, uint32_t> sizes;
-  std::map<std::string, std::string> versions;
-};
-
 TEST(MemoryReport, HeaderModulesLeftOutAndCount) {
-  FakeFacts facts;
+  FakeReportFacts facts;
   facts.sizes["C:\\WINDOWS\\SYSTEM\\KERNEL32.DLL"] = 4294967295u;
   facts.sizes["C:\\APP\\VERYLONGMODULENAME.DLL"] = 7;
   facts.sizes["C:\\APP\\MAIN.EXE"] = 123456;
@@ -65,7 +43,7 @@ TEST(MemoryReport, HeaderModulesLeftOutAndCount) {
 }
 
 TEST(MemoryReport, EmptyList) {
-  FakeFacts facts;
+  FakeReportFacts facts;
   std::vector<std::string> lines = MemoryReportLines({}, facts);
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[8], " 0 modules listed.");
