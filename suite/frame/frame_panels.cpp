@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "suite_frame.h"
+#include "text_copy.h"
 #include "velcore.h"
 
 std::string ListRowText(HWND list, int row) {
@@ -75,7 +76,7 @@ int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* n
     std::strcpy(path, "*.rpt");
     if (!VrmSaveFileDlg(window, path, VRM_SAVE_REPORT)) return 0;
   } else {
-    std::snprintf(path, sizeof path, "%s", reportPath);
+    CopyText(path, sizeof path, reportPath);
   }
   FILE* file = std::fopen(path, "w");
   if (!file) return 0;

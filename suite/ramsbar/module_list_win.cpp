@@ -12,6 +12,7 @@
 
 #include "memory_report.h"
 #include "ramsbar.h"
+#include "text_copy.h"
 #include "velcore.h"
 
 int moduleRecordCount;
@@ -96,8 +97,8 @@ int AddProcessModules(HWND list, DWORD processId) {
     }
     record->entry = module;
     record->kind = VrmFindFileType(module.szExePath);
-    std::snprintf(record->entry.szModule, sizeof record->entry.szModule, "%s",
-                  ramsbar::NameWithoutExtension(module.szModule).c_str());
+    CopyText(record->entry.szModule, sizeof record->entry.szModule,
+             ramsbar::NameWithoutExtension(module.szModule).c_str());
     LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(module.szModule));
     if (at < 0) {  // the list is full
       delete record;
