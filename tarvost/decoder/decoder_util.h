@@ -149,8 +149,16 @@ inline OperandDecoder Use16Decoder(const kesdrunState& app, Operands kind) {
 
 // Decodes the operands after `index` (the last opcode byte) and writes
 // "mnemonic op1, op2" in `order`; returns the decoder's result + 1.
-int32_t WriteModRm(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
-                   Order order);
+inline int32_t WriteModRm(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
+                          Order order) {
+  int32_t result = decoder(app, index);
+  if (order == Order::RmFirst) {
+    WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
+  } else {
+    WriteOperands(app, mnemonic, app.regOperandText, app.rmOperandText);
+  }
+  return result + 1;
+}
 
 // --- Memory forms with 16-bit addressing (mod 00, 01, 10): writes
 // `sizeWord` (with its blank, may be empty), the segment text and the

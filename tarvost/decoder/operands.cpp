@@ -18,29 +18,28 @@ void JoinMnemonic(kesdrunState& app, const char* mnemonic) {
 }
 
 void WriteOperands(kesdrunState& app, const char* mnemonic, const char* op1, const char* op2) {
-  char* p = Put(app.instructionText, op1);
+  // The same text as formatting the operands into instructionText and
+  // joining them, built in one pass.
+  char* operands = Put(app.mnemonicScratch, mnemonic);
+  char* p = PutLimited(operands, op1, kOperandLimit);
   if (op2) {
-    p = Put(p, ", ");
-    Put(p, op2);
+    p = PutLimited(p, ", ", kOperandLimit - static_cast<size_t>(p - operands));
+    p = PutLimited(p, op2, kOperandLimit - static_cast<size_t>(p - operands));
   }
-  JoinMnemonic(app, mnemonic);
-}
-
-int32_t WriteModRm(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
-                   Order order) {
-  int32_t result = decoder(app, index);
-  if (order == Order::RmFirst) {
-    WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
-  } else {
-    WriteOperands(app, mnemonic, app.regOperandText, app.rmOperandText);
-  }
-  return result + 1;
+  std::memcpy(app.instructionText, app.mnemonicScratch, static_cast<size_t>(p - app.mnemonicScratch) + 1);
 }
 
 namespace {
 
 // Bracketed 16-bit forms by r/m; r/m 110 of mod 00 is the bare address.
-const char* const kBase16[8] = {"[bx+si", "[bx+di", "[bp+si", "[bp+di", "[si", "[di", "[bp", "[bx"};
+// Each is copied as one 8-byte block (the operand texts have room to spare)
+// and the text then ends at its length.
+struct Base16 {
+  char text[8];
+  int length;
+};
+const Base16 kBase16[8] = {{"[bx+si", 6}, {"[bx+di", 6}, {"[bp+si", 6}, {"[bp+di", 6},
+                           {"[si", 3},    {"[di", 3},    {"[bp", 3},    {"[bx", 3}};
 
 // "+hh" / "-hh" with the magnitude of a signed value in its width.
 inline char* PutSigned8(char* p, uint8_t v) {
@@ -115,7 +114,8 @@ char* PutMem16(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const c
     *dispBytes = 2;
     return Put(PutHex4(Put(p, "["), address), "]");
   }
-  p = Put(p, kBase16[rm]);
+  std::memcpy(p, kBase16[rm].text, sizeof kBase16[rm].text);
+  p += kBase16[rm].length;
   if (mod == 1) {
     p = PutSigned8(p, Byte(app, index, 2));
     *dispBytes = 1;
