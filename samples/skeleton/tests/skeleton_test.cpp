@@ -122,10 +122,7 @@ class SkeletonWindow : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    if (::IsWindow(window)) {
-      shell.documentFlags = 0;
-      ::DestroyWindow(window);
-    }
+    if (::IsWindow(window)) ::DestroyWindow(window);
     Pump();
     ::UnregisterClassA("Skeleton", shell.instance);
   }
@@ -522,6 +519,7 @@ TEST_F(SkeletonWindow, HelpTopicsAndAboutBox) {
   EXPECT_EQ(helpCalls[0].window, window);
   EXPECT_EQ(helpCalls[0].file, "Skeleton.hlp");
   EXPECT_EQ(helpCalls[0].command, static_cast<UINT>(HELP_FINDER));
+  EXPECT_EQ(helpCalls[0].data, 0u);
 
   std::vector<std::string> texts;
   RECT about{}, main{};
