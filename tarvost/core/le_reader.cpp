@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_view.h"
 #include "header_report.h"
 #include "image_io.h"
 #include "listing_store.h"

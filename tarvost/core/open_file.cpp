@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_view.h"
 #include "header_report.h"
 #include "image_io.h"
 #include "le_reader.h"
 #include "listing_store.h"
 #include "pe_reader.h"
+#include "text_copy.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_view.h"
 #include "demangle.h"
 #include "image_io.h"
 #include "resources.h"
+#include "text_copy.h"
 
 namespace {
 
@@ -327,9 +329,8 @@ int ReadPeExportTable(kesdrunState& app) {
   // the area; the position is worked out without wrapping, so an array
   // that starts outside the area is never read from inside it.
   auto element = [&](uint32_t arrayRva, uint32_t index, uint32_t width, uint32_t* value) {
-    uint64_t offset = uint64_t(at(arrayRva)) + uint64_t(index) * width;
-    if (offset + width > v.size) return false;
-    const uint8_t* p = v.data + offset;
+    const uint8_t* p = v.At(uint64_t(at(arrayRva)) + uint64_t(index) * width, width);
+    if (!p) return false;
     *value = width == 2 ? GetU16(p) : GetU32(p);
     return true;
   };
