@@ -1,17 +1,15 @@
 /* ramsbar's resource and command ids (shared by the resource script and the
- * code). */
+ * code); the ids the suite frame loads come from its header. */
 #ifndef RAMSBAR_IDS_H
 #define RAMSBAR_IDS_H
+
+#include "suite_frame_ids.h"
 
 #define IDS_CLASS_NAME 4
 #define IDS_TITLE 5
 #define IDS_IDLE 291
 
-#define IDI_RAMSBAR 100
-#define IDA_RAMSBAR 120
-#define IDB_PATTERN 150
 #define IDB_TOOLBAR 151
-#define IDM_RAMSBAR 200
 #define IDM_LIST_CONTEXT 290
 
 /* Filter dialog. */

@@ -313,7 +313,7 @@ TEST_F(RamsbarWindow, MemoryStatusDialog) {
 }
 
 TEST_F(RamsbarWindow, KeysMenusAndTips) {
-  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_RAMSBAR));
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
   ASSERT_NE(table, nullptr);
   ACCEL entries[32] = {};
   int count = CopyAcceleratorTableA(table, entries, 32);
