@@ -21,6 +21,10 @@ class Notes : public PassTest {
   // The flags of the lines of ItemBlock(address).
   std::vector<uint32_t> BlockFlags(uint32_t address) {
     int end = LineOf(address);
+    if (end < 0) {
+      ADD_FAILURE() << "no item at " << Hex8(address);
+      return {};
+    }
     std::vector<uint32_t> flags;
     for (int i = end - static_cast<int>(ItemBlock(address).size()) + 1; i <= end; ++i) flags.push_back(Flags(i));
     return flags;
