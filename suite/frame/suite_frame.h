@@ -220,11 +220,6 @@ int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* n
 // A report's file facts from velcore: dates, sizes and version values.
 velcore::ReportFacts& VelcoreReportFacts();
 
-// The commands every program has, each under the program's own id.
-struct SharedCommandIds {
-  int exit, toolTips, toolbar, statusBar, saveNow, saveOnExit;
-  int helpContents, helpSearch, helpOnHelp, about;
-};
 // Sets the check mark of each command in a popup menu.
 struct MenuCheck {
   int id;
@@ -232,6 +227,11 @@ struct MenuCheck {
 };
 void CheckMenuItems(HMENU popup, std::initializer_list<MenuCheck> checks);
 
+// The commands every program has, each under the program's own id.
+struct SharedCommandIds {
+  int exit, toolTips, toolbar, statusBar, saveNow, saveOnExit;
+  int helpContents, helpSearch, helpOnHelp, about;
+};
 // Runs one of them: Exit, the tool-tip, tool-bar, status-bar and
 // save-on-exit toggles, Save Settings Now, the help commands and the about
 // box. False when id is none of them.

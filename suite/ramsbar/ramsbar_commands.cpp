@@ -107,13 +107,16 @@ void LoadModule(HWND window) {
 // (every program sits at the same address), and a usage count can read far
 // higher than this process's own count.
 void ReleaseModule(const MODULEENTRY32& module) {
-  const std::string wanted = velcore::SplitPath(module.szExePath).name + velcore::SplitPath(module.szExePath).ext;
+  auto FileName = [](const char* path) {
+    velcore::PathParts parts = velcore::SplitPath(path);
+    return parts.name + parts.ext;
+  };
+  const std::string wanted = FileName(module.szExePath);
   for (DWORD i = 0; i < module.GlblcntUsage; ++i) {
     char loaded[MAX_PATH];
     DWORD length = GetModuleFileNameA(module.hModule, loaded, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
-    velcore::PathParts parts = velcore::SplitPath(loaded);
-    if (!velcore::EqualNoCase((parts.name + parts.ext).c_str(), wanted.c_str())) return;
+    if (!velcore::EqualNoCase(FileName(loaded).c_str(), wanted.c_str())) return;
     if (!FreeLibrary(module.hModule)) return;
   }
 }
@@ -137,6 +140,7 @@ void StartOnSelected(HWND window, int productId) {
     VrmInfo(6003);
     return;
   }
+  // The locate dialog may let a refresh free the record.
   std::string path = record->entry.szExePath;
   StartSuiteProgram(window, productId, path.c_str());
 }
@@ -199,7 +203,8 @@ INT_PTR CALLBACK MemoryStatusDlgProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_INITDIALOG:
       FillMemoryStatus(dialog);
       VrmCenterWindow(dialog);
-      return TRUE;
+      SetFocus(GetDlgItem(dialog, IDOK));  // not into the first field
+      return FALSE;
     case WM_CLOSE:  // the close box: Cancel's id is Refresh here
       EndDialog(dialog, 1);
       return TRUE;
