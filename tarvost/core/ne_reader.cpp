@@ -131,17 +131,13 @@ uint64_t NeSegmentFileOffset(const kesdrunState& app, uint32_t index) {
   return NeSectorOffset(app.neSegmentTable[index].sector, app.neAlignShift);
 }
 
-bool ReadNeHeader(kesdrunState& app) {
+ReadResult ReadNeHeader(kesdrunState& app) {
   if (ReadInputFilled(app, HeaderPosition(app), app.neHeader, kNeHeaderSize) == 0) {
-    app.host->ShowMessage("NE File Cannot Be Read", "Tarvost Message", kMbOk);
-    return false;
+    return ReadFailed("NE File Cannot Be Read", "Tarvost Message");
   }
   app.isNeFile = 1;
   NeTables tables(app);
-  if (!tables.ok()) {
-    app.host->ShowMessage("Could Not Allocate Memory", "Notice", kMbOk);
-    return false;
-  }
+  if (!tables.ok()) return ReadFailed("Could Not Allocate Memory", "Notice");
   ReadModuleReferences(app, tables.view);
 
   uint16_t segments = HeaderU16(app, kNeSegmentCount);
@@ -150,16 +146,12 @@ bool ReadNeHeader(kesdrunState& app) {
     app.neHeader[kNeSegmentCount] = static_cast<uint8_t>(segments);
     app.neHeader[kNeSegmentCount + 1] = static_cast<uint8_t>(segments >> 8);
   }
-  if (segments == 0) {
-    app.host->Beep();
-    app.host->ShowMessage("This 16 Bit Windows NE File has zero Segments", "Tarvost Message", kMbOk);
-    return false;
-  }
+  if (segments == 0) return ReadFailed("This 16 Bit Windows NE File has zero Segments", "Tarvost Message", true);
   app.neSegmentCount = segments;
   app.neAlignShift = HeaderU16(app, kNeAlignShift);
   ReadSegmentTable(app, tables.view);
   ReadEntryTable(app, tables.view);
-  return true;
+  return ReadResult();
 }
 
 void SizeNeFile(kesdrunState& app) {

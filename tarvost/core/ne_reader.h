@@ -20,16 +20,17 @@
 
 #include "app_state.h"
 #include "ne_header.h"
+#include "read_result.h"
 
 uint32_t NeSegmentByteLength(const NeSegmentEntry& segment);
 // Of the segment with this index (0-based) in neSegmentTable.
 uint64_t NeSegmentFileOffset(const kesdrunState& app, uint32_t index);
 
 // Header step. Reads the NE header, the module references and names, the
-// segment table and the entry table; sets isNeFile. False after its
-// message when the header cannot be read or the file has no segments (the
-// open fails).
-bool ReadNeHeader(kesdrunState& app);
+// segment table and the entry table; sets isNeFile. Fails, with the
+// message to show, when the header cannot be read or the file has no
+// segments.
+ReadResult ReadNeHeader(kesdrunState& app);
 
 // Sizing: the section records of the segments, the code range
 // (codeFileOffset, codeLength, codeReadLength) and the entry point; clears

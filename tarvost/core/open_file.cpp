@@ -46,6 +46,7 @@ bool Reallocate(kesdrunState& app, T*& block, size_t bytes) {
 // Shows the message of a reader that failed, if it has one; true when the
 // reader read.
 bool Accepted(kesdrunState& app, const ReadResult& result) {
+  if (!result.ok && result.beep) app.host->Beep();
   if (!result.ok && result.text) app.host->ShowMessage(result.text, result.caption, kMbOk);
   return result.ok;
 }
@@ -261,7 +262,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
     if (!ReadPeHeader(app)) return 0;
   } else if (format == Format::Ne) {
     // 4 and 5 for NE files: header and tables, sizing.
-    if (!ReadNeHeader(app)) return 0;
+    if (!Accepted(app, ReadNeHeader(app))) return 0;
     SizeNeFile(app);
   } else if (format == Format::Le) {
     // 4, 5 and 6 for LE files: header, sizing, flat image.
