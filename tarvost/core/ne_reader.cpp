@@ -207,7 +207,8 @@ void SizeNeFile(kesdrunState& app) {
   if (body > available) body = available;
   app.codeFileOffset = Clamp32(start);
   app.codeReadLength = Clamp32(body + kCodeReadSlack);
-  app.codeLength = Clamp32(codeBytes < fileSize ? codeBytes : fileSize);
+  // The code segments all lie in the code read (damaged ones are cut to it).
+  app.codeLength = Clamp32(codeBytes < app.codeReadLength ? codeBytes : app.codeReadLength);
 }
 
 void SelectNeDataObject(kesdrunState& app) {

@@ -12,29 +12,6 @@ namespace {
 
 using NeReader = LoaderTest;
 
-// A program: CODE, DATA and CODE segments, two module references, a menu
-// and a dialog, named entries in both name tables and entries without a
-// name past them.
-NeDef SampleNeProgram() {
-  NeDef ne;
-  ne.entryPoint = 0x00010010;  // 1:0010
-  ne.autoDataSegment = 2;
-  ne.segments = {{kNeCodeSegment | kNeMovable, Bytes(0x40, 0x90)},
-                 {kNeDataSegment, Bytes(0x20, 'd')},
-                 {kNeCodeSegment, Bytes(0x30, 0xC3)}};
-  ne.modules = {"KERNEL", "USER"};
-  ne.moduleName = "SAMPLE";
-  ne.residentNames = {{"WINMAIN", 1}};
-  ne.description = "Sample program";
-  ne.nonResidentNames = {{"HELPER", 2}, {"@TApp@Run$qv", 4}};
-  ne.bundles = {{1, {{0x01, 0x0010}, {0x01, 0x0020}}},          // ordinals 1, 2
-                {0xFF, {{0x00, 0x0008, 3}, {0x03, 0x0004, 1}}},  // 3, 4
-                {3, {{0x00, 0x0000}, {0x01, 0x0012}, {0x00, 0x0024}}}};  // 5 to 7
-  ne.resources = {{0x8004, {{0x8001, "", NeMenuTemplate({{0x10, 0, "&File"}, {0x80, 100, "E&xit"}})}}},
-                  {0x8005, {{0x8010, "", NeDialog(false)}}}};
-  return ne;
-}
-
 TEST_F(NeReader, ProgramReport) {
   ASSERT_EQ(Open("sample.exe", BuildNe(SampleNeProgram())), 1);
   EXPECT_TRUE(host.messages.empty());
@@ -132,26 +109,6 @@ Program Entry Point = 0001:0010
   EXPECT_EQ(a.exportAddresses[7], 0x00030024u);
   EXPECT_EQ(a.exportAddresses[4], 0x00010004u);  // TApp::Run, movable
   EXPECT_EQ(a.maxExportOrdinal, 7u);
-}
-
-// A library with 30 module references, no program entry, an entry table
-// that starts with ordinals without an entry, a 64 KB code segment and its
-// non-resident names behind it, past 64 KB into the file.
-NeDef SampleNeLibrary() {
-  NeDef ne;
-  ne.flags = 0x8001;
-  ne.alignShift = 9;
-  ne.segments = {{kNeCodeSegment | kNeMovable, Bytes(0x10000, 0x90)}, {kNeDataSegment | kNeMovable, Bytes(0x10, 0)}};
-  for (int i = 1; i <= 30; ++i) ne.modules.push_back("MOD" + std::to_string(i));
-  ne.moduleName = "LIBRARY";
-  ne.residentNames = {{"FIRST", 6}};
-  ne.description = "A library";
-  ne.nonResidentNames = {{"MOVED", 9}, {"FAR", 8}};
-  ne.nonResidentLast = true;
-  ne.bundles = {{0, {}, 5},                                            // ordinals 1 to 5
-                {1, {{0x01, 0x0100}, {0x00, 0x0200}}},                 // 6, 7
-                {0xFF, {{0x01, 0x0002, 2}, {0x01, 0xFFF0, 1}}}};        // 8, 9
-  return ne;
 }
 
 TEST_F(NeReader, LibraryReport) {
