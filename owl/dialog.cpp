@@ -22,6 +22,13 @@ int TDialog::Execute() {
   return result;
 }
 
+bool TDialog::Create() {
+  if (Handle) return true;
+  HINSTANCE module = module_ ? module_ : TApplication::hInstance;
+  return ::CreateDialogParamA(module, MAKEINTRESOURCEA(resourceId_), Parent ? Parent->Handle : nullptr,
+                              DialogProc, reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
 INT_PTR CALLBACK TDialog::DialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
   if (msg != WM_INITDIALOG) return FALSE;
   auto* self = reinterpret_cast<TDialog*>(lParam);

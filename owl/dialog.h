@@ -15,6 +15,8 @@ class TDialog : public TWindow {
   TDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr);
   // Shows the dialog modally; returns IDOK, IDCANCEL or what ended it.
   virtual int Execute();
+  // Creates the dialog modeless; the object's destructor destroys it.
+  bool Create() override;
   void SetTransferBuffer(void* buffer) { transferBuffer_ = buffer; }
   void* GetTransferBuffer() const { return transferBuffer_; }
   // Moves the controls' data to or from the transfer buffer.

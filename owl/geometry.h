@@ -1,4 +1,4 @@
-// Points and rectangles with the helpers windows and painting use.
+// Points, sizes and rectangles with the helpers windows and painting use.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +7,13 @@ struct TPoint : POINT {
   TPoint(int px = 0, int py = 0) {
     x = px;
     y = py;
+  }
+};
+
+struct TSize : SIZE {
+  TSize(int w = 0, int h = 0) {
+    cx = w;
+    cy = h;
   }
 };
 

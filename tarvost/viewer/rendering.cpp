@@ -196,10 +196,10 @@ uint32_t CalcPrintLinesPerPage(kesdrunApp& app) {
   if (!app.printer || app.printer->GetSetup().Error != 0 || !app.frame || !app.frame->Handle) {
     return LinesOfDefaultPage(app);
   }
-  TPrintSetup& setup = app.printer->GetSetup();
+  TPrintDialog::TData& setup = app.printer->GetSetup();
   HDC printerDc = app.printer->CreateDC();
   if (!printerDc) return LinesOfDefaultPage(app);
-  app.printOrientation = setup.DevMode ? setup.DevMode->dmOrientation : DMORIENT_PORTRAIT;
+  app.printOrientation = setup.GetDevMode() ? setup.GetDevMode()->dmOrientation : DMORIENT_PORTRAIT;
 
   HDC screen = ::GetDC(nullptr);
   int screenX = ::GetDeviceCaps(screen, LOGPIXELSX), screenY = ::GetDeviceCaps(screen, LOGPIXELSY);

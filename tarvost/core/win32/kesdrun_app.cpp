@@ -41,6 +41,24 @@ void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
   lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
 }
 
+void LogFontToFontSettings(const LOGFONTA& lf, FontSettings& f) {
+  f.height = lf.lfHeight;
+  f.width = lf.lfWidth;
+  f.escapement = lf.lfEscapement;
+  f.orientation = lf.lfOrientation;
+  f.weight = lf.lfWeight;
+  f.italic = lf.lfItalic;
+  f.underline = lf.lfUnderline;
+  f.strikeOut = lf.lfStrikeOut;
+  f.charSet = lf.lfCharSet;
+  f.outPrecision = lf.lfOutPrecision;
+  f.clipPrecision = lf.lfClipPrecision;
+  f.quality = lf.lfQuality;
+  f.pitchAndFamily = lf.lfPitchAndFamily;
+  std::memcpy(f.faceName, lf.lfFaceName, sizeof f.faceName);
+  f.faceName[sizeof f.faceName - 1] = '\0';
+}
+
 // The bases run first: the application base with the name "TARVOST", then
 // the portable state, which reads the settings file.
 kesdrunApp::kesdrunApp()

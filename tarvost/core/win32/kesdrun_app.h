@@ -54,8 +54,31 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
   // analysis here.
   std::function<int(kesdrunApp&)> openAndAnalyse;
 
+  // --- Printing and preview (print_commands.cpp)
+  void CmFilePrint();
+  void CmFilePrintSetup();
+  void CmFilePrintPreview();
+  // Enabler of Print, Print Setup and Print Preview: creates the printer
+  // when there is none; re-centres the start-up picture after a resize.
+  void CeFilePrint(TCommandEnabler& ce);
+
+  // --- Fonts, help, memory statistics, about box (font_help_commands.cpp)
+  void CeSelectFont(TCommandEnabler& ce);
+  void CmSelectFont();
+  void CmSaveDefaultFont();
+  void CmHelpContents();
+  void CmHelpUsing();
+  void CmContextHelp();
+  void CmMemoryStatistics();
+  void CmHelpAbout();
+  // The listing takes the font of defaultLogFont: metrics, row height,
+  // scroll unit, printed pages; then it is repainted.
+  void ApplyListingFont();
+  // Context-help mode with its cursor, shown at once.
+  void EnterContextHelp();
+
   Win32Host& host32() { return win32Host; }
-  // Asks the help engine and remembers that it was used.
+  // Asks the help engine; a call that succeeded marks help as used.
   bool CallHelp(UINT command, ULONG_PTR data);
 
   // --- Help state
@@ -93,6 +116,9 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
   int32_t printOrientation = 0;
   uint32_t printerPageWidth = 0;
   uint32_t printerPageHeight = 0;
+  // The listing window's client size the print enabler saw last.
+  int32_t trackedClientWidth = -1;
+  int32_t trackedClientHeight = -1;
   PassWindow* passWindow = nullptr;
 
   // Modeless windows (lists, hex displays, find dialog) register here; a
@@ -111,5 +137,6 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
 // for files of no known format.
 int AnalyseExaminedFile(kesdrunApp& app);
 
-// Copies the portable font settings into a LOGFONT.
+// Copies the portable font settings into a LOGFONT, and back.
 void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf);
+void LogFontToFontSettings(const LOGFONTA& lf, FontSettings& f);

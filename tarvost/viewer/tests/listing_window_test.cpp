@@ -1,6 +1,7 @@
 // The listing window: keys, scroll bars, mouse, painting, colours, height
 // snapping, context help, and the printed-page arithmetic.
 #include <windows.h>
+#include <cderr.h>
 
 #include <cstring>
 #include <set>
@@ -333,6 +334,7 @@ TEST_F(ListingTest, ThePageReadNeverPassesTheBuffer) {
 TEST_F(ListingTest, PrintedPagesHoldAtLeastOneLineWithoutAPrinter) {
   // Without a printer the page is a letter sheet at the screen's resolution.
   Start();
+  app->printer->GetSetup().Error = PDERR_NODEFAULTPRN;
   OpenWithListing("prog.exe", 300);
   HDC screen = ::GetDC(nullptr);
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
