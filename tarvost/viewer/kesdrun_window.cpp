@@ -36,14 +36,15 @@ void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
 namespace {
 
 // The page fields refreshed by every paint: the pages on the screen, as the
-// print dialog and the preview offer them.
-void RefreshPageFields(kesdrunApp& app) {
+// print dialog and the preview offer them. While a page prints, the
+// printer's data holds the job's pages and stays as it is.
+void RefreshPageFields(kesdrunApp& app, bool printerData) {
   ListingPagesShown pages = PagesOnScreen(app);
   app.printFromPage = pages.first;
   app.printToPage = pages.second;
   app.printMinPage = 1;
   app.printMaxPage = pages.count;
-  if (app.printer) {
+  if (printerData && app.printer) {
     TPrintDialog::TData& data = app.printer->GetSetup();
     data.FromPage = static_cast<int>(app.printFromPage);
     data.ToPage = static_cast<int>(app.printToPage);
@@ -142,7 +143,7 @@ void kesdrunWindow::PaintListing(const TRect& area) {
   ::BitBlt(dc, static_cast<int>(-x), 0, client.Width() + static_cast<int>(x), client.Height(),
            app.memoryDc, 0, 0, SRCCOPY);
 
-  RefreshPageFields(app);
+  RefreshPageFields(app, true);
   char text[400];
   FormatListingStatus(app, app.barLineText, SegmentSectors{}, text, sizeof text);
   if (app.statusBar) app.statusBar->SetText(text);
@@ -161,5 +162,5 @@ void kesdrunWindow::PaintPrintedPage(TDC& dc) {
     PrintListingPage(app, app.workFile.get(), sink, static_cast<uint32_t>(page));
   }
   if (oldFont) dc.SelectObject(oldFont);
-  RefreshPageFields(app);
+  RefreshPageFields(app, false);
 }

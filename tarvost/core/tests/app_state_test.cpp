@@ -74,7 +74,8 @@ TEST(AppState, SettingsAreReadWithTheirWidths) {
 TEST(AppState, SavedFontSettingsAreReadBackAtTheNextStart) {
   MemoryHost host;
   {
-    kesdrunState app(host);
+    auto holder = std::make_unique<kesdrunState>(host);
+    kesdrunState& app = *holder;
     FontSettings& f = app.defaultLogFont;
     f.height = -16;
     f.width = 7;
@@ -98,7 +99,8 @@ TEST(AppState, SavedFontSettingsAreReadBackAtTheNextStart) {
   EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F1"), "16");
   EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F14"), "65");
   EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F15"), "Liberation Mono");
-  kesdrunState next(host);
+  auto nextHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& next = *nextHolder;
   const FontSettings& f = next.defaultLogFont;
   EXPECT_EQ(f.height, -16);
   EXPECT_EQ(f.width, 7);
