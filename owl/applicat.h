@@ -50,7 +50,8 @@ class TApplication : public TEventHandler {
   int BeginModal(TWindow* owner);
   // Ends the innermost BeginModal with `result`.
   void EndModal(int result);
-  bool InModal() const { return modal_ != nullptr; }
+  // A BeginModal loop runs and has not been ended.
+  bool InModal() const { return modal_ && !modal_->ended; }
 
   static TApplication* Current() { return current_; }
   static HINSTANCE hInstance;

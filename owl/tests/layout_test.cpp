@@ -13,9 +13,8 @@
 #include "gadgetwi.h"
 #include "layoutwi.h"
 
-// Rectangles compare and print in the expectations (found by argument
-// lookup, so in the global namespace as TRect is).
-inline bool operator==(const TRect& a, const TRect& b) { return ::EqualRect(&a, &b) != FALSE; }
+// Rectangles print in the expectations (found by argument lookup, so in
+// the global namespace as TRect is).
 inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
   return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
