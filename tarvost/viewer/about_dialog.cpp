@@ -11,6 +11,12 @@ ProjectRCVersion::ProjectRCVersion(HMODULE module) {
   char path[256] = "";
   if (!::GetModuleFileNameA(module, path, sizeof path)) return;
   path[sizeof path - 1] = '\0';
+  Read(path);
+}
+
+ProjectRCVersion::ProjectRCVersion(const char* path) { Read(path); }
+
+void ProjectRCVersion::Read(const char* path) {
   DWORD handle = 0;
   const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
   if (size == 0) return;

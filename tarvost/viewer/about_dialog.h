@@ -12,6 +12,8 @@
 class ProjectRCVersion {
  public:
   explicit ProjectRCVersion(HMODULE module);
+  // The same for a file (its path in the ANSI character set, as it is).
+  explicit ProjectRCVersion(const char* path);
   ~ProjectRCVersion();
   ProjectRCVersion(const ProjectRCVersion&) = delete;
   ProjectRCVersion& operator=(const ProjectRCVersion&) = delete;
@@ -23,6 +25,7 @@ class ProjectRCVersion {
   bool GetSpecialBuild(const char*& text);
 
  private:
+  void Read(const char* path);
   bool GetString(const char* key, const char*& text);
   uint8_t* block_ = nullptr;        // the version information, or nullptr
   uint32_t* translation_ = nullptr;  // its first language and code page

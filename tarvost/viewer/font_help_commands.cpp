@@ -5,7 +5,6 @@
 #include "kesdrun_app.h"
 #include "kesdrun_window.h"
 #include "print_layout.h"
-#include "printer.h"
 #include "rendering.h"
 #include "scroller.h"
 #include "sdi_dec_frame.h"
@@ -15,19 +14,15 @@
 void kesdrunApp::CeSelectFont(TCommandEnabler& ce) { ce.Enable(listingLoaded != 0); }
 
 void kesdrunApp::CmSelectFont() {
-  // The dialog offers the fonts of the screen and, when it can be opened,
-  // of the printer.
-  HDC printerDc = printer ? printer->CreateDC() : nullptr;
+  // The dialog offers the screen's fonts (the printer takes them as they
+  // are): it is given no printer context, so the printer-fonts flag of the
+  // settings is left out for it.
   chooseFontData.hwndOwner = frame ? frame->Handle : nullptr;
-  chooseFontData.hDC = printerDc;
+  chooseFontData.hDC = nullptr;
   chooseFontData.lpLogFont = &logFont;
   chooseFontData.lpszStyle = fontStyleName;
-  chooseFontData.Flags = fontDialogFlags;
-  if (!printerDc) chooseFontData.Flags &= ~static_cast<DWORD>(CF_PRINTERFONTS);
-  const bool chosen = ::ChooseFontA(&chooseFontData) != FALSE;
-  chooseFontData.hDC = nullptr;
-  if (printerDc) ::DeleteDC(printerDc);
-  if (!chosen) return;
+  chooseFontData.Flags = fontDialogFlags & ~static_cast<DWORD>(CF_PRINTERFONTS);
+  if (!::ChooseFontA(&chooseFontData)) return;
   fontType = chooseFontData.nFontType;
   LogFontToFontSettings(logFont, defaultLogFont);
   ApplyListingFont();
