@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "text_copy.h"
 #include "velcore.h"
 
 SuiteFrameState frame;
@@ -22,14 +23,6 @@ namespace {
 const SuiteFrameParams& Params() { return *frame.params; }
 
 bool PanelShown() { return frame.versionPanelShown || frame.keyPanelShown; }
-
-void CopyText(char* out, size_t size, const char* text) {
-  if (size == 0) return;
-  size_t n = std::strlen(text);
-  if (n >= size) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 HWND CreateList(HWND parent, int id, DWORD style) {
   return CreateWindowExA(0, "LISTBOX", "", style, 0, 0, 0, 0, parent,

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byte_view.h"
+
 uint32_t ReadInputAt(kesdrunState& app, uint64_t offset, void* out, uint32_t len) {
   if (!app.inputFile || len == 0) return 0;
   uint64_t size = app.inputFileSize ? app.inputFileSize : app.inputFile->Size();
@@ -30,24 +32,4 @@ bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value) {
   if (ReadInputAt(app, offset, b, 4) != 4) return false;
   *value = GetU32(b);
   return true;
-}
-
-bool CopyViewString(const ByteView& view, uint32_t offset, char* out, size_t max) {
-  out[0] = '\0';
-  if (offset >= view.size) return false;
-  size_t n = 0;
-  while (n < max && offset + n < view.size && view.data[offset + n]) {
-    out[n] = static_cast<char>(view.data[offset + n]);
-    ++n;
-  }
-  out[n] = '\0';
-  return true;
-}
-
-void CopyText(char* out, size_t size, const char* src) {
-  if (size == 0) return;
-  size_t n = std::strlen(src);
-  if (n >= size) n = size - 1;
-  std::memcpy(out, src, n);
-  out[n] = '\0';
 }

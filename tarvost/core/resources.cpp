@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_view.h"
 #include "image_io.h"
+#include "text_copy.h"
 
 namespace {
 

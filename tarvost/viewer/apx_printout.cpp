@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "kesdrun_app.h"
+#include "applicat.h"
 #include "print_layout.h"
 #include "view_model.h"
+#include "viewer_state.h"
 #include "window.h"
 
 namespace {
-kesdrunApp& AppOf(TWindow* window) { return *static_cast<kesdrunApp*>(window->GetApplication()); }
+// The application object holds the viewer's state.
+ViewerState& AppOf(TWindow* window) { return dynamic_cast<ViewerState&>(*window->GetApplication()); }
 }  // namespace
 
 APXPrintOut::APXPrintOut(TPrinter* printer, const char* title, TWindow* window, bool scale,
@@ -26,7 +28,7 @@ void APXPrintOut::GetDialogInfo(int& minPage, int& maxPage, int& selFromPage, in
   TPrintDialog::TData& data = printer_->GetSetup();
   savedFlags_ = data.Flags;
   SetPageRange(data.MaxPage, data.MinPage, data.ToPage, data.FromPage);
-  kesdrunApp& app = AppOf(window_);
+  ViewerState& app = AppOf(window_);
   app.printSelectionMode = 0;
 
   // What a "Selection" choice prints; whether it was chosen is known only
@@ -50,7 +52,7 @@ void APXPrintOut::GetDialogInfo(int& minPage, int& maxPage, int& selFromPage, in
 
 void APXPrintOut::BeginPrinting() {
   TPrintDialog::TData& data = printer_->GetSetup();
-  kesdrunApp& app = AppOf(window_);
+  ViewerState& app = AppOf(window_);
   PrintSelection selection;
   const bool hasSelection = SelectionWithin(selectionFirst_, selectionLast_, lineCount_, &selection);
   if (inPreview_) {
@@ -112,7 +114,7 @@ void APXPrintOut::FitWindowToPage(TRect& rect) {
   savedWindow_ = window_->GetWindowRect();
   rect = window_->GetClientRect();
   if (scale_) {
-    kesdrunApp& app = AppOf(window_);
+    ViewerState& app = AppOf(window_);
     int pageWidth = PageSize.cx, pageHeight = PageSize.cy;
     if (app.printOrientation == DMORIENT_LANDSCAPE && app.isWindows9x) std::swap(pageWidth, pageHeight);
     HDC screen = ::GetDC(nullptr);

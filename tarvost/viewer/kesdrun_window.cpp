@@ -1,6 +1,6 @@
 #include "kesdrun_window.h"
 
-#include "kesdrun_app.h"
+#include "applicat.h"
 #include "listing_status.h"
 #include "print_layout.h"
 #include "printer.h"
@@ -10,6 +10,7 @@
 #include "statusba.h"
 #include "tarvost_res.h"
 #include "view_model.h"
+#include "viewer_state.h"
 
 DEFINE_RESPONSE_TABLE1(kesdrunWindow, TWindow)
   EV_WM_GETMINMAXINFO,
@@ -21,10 +22,11 @@ kesdrunWindow::kesdrunWindow(TWindow* parent, const char* title, HINSTANCE)
   Attr.Style |= WS_CLIPCHILDREN;
 }
 
-kesdrunApp& kesdrunWindow::App() const { return *static_cast<kesdrunApp*>(GetApplication()); }
+// The application object holds the viewer's state.
+ViewerState& kesdrunWindow::View() const { return dynamic_cast<ViewerState&>(*GetApplication()); }
 
 void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
-  if (App().printingCount > 0) {
+  if (View().printingCount > 0) {
     // The window may take the size of a printed page.
     info.ptMaxSize = POINT{32000, 32000};
     info.ptMaxTrackSize = POINT{32000, 32000};
@@ -38,7 +40,7 @@ namespace {
 // The page fields refreshed by every paint: the pages on the screen, as the
 // print dialog and the preview offer them. While a page prints, the
 // printer's data holds the job's pages and stays as it is.
-void RefreshPageFields(kesdrunApp& app, bool printerData) {
+void RefreshPageFields(ViewerState& app, bool printerData) {
   ListingPagesShown pages = PagesOnScreen(app);
   app.printFromPage = pages.first;
   app.printToPage = pages.second;
@@ -69,7 +71,7 @@ class DcPageSink : public PageSink {
 }  // namespace
 
 void kesdrunWindow::Paint(TDC& dc, bool, TRect& rect) {
-  kesdrunApp& app = App();
+  ViewerState& app = View();
   // Printing is decided by the context: a screen paint while a job runs
   // (behind the "Printing" box, say) still paints the screen.
   if (dc.IsPrintTarget()) {
@@ -95,7 +97,7 @@ void kesdrunWindow::PaintStartupPicture(TDC& dc) {
 }
 
 void kesdrunWindow::PaintListing(const TRect& area) {
-  kesdrunApp& app = App();
+  ViewerState& app = View();
   TClientDC dc(Handle);
   app.inPaint = 1;
   HGDIOBJ oldFont = app.listingFont ? dc.SelectObject(app.listingFont) : nullptr;
@@ -151,7 +153,7 @@ void kesdrunWindow::PaintListing(const TRect& area) {
 }
 
 void kesdrunWindow::PaintPrintedPage(TDC& dc) {
-  kesdrunApp& app = App();
+  ViewerState& app = View();
   HGDIOBJ oldFont = app.listingFont ? dc.SelectObject(app.listingFont) : nullptr;
   TEXTMETRICA tm{};
   int lineHeight = dc.GetTextMetrics(tm) ? tm.tmHeight + tm.tmExternalLeading : 10;

@@ -8,7 +8,7 @@
 
 #include "window.h"
 
-class kesdrunApp;
+struct ViewerState;
 
 class kesdrunWindow : public TWindow {
  public:
@@ -19,7 +19,7 @@ class kesdrunWindow : public TWindow {
   void EvGetMinMaxInfo(MINMAXINFO& info);
 
  private:
-  kesdrunApp& App() const;
+  ViewerState& View() const;
   void PaintStartupPicture(TDC& dc);
   void PaintListing(const TRect& area);
   void PaintPrintedPage(TDC& dc);

@@ -37,11 +37,4 @@ class MemorySource : public ByteSource {
 // Receives each module or control name a reader finds, in file order.
 using NameSink = std::function<void(const char* name)>;
 
-// Little-endian fields of a byte buffer.
-inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Dword(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace velcore

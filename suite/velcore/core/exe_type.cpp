@@ -1,5 +1,6 @@
 #include "exe_type.h"
 
+#include "byte_view.h"
 #include "names.h"
 
 namespace velcore {
@@ -9,13 +10,13 @@ const char* const kResolverExtensions[kResolverExtensionCount] = {
 
 int ClassifyExecutable(ByteSource& file) {
   uint8_t dos[64];
-  if (file.ReadAt(0, dos, sizeof dos) < sizeof dos || Word(dos) != 0x5A4D) return kKindMissing;
-  uint32_t newHeader = Dword(dos + 60);
+  if (file.ReadAt(0, dos, sizeof dos) < sizeof dos || GetU16(dos) != 0x5A4D) return kKindMissing;
+  uint32_t newHeader = GetU32(dos + 60);
   // The offset is a signed file position: a negative one cannot be reached.
   if (newHeader & 0x80000000u) return kKindMissing;
   uint8_t sig[2];
   if (file.ReadAt(newHeader, sig, 2) < 2) return kKindMissing;
-  uint16_t word = Word(sig);
+  uint16_t word = GetU16(sig);
   if (word > 0x584C) return kKindNeExecutable;
   switch (word) {
     case 0x584C:

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "byte_view.h"
 #include "names.h"
 
 namespace velcore {
@@ -26,8 +26,8 @@ CompulsoryResult Compulsory(const ReaderResult& r) {
 
 CompulsoryResult ReadNeModuleTable(ByteSource& file, uint32_t newHeader, const uint8_t* ne,
                                    const NameSink& add) {
-  uint16_t moduleRefs = Word(ne + 0x28);
-  uint16_t importedNames = Word(ne + 0x2A);
+  uint16_t moduleRefs = GetU16(ne + 0x28);
+  uint16_t importedNames = GetU16(ne + 0x2A);
   // The entry count comes from the distance between the two tables, not from
   // the header's module count; a table that ends before it starts is empty.
   int tableSize = static_cast<int>(importedNames) - static_cast<int>(moduleRefs);
@@ -44,7 +44,7 @@ CompulsoryResult ReadNeModuleTable(ByteSource& file, uint32_t newHeader, const u
   }
   uint64_t namesStart = static_cast<uint64_t>(newHeader) + importedNames;
   for (size_t i = 0; i < entries; ++i) {
-    uint64_t at = namesStart + Word(table + 2 * i);
+    uint64_t at = namesStart + GetU16(table + 2 * i);
     uint8_t length;
     if (file.ReadAt(at, &length, 1) < 1) {
       std::free(table);
@@ -66,14 +66,14 @@ CompulsoryResult ReadCompulsoryModuleNames(ByteSource& file, const NameSink& add
   uint8_t dos[64];
   if (file.ReadAt(0, dos, sizeof dos) < sizeof dos)
     return Compulsory(Fail(0, kMsgNoExeHeader, true));
-  if (Word(dos) != 0x5A4D) return Compulsory(Fail(0, kMsgNoExeHeader, false));
-  uint32_t newHeader = Dword(dos + 60);
+  if (GetU16(dos) != 0x5A4D) return Compulsory(Fail(0, kMsgNoExeHeader, false));
+  uint32_t newHeader = GetU32(dos + 60);
   uint8_t sig[2];
   // A negative file position cannot be reached; neither can a word past the
   // end of the file.
   if ((newHeader & 0x80000000u) || file.ReadAt(newHeader, sig, 2) < 2)
     return Compulsory(Fail(0, kMsgNoWindowsHeader, false));
-  uint16_t word = Word(sig);
+  uint16_t word = GetU16(sig);
   if (word > 0x584C) return Compulsory(Fail(0, kMsgNoWindowsHeader, false));
   if (word == 0x584C) return Compulsory(Fail(-1, kMsgOs2Refused, false));
   if (word == 0x454C) return Compulsory(Fail(-1, kMsgLeRefused, false));
@@ -91,57 +91,50 @@ CompulsoryResult ReadCompulsoryModuleNames(ByteSource& file, const NameSink& add
 }
 
 ReaderResult ReadPeImportModules(const uint8_t* view, size_t size, const NameSink& add) {
-  if (size < 2 || Word(view) != 0x5A4D) return ReaderResult();
-  if (size < 64) return Fail(-1, kMsgBadImagePointer, true);
-  uint32_t pe = Dword(view + 60);
-  if (pe > size || size - pe < 248 || std::memcmp(view + pe, "PE\0\0", 4) != 0)
-    return Fail(-1, kMsgBadImagePointer, true);
+  const ByteView file{view, size};
+  uint16_t mz = 0;
+  if (!file.U16(0, &mz) || mz != 0x5A4D) return ReaderResult();
+  uint32_t pe = 0;
+  const uint8_t* header = file.U32(60, &pe) ? file.At(pe, 248) : nullptr;
+  if (!header || std::memcmp(header, "PE\0\0", 4) != 0) return Fail(-1, kMsgBadImagePointer, true);
   ReaderResult r;
   r.result = ListPeImportNames(view, size, pe, add);
   return r;
 }
 
 int ListPeImportNames(const uint8_t* view, size_t size, size_t peOffset, const NameSink& add) {
+  const ByteView file{view, size};
   const uint8_t* pe = view + peOffset;
-  uint16_t sections = Word(pe + 6);
-  uint16_t optionalSize = Word(pe + 0x14);
-  uint32_t importRva = Dword(pe + 0x80);
+  const uint16_t sections = GetU16(pe + 6);
+  const uint32_t importRva = GetU32(pe + 0x80);
+  const uint64_t table = peOffset + 24ull + GetU16(pe + 0x14);
 
-  uint64_t table = static_cast<uint64_t>(peOffset) + 24 + optionalSize;
-  bool found = false;
-  uint64_t va = 0, rawOffset = 0;
-  for (uint32_t i = 0; i < sections; ++i) {
-    uint64_t at = table + 40ull * i;
-    if (at + 40 > size) break;  // the table runs off the end of the file
-    uint32_t sva = Dword(view + at + 12);
-    uint32_t rawSize = Dword(view + at + 16);
-    if (sva <= importRva && importRva < static_cast<uint64_t>(sva) + rawSize) {
-      va = sva;
-      rawOffset = Dword(view + at + 20);
-      found = true;
-      break;
-    }
+  // The section whose file data holds the import directory.
+  const uint8_t* holder = nullptr;
+  for (uint32_t i = 0; i < sections && !holder; ++i) {
+    const uint8_t* s = file.At(table + 40ull * i, 40);
+    if (!s) break;  // the table runs off the end of the file
+    uint32_t sva = GetU32(s + 12);
+    if (sva <= importRva && importRva < static_cast<uint64_t>(sva) + GetU32(s + 16)) holder = s;
   }
-  if (!found) return 0;
+  if (!holder) return 0;
 
   // Addresses become view offsets through that one section.
-  auto offsetOf = [&](uint32_t rva) -> int64_t {
-    return static_cast<int64_t>(rva) - static_cast<int64_t>(va) + static_cast<int64_t>(rawOffset);
-  };
+  const int64_t delta = static_cast<int64_t>(GetU32(holder + 20)) - GetU32(holder + 12);
+  auto offsetOf = [delta](uint32_t rva) { return static_cast<int64_t>(rva) + delta; };
   int added = 0;
-  for (int64_t d = offsetOf(importRva); d >= 0 && static_cast<uint64_t>(d) + 20 <= size; d += 20) {
-    const uint8_t* descriptor = view + d;
-    uint32_t lookup = Dword(descriptor);
-    uint32_t stamp = Dword(descriptor + 4);
-    uint32_t nameRva = Dword(descriptor + 12);
+  for (int64_t d = offsetOf(importRva); d >= 0; d += 20) {
+    const uint8_t* descriptor = file.At(static_cast<uint64_t>(d), 20);
+    if (!descriptor) break;
+    uint32_t lookup = GetU32(descriptor);
+    uint32_t stamp = GetU32(descriptor + 4);
+    uint32_t nameRva = GetU32(descriptor + 12);
     if (lookup == 0 || (nameRva == 0 && stamp == 0)) break;
     int64_t nameAt = offsetOf(nameRva);
-    if (nameAt < 0 || static_cast<uint64_t>(nameAt) >= size) continue;  // name outside the file
-    size_t room = size - static_cast<size_t>(nameAt);
-    if (room > 259) room = 259;
-    const char* text = reinterpret_cast<const char*>(view + nameAt);
-    std::string name(text, strnlen(text, room));
-    add(BaseName(name.c_str()).c_str());
+    char name[260];
+    // A name outside the file is skipped.
+    if (nameAt < 0 || !CopyViewString(file, static_cast<uint64_t>(nameAt), name, sizeof name - 1)) continue;
+    add(BaseName(name).c_str());
     ++added;
   }
   return added;

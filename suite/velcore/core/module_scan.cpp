@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "byte_view.h"
+
 namespace velcore {
 
 namespace {
@@ -103,8 +105,8 @@ void ReadVbxNames(ByteSource& file, uint64_t offset, const NameSink& add) {
   for (;;) {
     uint8_t entry[12];
     if (file.ReadAt(static_cast<uint64_t>(at), entry, sizeof entry) < sizeof entry) return;
-    if (Word(entry) != 0x4300) return;
-    uint16_t length = Word(entry + 2);
+    if (GetU16(entry) != 0x4300) return;
+    uint16_t length = GetU16(entry + 2);
     at += 12;
     if (length == 0) return;  // no name, not even its terminator: not a table entry
     size_t nameLength = length - 1u;

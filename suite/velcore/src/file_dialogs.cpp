@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "names.h"
+#include "text_copy.h"
 #include "velcore_internal.h"
 
 using namespace velcore;
@@ -31,9 +32,9 @@ std::string Filter(UINT first, UINT last) {
 int RunDialog(HWND owner, const std::string& filter, const char* titleText, DWORD filterIndex, DWORD flags,
               bool save, char* path) {
   char title[32];
-  CopyBounded(title, sizeof title, titleText);
+  CopyText(title, sizeof title, titleText);
   char file[kPathChars];
-  CopyBounded(file, kPathChars, path);
+  CopyText(file, kPathChars, path);
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
@@ -94,6 +95,6 @@ int WINAPI VrmGetDOSFileName(const char* path, char* shortPath) {
     result += found.cAlternateFileName;
   else
     result += parts.name + parts.ext;
-  CopyBounded(shortPath, MAX_PATH, result.c_str());
+  CopyText(shortPath, MAX_PATH, result.c_str());
   return 1;
 }

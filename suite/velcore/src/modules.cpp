@@ -13,6 +13,7 @@
 #include "exe_type.h"
 #include "module_rows.h"
 #include "names.h"
+#include "text_copy.h"
 #include "velcore_internal.h"
 
 using namespace velcore;
@@ -71,7 +72,7 @@ bool FindLoadedModule(const MODULEENTRY32& module, const char* moduleName, char*
   // The system reports names with their extension ("kernel32.dll"); the
   // suite asks with or without one.
   if (!ModuleNameMatches(module.szModule, moduleName)) return false;
-  CopyBounded(out, MAX_PATH, module.szExePath);
+  CopyText(out, MAX_PATH, module.szExePath);
   return true;
 }
 
@@ -109,7 +110,7 @@ int ResolveModule(char* name, int byExtension, Lookup&& findLoaded) {
   } else {
     char loaded[MAX_PATH];
     if (findLoaded(name, loaded)) {
-      CopyBounded(name, MAX_PATH, loaded);
+      CopyText(name, MAX_PATH, loaded);
       ext = SplitPath(loaded).ext;
       if (!ext.empty()) return ResolverExtensionIndex(ext.c_str());
     }
@@ -121,7 +122,7 @@ int ResolveModule(char* name, int byExtension, Lookup&& findLoaded) {
     HFILE file = OpenFile(candidate.c_str(), &found, OF_READ);
     if (file == HFILE_ERROR) continue;
     _lclose(file);
-    CopyBounded(name, MAX_PATH, found.szPathName);
+    CopyText(name, MAX_PATH, found.szPathName);
     return i;
   }
   return -1;
@@ -230,7 +231,7 @@ int WINAPI VrmGetAllModules(HWND list, const char* path, int flags) {
     if (i < moduleRows && text.find("VBRUN") != std::string::npos)
       VrmDumpVBXs(list, working.c_str());
     char name[MAX_PATH];
-    CopyBounded(name, sizeof name, text.c_str());
+    CopyText(name, sizeof name, text.c_str());
     int kind;
     if (ResolveModule(name, 0, findLoaded) == -1)
       kind = EqualNoCase(name, "KRNL386") ? kKindNeExecutable : kKindMissing;

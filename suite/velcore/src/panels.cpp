@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "names.h"
+#include "text_copy.h"
 #include "text_format.h"
 #include "version_panel.h"
 #include "velcore_internal.h"
@@ -135,7 +136,7 @@ int WINAPI VrmGetVersionValue(const char* path, const char* key, char* value) {
   VersionValue v = FindVersionValue(LanguageTexts(1200), key, data.Query());
   if (!v.found) return 0;
   // Callers hold 40 characters.
-  CopyBounded(value, 40, v.value.c_str());
+  CopyText(value, 40, v.value.c_str());
   return 1;
 }
 

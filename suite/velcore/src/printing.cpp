@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "report_print.h"
+#include "text_copy.h"
 #include "velcore_internal.h"
 
 using namespace velcore;
@@ -29,7 +30,7 @@ class PrinterDevice : public PrintDevice {
   void TextLine(int y, const char* text) override {
     // Reports are written in the OEM character set.
     char ansi[256];
-    CopyBounded(ansi, sizeof ansi, text);
+    CopyText(ansi, sizeof ansi, text);
     OemToCharA(ansi, ansi);
     TextOutA(dc_, 0, y, ansi, static_cast<int>(std::strlen(ansi)));
   }
@@ -104,8 +105,8 @@ INT_PTR CALLBACK AboutBoxDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
       const AboutInfo* info = reinterpret_cast<const AboutInfo*>(lParam);
       char caption[81], version[81];
-      CopyBounded(caption, sizeof caption, info->caption);
-      CopyBounded(version, sizeof version, info->versionLine);
+      CopyText(caption, sizeof caption, info->caption);
+      CopyText(version, sizeof version, info->versionLine);
       SetWindowTextA(dialog, caption);
       SetDlgItemTextA(dialog, 1000, version);
       for (int id = VRM_ICON_VELBAR; id <= VRM_ICON_SPARE; ++id)

@@ -42,7 +42,4 @@ std::string RowText(HWND list, int row);
 void AddRow(HWND list, const char* text);
 void ReplaceRow(HWND list, int row, const char* text);
 
-// Copies text into a caller's buffer of size characters, cut to fit.
-void CopyBounded(char* out, size_t size, const char* text);
-
 }  // namespace velcore

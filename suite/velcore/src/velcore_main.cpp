@@ -70,14 +70,6 @@ void ReplaceRow(HWND list, int row, const char* text) {
   SendMessageA(list, LB_SETITEMDATA, row, data);
 }
 
-void CopyBounded(char* out, size_t size, const char* text) {
-  if (size == 0) return;
-  size_t n = std::strlen(text);
-  if (n >= size) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
-
 }  // namespace velcore
 
 using namespace velcore;
