@@ -140,6 +140,22 @@ TEST_F(PrintTest, ASelectionPrintsOnlyWhenTheDialogChoseIt) {
   EXPECT_EQ(pages[0].front().text, "Ondavi Tarvost Disassembler Listing of File: prog.exe");
 }
 
+TEST_F(PrintTest, BeforeAnOpenTheEnablerRepaintsTheListingWindowWhenItsSizeChanged) {
+  Start();
+  auto repaintAsked = [this] {
+    RECT update;
+    return ::GetUpdateRect(Listing(), &update, FALSE) != FALSE;
+  };
+  app->IdleAction(0);
+  ::ValidateRect(Listing(), nullptr);
+  app->IdleAction(0);
+  EXPECT_FALSE(repaintAsked());  // the same size
+  ::SetWindowPos(Frame(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+  ::ValidateRect(Listing(), nullptr);
+  app->IdleAction(0);
+  EXPECT_TRUE(repaintAsked());  // so the start-up picture is centred again
+}
+
 TEST_F(PrintTest, AScreenPaintWhileAJobRunsPaintsTheScreen) {
   Start();
   OpenWithListing("prog.exe", 300);
