@@ -4,50 +4,29 @@
 
 namespace {
 
-// What is known so far of one child's rectangle.
+// What is known so far of one child's rectangle, by edge (TEdge).
 struct Known {
-  std::optional<int> left, top, right, bottom, width, height;
+  std::optional<int> edge[lmHeight + 1];
 
+  std::optional<int> Edge(TEdge e) const { return edge[e]; }
+  std::optional<int>& Slot(TEdge e) { return edge[e]; }
   // Completes each axis when two of its three values are known.
   void Derive() {
-    Complete(left, right, width);
-    Complete(top, bottom, height);
+    Complete(edge[lmLeft], edge[lmRight], edge[lmWidth]);
+    Complete(edge[lmTop], edge[lmBottom], edge[lmHeight]);
   }
   static void Complete(std::optional<int>& lo, std::optional<int>& hi, std::optional<int>& size) {
     if (lo && hi && !size) size = *hi - *lo;
     if (lo && size && !hi) hi = *lo + *size;
     if (hi && size && !lo) lo = *hi - *size;
   }
-  std::optional<int> Edge(TEdge edge) const {
-    switch (edge) {
-      case lmLeft: return left;
-      case lmTop: return top;
-      case lmRight: return right;
-      case lmBottom: return bottom;
-      case lmWidth: return width;
-      case lmHeight: return height;
-    }
-    return std::nullopt;
-  }
-  std::optional<int>& Slot(TEdge edge) {
-    switch (edge) {
-      case lmLeft: return left;
-      case lmTop: return top;
-      case lmRight: return right;
-      case lmBottom: return bottom;
-      case lmWidth: return width;
-      case lmHeight: break;
-    }
-    return height;
-  }
   static Known Of(const TRect& r) {
     Known k;
-    k.left = r.left;
-    k.top = r.top;
-    k.right = r.right;
-    k.bottom = r.bottom;
-    k.width = r.Width();
-    k.height = r.Height();
+    k.edge[lmLeft] = r.left;
+    k.edge[lmTop] = r.top;
+    k.edge[lmRight] = r.right;
+    k.edge[lmBottom] = r.bottom;
+    k.Derive();
     return k;
   }
 };
@@ -144,7 +123,9 @@ std::vector<TRect> TLayoutWindow::ComputeLayout() {
   for (size_t i = 0; i < n; ++i) {
     const Known& k = known[i];
     TRect r = PlaceOf(*entries_[i].child);
-    if (k.left && k.top && k.right && k.bottom) r = TRect(*k.left, *k.top, *k.right, *k.bottom);
+    if (k.Edge(lmLeft) && k.Edge(lmTop) && k.Edge(lmRight) && k.Edge(lmBottom)) {
+      r = TRect(*k.Edge(lmLeft), *k.Edge(lmTop), *k.Edge(lmRight), *k.Edge(lmBottom));
+    }
     places.push_back(r);
   }
   return places;

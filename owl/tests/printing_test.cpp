@@ -108,17 +108,7 @@ class Printing : public ::testing::Test {
     owner.reset();
   }
 
-  // Pages of the spooled job, once the spooler has written it.
-  static int SpooledPages() {
-    for (int i = 0; i < 100; ++i) {
-      if (CountPostScriptPages(kSpoolWindows) > 0) {
-        ::Sleep(200);
-        return CountPostScriptPages(kSpoolWindows);
-      }
-      ::Sleep(100);
-    }
-    return 0;
-  }
+  static int SpooledPages() { return WaitForSpooledPages(kSpoolWindows); }
 
   static bool installed;
   static std::string installError;

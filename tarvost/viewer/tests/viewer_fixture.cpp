@@ -154,14 +154,7 @@ void PrinterTest::TearDown() {
 }
 
 int PrinterTest::SpooledPages() {
-  for (int i = 0; i < 100; ++i) {
-    if (CountPostScriptPages(spoolFile) > 0) {
-      ::Sleep(200);
-      int pages = CountPostScriptPages(spoolFile);
-      ::DeleteFileA(spoolFile.c_str());
-      return pages;
-    }
-    ::Sleep(100);
-  }
-  return 0;
+  int pages = WaitForSpooledPages(spoolFile);
+  ::DeleteFileA(spoolFile.c_str());
+  return pages;
 }
