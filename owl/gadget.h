@@ -60,10 +60,11 @@ class TSeparatorGadget : public TGadget {
   int size_;
 };
 
-// A field of text, `numChars` average characters wide, with a border.
+// A field of text, `numChars` average characters wide, sunk into the bar
+// (Recessed) or flat.
 class TTextGadget : public TGadget {
  public:
-  enum TBorderStyle { None, Plain, Raised, Recessed, Embossed };
+  enum TBorderStyle { None, Recessed };
   enum TAlign { Left, Center, Right };
   explicit TTextGadget(int id = 0, TBorderStyle border = Recessed, TAlign align = Left,
                        unsigned numChars = 10, const char* text = nullptr)

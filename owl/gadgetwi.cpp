@@ -74,12 +74,7 @@ void TGadgetWindow::AddTextField(TTextGadget& text) {
   style |= text.GetAlign() == TTextGadget::Center  ? SS_CENTER
            : text.GetAlign() == TTextGadget::Right ? SS_RIGHT
                                                    : SS_LEFT;
-  DWORD exStyle = 0;
-  if (text.GetBorderStyle() == TTextGadget::Recessed) exStyle = WS_EX_STATICEDGE;
-  if (text.GetBorderStyle() == TTextGadget::Plain) style |= WS_BORDER;
-  if (text.GetBorderStyle() == TTextGadget::Raised || text.GetBorderStyle() == TTextGadget::Embossed) {
-    exStyle = WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
-  }
+  const DWORD exStyle = text.GetBorderStyle() == TTextGadget::Recessed ? WS_EX_STATICEDGE : 0;
   const int margin = 2;
   text.field_ = ::CreateWindowExA(exStyle, "STATIC", text.GetText().c_str(), style,
                                   place.left, place.top + margin, place.right - place.left,
