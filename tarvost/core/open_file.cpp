@@ -1,5 +1,6 @@
 #include "open_file.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -60,12 +61,24 @@ bool AllocateBuffers(kesdrunState& app) {
   return true;
 }
 
+// The file's name ends in ".com" (in any case): a DOS program. A ".com"
+// anywhere else in the path (a folder named www.example.com, a file named
+// fw.combined.bin) says nothing.
+bool HasComExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strlen(dot) != 4) return false;
+  for (int k = 1; k < 4; ++k) {
+    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
+  }
+  return true;
+}
+
 // Asks for the start of a raw binary until it is a valid offset within the
 // file. False when the user cancelled.
 bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
   app.host->Beep();
   char offsetText[kOffsetTextSize] = "00000000";
-  if (std::strstr(app.inputFileName, ".com") || std::strstr(app.inputFileName, ".COM")) {
+  if (HasComExtension(app.inputFileName)) {
     app.dosStyleFile = 1;
     app.rawBinary16Choice = 1;
   }

@@ -120,6 +120,12 @@ TEST_F(OpenFile, RawStartOffsetRules) {
        {"Error: File Offset FF9B Is Greater or Equal to File Size FF9B"}, 1, 0xFF9A, 1, 0x100},
       // Taken as 32-bit code, a .COM file keeps its whole size.
       {"PROG.COM", 70000, {{"0", 0}}, {"00000000 [16]"}, {}, 1, 0, 70000, 0x100},
+      {"Prog.Com", 70000, {{"0", 1}}, {"00000000 [16]"}, {}, 1, 0, 65435, 0x100},
+      // Only the extension makes a .COM file.
+      {"fw.combined.bin", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"www.example.com\\x.bin", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"www.example.com\\x", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"prog.com.bak", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
