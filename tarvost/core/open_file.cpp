@@ -23,7 +23,13 @@ constexpr uint32_t kNewHeaderField = 0x3C;
 constexpr uint32_t kSectionTableOffset = 248;
 constexpr uint32_t kSectionRecheck = 512;
 
-// Capacity probe.
+// Capacity probe. The first budget gives every byte of code room for its
+// line (8 bytes of arrays per line), and room for the lines beside the
+// code: the header report, which stays below 100,000 lines even with every
+// table full, and the end of the listing. Listings of real code take about
+// half a line per byte.
+constexpr uint64_t kLineArrayBytesPerLine = 8;
+constexpr uint64_t kLinesBesideCode = 100000;
 constexpr uint64_t kProbeStart = 1000000;
 constexpr uint64_t kProbeFloor = 600000;
 // Below this the listing could not even hold a header report; the open
@@ -191,7 +197,7 @@ uint32_t ParseHex(kesdrunState& app, const char* text) {
 }
 
 uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
-  uint64_t total = 5 * codeBytes;
+  uint64_t total = kLineArrayBytesPerLine * (codeBytes + kLinesBesideCode);
   if (total < kProbeStart) total = kProbeStart;
   if (total > kProbeMaximum) total = kProbeMaximum;
   uint64_t lastGood = 0;

@@ -209,7 +209,9 @@ TEST_F(OpenFile, CapacityProbe) {
     uint32_t total;
   } const cases[] = {
       {"10 bytes of code still get the 1,000,000-byte budget", 10, 0, 1000000},
-      {"five times the code when that is more", 400000, 0, 2000000},
+      // A line for every byte of code, and room for the report and the
+      // end of the listing.
+      {"a line per byte of code when that is more", 400000, 0, 4000000},
       {"short of memory: down by the step, stop at the floor", 10, 700000, 400000},
       {"nothing fits: no total at all", 10, 60000, 0},
       {"short of memory at a larger budget", 400000, 1100000, 1000000},

@@ -195,6 +195,16 @@ TEST_F(PassTest, StopsBeforeTheLineCapacity) {
   EXPECT_EQ(host.passEnds, 1);
 }
 
+TEST_F(PassTest, CodeOfOneByteInstructionsIsListedInFull) {
+  // inc, dec, push and pop of every register: a line per byte.
+  Bytes code(300000);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(0x40 + i % 32);
+  ASSERT_EQ(List(code), 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(app->lineCount, reportEnd + code.size() + 102);
+  EXPECT_EQ(Line(reportEnd + 299999), ItemLine(299999, "5F", "pop edi"));
+}
+
 TEST_F(PassTest, TheEndOfTheListingMayTakeTheLastLines) {
   // The code ends with exactly room for the end of the listing left: it is
   // written, and no message is shown. One line less, and the pass stops
