@@ -33,3 +33,9 @@ bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value) {
   *value = GetU32(b);
   return true;
 }
+
+uint32_t CodeReadLength(const kesdrunState& app, uint64_t sum) {
+  constexpr uint64_t kMost = UINT32_MAX - kCodeBufferSlack;
+  if (sum > app.inputFileSize) sum = app.inputFileSize;
+  return static_cast<uint32_t>(sum < kMost ? sum : kMost);
+}

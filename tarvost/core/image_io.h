@@ -18,3 +18,8 @@ uint32_t ReadInputFilled(kesdrunState& app, uint64_t offset, void* out, uint32_t
 // Whole little-endian values; false when the file ends first.
 bool ReadInputU16(kesdrunState& app, uint64_t offset, uint16_t* value);
 bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value);
+
+// The length of code to read for a sum of section or page sizes, kept in 64
+// bits: cut to what the file holds, and to what a code buffer can hold
+// with its slack in a 32-bit size.
+uint32_t CodeReadLength(const kesdrunState& app, uint64_t sum);
