@@ -426,8 +426,7 @@ TEST_F(PassTest, ExportLinesFollowTheTableOrderWithOrWithoutTheIndex) {
 
   // Without memory for the index the table is searched in full: the same
   // listing.
-  host.allowAllocation = [](size_t size) { return size != 2 * 8192 + 3500 * 2; };
-  ASSERT_EQ(List(file, "order.dll"), 1);
+  ASSERT_EQ(ListWithoutLookupAids(file, "order.dll"), 1);
   EXPECT_EQ(PassLines(), indexed);
 }
 
