@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
+#include "open_pass_target.h"
 #include "pass_fixtures.h"
 #include "pass_test_fixture.h"
 
@@ -428,6 +429,15 @@ TEST_F(PassTest, ExportLinesFollowTheTableOrderWithOrWithoutTheIndex) {
   // listing.
   ASSERT_EQ(ListWithoutLookupAids(file, "order.dll"), 1);
   EXPECT_EQ(PassLines(), indexed);
+}
+
+// --- The fuzz target
+
+TEST(OpenPassTarget, ListsTheFixturesAndTakesAnything) {
+  for (const NamedFixture& f : ListingFixtures()) {
+    EXPECT_GT(OpenAndList(f.bytes.data(), f.bytes.size()), 100u) << f.name;
+  }
+  EXPECT_EQ(OpenAndList(nullptr, 0), 0u);
 }
 
 }  // namespace
