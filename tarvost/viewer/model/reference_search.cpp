@@ -138,19 +138,6 @@ void StepPastSearchLine(kesdrunState& app) {
   if (app.searchLine + 1 < app.lineCount) ++app.searchLine;
 }
 
-// The export's index in the export table, or -1.
-int ExportIndex(const kesdrunState& app, const char* name) {
-  if (!app.exportNames) return -1;
-  const uint32_t count = std::min<uint32_t>(app.exportCount, kMaxExports);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (Field(app.exportNames[i]) == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-// XXX-NAV: replaced by the address lookups of navigation once they land.
-bool ExportCodeLine(kesdrunState&, uint32_t, uint32_t*) { return false; }
-
 // One downward scan from searchLine; a hit goes onto the bar.
 bool Scan(kesdrunState& app, const std::string& text, ReferenceKind kind, SearchUi& ui) {
   const uint32_t h = SearchListing(app, text.c_str(), app.searchLine, true, true, kind, ui);
@@ -190,24 +177,12 @@ void SearchReference(kesdrunState& app, ReferenceKind kind, const char* pickText
   app.searchDown = 1;
   const std::string text = ReferenceSearchText(kind, pickText);
 
-  bool found = false;
-  bool canScan = true;
-  const int exportIndex = kind == ReferenceKind::Export ? ExportIndex(app, pickText) : -1;
-  if (exportIndex >= 0) {
-    // Six lines above the export's code line: its export lines stand there.
-    uint32_t line = 0;
-    canScan = ExportCodeLine(app, static_cast<uint32_t>(exportIndex), &line);
-    if (canScan) app.searchLine = line > 6 ? line - 6 : 0;
-  } else {
+  StepPastSearchLine(app);
+  bool found = Scan(app, text, kind, ui);
+  if (!found && !app.searchCancelled) {
+    app.searchLine = app.codeStartLine;
     StepPastSearchLine(app);
-  }
-  if (canScan) {
     found = Scan(app, text, kind, ui);
-    if (!found && !app.searchCancelled) {
-      app.searchLine = app.codeStartLine;
-      StepPastSearchLine(app);
-      found = Scan(app, text, kind, ui);
-    }
   }
   if (!found) {
     app.host->Beep();
