@@ -29,6 +29,7 @@
 #define CM_PREVIEWTWOPAGES 24503
 #define IDC_PREVIEWPAGETEXT 24504
 #define CM_PREVIEWDONE 24505
+
 /* The reference lists: dialogs, their list boxes and "Cancel Search"
    buttons (the string-data, menu and dialog lists share one button id) */
 #define IDD_IMPORTLIST 22010
