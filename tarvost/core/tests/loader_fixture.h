@@ -12,6 +12,34 @@
 #include "memory_host.h"
 #include "open_file.h"
 
+using namespace imagebuilder;
+
+// A program with a menu, a dialog, imports by name and by ordinal and
+// exports with and without names.
+inline Bytes SampleProgram() {
+  PeBuilder pe;
+  pe.entrySection = pe.AddCode(".text", Bytes(0x300, 0xC3));
+  pe.entryOffset = 0x10;
+  pe.AddData(".data", Bytes(0x40, 1));
+  pe.AddImports({{"KERNEL32.dll", {{"ExitProcess", 0x9B}, {"", 3, true}, {"GetVersion", 0x10}, {"", 9, true}}},
+                 {"WSOCK32.dll", {{"", 7, true}}}});
+  ExportDef e;
+  e.dllName = "prog.exe";
+  e.base = 1;
+  e.functions = {0x1000, 0x1010, 0x1020, 0x1030, 0x1040, 0x0800};
+  e.names = {{"Gamma", 2}, {"Alpha", 0}, {"@TDialog@Execute$qv", 3}};
+  pe.AddExports(e);
+  DialogDef d;
+  d.caption = "About";
+  d.controls = {{0x50010001, 0, 1, 0x80, "", "OK"},
+                {0x50810080, 0, 101, 0, "EDIT", "text"},
+                {0x50000000, 0, 0xFFFF, 0x82, "", "Line one\nmore"}};
+  pe.AddResources({{4, 100, "", MenuTemplate({{0x10, 0, "&File"}, {0, 100, "&Open"}, {0x80, 101, "E&xit"},
+                                               {0x90, 0, "&Help"}, {0x80, 200, "&About..."}})},
+                   {5, 0, "ABOUTBOX", DialogTemplate(d)}});
+  return pe.Build();
+}
+
 // Opens files held in a MemoryHost the way the open command does, and reads
 // the listing back.
 class LoaderTest : public ::testing::Test {

@@ -11,6 +11,8 @@
 
 #include "image_builder.h"
 
+using namespace imagebuilder;
+
 // Writes code at a known address.
 struct CodeBuilder {
   explicit CodeBuilder(uint32_t address) : base(address) {}

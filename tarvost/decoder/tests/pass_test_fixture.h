@@ -18,6 +18,8 @@
 #include "memory_host.h"
 #include "open_file.h"
 
+using namespace imagebuilder;
+
 class PassTest : public ::testing::Test {
  protected:
   // Opens bytes as C:\work\<name> and writes the header report; the pass

@@ -203,7 +203,7 @@ TEST(PeImports, EverythingFollowedIsCheckedAgainstTheFileSize) {
   PeOptions last;
   last.imports = {"LASTNAME.DLL"};
   b = PeFile(last);
-  size_t nameAt = kSectionRaw + 40;
+  size_t nameAt = kSectionRaw + 48;  // after two descriptors and the empty lookup and address tables
   b.resize(nameAt + 4);
   imagebuilder::Put32(b, kPeOffset + 24 + 0xE0 + 16, 0x200);
   r = Pe(b);
