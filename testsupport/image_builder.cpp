@@ -413,6 +413,7 @@ Bytes PeFile(const PeOptions& o) {
   pe.forceSectionCount = o.sections;
   pe.forceSectionCountSet = true;
   Bytes b = pe.Build();
+  Put32(b, kPeOffset + 24 + 56, 0);  // no image size: no system loads it
   if (o.zeroFirstLookup) Put32(b, kSectionRaw, 0);
   if (o.importRva >= 0) Put32(b, kPeOffset + 24 + 104, static_cast<uint32_t>(o.importRva));
   if (o.rawSize >= 0) Put32(b, kPeSectionTable + 16, static_cast<uint32_t>(o.rawSize));

@@ -161,6 +161,7 @@ class PeBuilder {
 
 // A PE file that imports modules (no functions): one ".idata" section at
 // kSectionRva / kSectionRaw, then the tail, with a few fields overridden.
+// It is no program: its image size is 0, so no system loads it.
 struct PeOptions {
   std::vector<std::string> imports;  // module names as stored ("KERNEL32.dll")
   bool library = false;
