@@ -11,6 +11,7 @@ TV_PACKAGES=(
   wine wine32:i386 wine64-tools libwine:i386
   xvfb xauth x11-utils fonts-liberation
   python3
+  nasm
 )
 
 tv_sudo() {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "suite_frame_ids.h"
 #include "text_copy.h"
 #include "velcore.h"
 
@@ -205,10 +206,10 @@ LRESULT CreateFrame(HWND window) {
   if (!frame.boldFont)
     frame.boldFont = CreateFontA(-2, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
   if (!CreateFrameChildren(window)) {
-    VrmError(6017);
+    VrmError(VRM_MSG_NO_MAIN_WINDOW);
     return -1;
   }
-  frame.patternBitmap = LoadBitmapA(frame.instance, MAKEINTRESOURCEA(150));
+  frame.patternBitmap = LoadBitmapA(frame.instance, MAKEINTRESOURCEA(IDB_PATTERN));
   frame.patternBrush = frame.patternBitmap ? CreatePatternBrush(frame.patternBitmap) : nullptr;
   frame.splitterCursor = LoadCursorA(VrmGetInstHandle(), MAKEINTRESOURCEA(VRM_CUR_SPLITTER));
 
@@ -310,13 +311,13 @@ BOOL RegisterFrameClass() {
   wc.style = 0;
   wc.lpfnWndProc = Params().windowProc;
   wc.hInstance = frame.instance;
-  wc.hIcon = LoadIconA(frame.instance, MAKEINTRESOURCEA(100));
+  wc.hIcon = LoadIconA(frame.instance, MAKEINTRESOURCEA(IDI_PROGRAM));
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-  wc.lpszMenuName = MAKEINTRESOURCEA(200);
+  wc.lpszMenuName = MAKEINTRESOURCEA(IDM_PROGRAM);
   wc.lpszClassName = Params().className;
   wc.hIconSm = static_cast<HICON>(
-      LoadImageA(frame.instance, MAKEINTRESOURCEA(100), IMAGE_ICON, 16, 16, 0));
+      LoadImageA(frame.instance, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON, 16, 16, 0));
   if (RegisterClassExA(&wc)) return TRUE;
   WNDCLASSA old = {};
   old.lpfnWndProc = wc.lpfnWndProc;
@@ -669,7 +670,7 @@ int RunSuiteFrame(HINSTANCE instance, const char* commandLine, int showCommand,
   if (openCommand && params->commandLine == CommandLineUse::kOpenAfterSplit)
     SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(commandPath));
 
-  HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(120));
+  HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_PROGRAM));
   if (!accelerators) VrmError(5);
 
   MSG message = {};

@@ -1,17 +1,15 @@
 /* velbar's resource and command ids (shared by the resource script and the
- * code). */
+ * code); the ids the suite frame loads come from its header. */
 #ifndef VELBAR_IDS_H
 #define VELBAR_IDS_H
+
+#include "suite_frame_ids.h"
 
 #define IDS_CLASS_NAME 4
 #define IDS_TITLE 8
 #define IDS_IDLE 9
 
-#define IDI_VELBAR 100
-#define IDA_VELBAR 120
 #define IDB_TOOLBAR 149
-#define IDB_PATTERN 150
-#define IDM_VELBAR 200
 #define IDM_TREE_CONTEXT 276
 #define IDD_RUN_PARAMETERS 5016
 #define IDC_PARAMETERS 2029

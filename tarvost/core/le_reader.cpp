@@ -25,10 +25,9 @@ void Blank(kesdrunState& app) { WriteBlankListingLine(app); }
 uint16_t LeHeaderU16(const kesdrunState& app, uint32_t offset) { return GetU16(app.leHeader + offset); }
 uint32_t LeHeaderU32(const kesdrunState& app, uint32_t offset) { return GetU32(app.leHeader + offset); }
 
-bool ReadLeHeader(kesdrunState& app) {
+ReadResult ReadLeHeader(kesdrunState& app) {
   if (ReadInputFilled(app, HeaderPosition(app), app.leHeader, kLeHeaderSize) == 0) {
-    app.host->ShowMessage("LE File Cannot Be Read", "Tarvost Message", kMbOk);
-    return false;
+    return ReadFailed("LE File Cannot Be Read", "Tarvost Message");
   }
   app.leObjectCount = LeHeaderU32(app, kLeObjectCount);
   uint32_t wanted = app.leObjectCount < kMaxLeObjects ? app.leObjectCount : kMaxLeObjects;
@@ -48,7 +47,7 @@ bool ReadLeHeader(kesdrunState& app) {
     app.leObjectsRead = i + 1;
   }
   app.isLeFile = 1;
-  return true;
+  return ReadResult();
 }
 
 void SizeLeFile(kesdrunState& app, uint32_t* start, uint32_t* total) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app_state.h"
+#include "read_result.h"
 
 // LE header fields (offsets from the "LE" signature).
 constexpr uint32_t kLeCpuType = 0x08;
@@ -28,9 +29,9 @@ constexpr uint32_t kLeDataPages = 0x80;
 uint16_t LeHeaderU16(const kesdrunState& app, uint32_t offset);
 uint32_t LeHeaderU32(const kesdrunState& app, uint32_t offset);
 
-// Header step: reads the header and the object entries; false after
-// "LE File Cannot Be Read" (the open fails).
-bool ReadLeHeader(kesdrunState& app);
+// Header step: reads the header and the object entries; failed with
+// "LE File Cannot Be Read" when there is no header to read (the open fails).
+ReadResult ReadLeHeader(kesdrunState& app);
 
 // Sizing: the data-pages offset and the bytes of all object pages (never
 // more than the file holds); sets each object's start in the page data.

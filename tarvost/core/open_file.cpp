@@ -40,6 +40,13 @@ bool Reallocate(kesdrunState& app, T*& block, size_t bytes) {
   return block != nullptr;
 }
 
+// Shows the message of a reader that failed, if it has one; true when the
+// reader read.
+bool Accepted(kesdrunState& app, const ReadResult& result) {
+  if (!result.ok && result.text) app.host->ShowMessage(result.text, result.caption, kMbOk);
+  return result.ok;
+}
+
 void Status(kesdrunState& app, const char* format, const char* arg) {
   char text[kPathMax + 64];
   std::snprintf(text, sizeof text, format, arg);
@@ -253,7 +260,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
     if (!ReadPeHeader(app)) return 0;
   } else if (format == Format::Le) {
     // 4, 5 and 6 for LE files: header, sizing, flat image.
-    if (!ReadLeHeader(app)) return 0;
+    if (!Accepted(app, ReadLeHeader(app))) return 0;
     uint32_t total;
     SizeLeFile(app, &start, &total);
     SetFlatImage(app, start, total, "Linear Executable");
@@ -309,7 +316,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   // 13. Imports and exports.
   if (app.isPeFile) {
     ReadPeImports(app);
-    if (!ReadPeExports(app)) return 0;
+    if (!Accepted(app, ReadPeExports(app))) return 0;
   }
   // Whatever the readers left in the code buffer must not pass for code.
   std::memset(app.codeBuffer, 0, app.codeBufferSize);

@@ -292,10 +292,10 @@ int ReadPeImportTable(kesdrunState& app) {
   return 1;
 }
 
-bool ReadPeExports(kesdrunState& app) {
+ReadResult ReadPeExports(kesdrunState& app) {
   int edata = FindSection(app, ".edata", AllButLast(app));
   app.hasExports = edata >= 0 ? 1 : 0;
-  if (app.exportDirSize == 0) return true;
+  if (app.exportDirSize == 0) return ReadResult();
   if (edata >= 0) {
     const SectionRecord& s = app.sectionTable[edata];
     app.exportAreaSize = s.rawSize;
@@ -304,25 +304,25 @@ bool ReadPeExports(kesdrunState& app) {
   } else {
     app.exportAreaRva = app.exportDirRva;
     int holder = SectionHolding(app, app.exportDirRva);
-    if (holder < 0) return false;  // no section holds the directory: it cannot be read
+    if (holder < 0) return ReadFailed();  // no section holds the directory: it cannot be read
     const SectionRecord& s = app.sectionTable[holder];
     uint64_t fileOffset = static_cast<uint64_t>(app.exportDirRva) - s.rva + s.rawOffset;
     uint64_t end = static_cast<uint64_t>(s.rawOffset) + s.rawSize;
     // A directory beyond its section's data leaves nothing to read.
-    if (fileOffset > 0xFFFFFFFFull || end <= fileOffset) return false;
+    if (fileOffset > 0xFFFFFFFFull || end <= fileOffset) return ReadFailed();
     app.exportAreaFileOffset = static_cast<uint32_t>(fileOffset);
     app.exportAreaSize = static_cast<uint32_t>(end - fileOffset);
   }
-  if (!ReadPeExportTable(app)) return false;
-  app.hasExports = 1;
-  return true;
+  ReadResult table = ReadPeExportTable(app);
+  if (table.ok) app.hasExports = 1;
+  return table;
 }
 
-int ReadPeExportTable(kesdrunState& app) {
+ReadResult ReadPeExportTable(kesdrunState& app) {
   // The area must fit the code buffer and be in the file in full.
-  if (!app.codeBuffer || app.exportAreaSize > app.codeBufferSize) return 0;
+  if (!app.codeBuffer || app.exportAreaSize > app.codeBufferSize) return ReadFailed();
   uint32_t size = app.exportAreaSize;
-  if (ReadInputAt(app, app.exportAreaFileOffset, app.codeBuffer, size) != size) return 0;
+  if (ReadInputAt(app, app.exportAreaFileOffset, app.codeBuffer, size) != size) return ReadFailed();
   ByteView v{app.codeBuffer, size, app.exportAreaFileOffset};
   auto at = [&](uint32_t rva) { return rva - app.exportAreaRva; };
   // Element `index` of an array at an RVA, when the whole element lies in
@@ -341,10 +341,7 @@ int ReadPeExportTable(kesdrunState& app) {
   uint32_t nameRva = 0, base = 0, functions = 0, names = 0;
   uint32_t functionArray = 0, nameArray = 0, ordinalArray = 0;
   v.U32(dir + 12, &nameRva);
-  if (nameRva == 0) {
-    app.host->ShowMessage("Could Not Find Export DLL Name", "Error", kMbOk);
-    return 0;
-  }
+  if (nameRva == 0) return ReadFailed("Could Not Find Export DLL Name", "Error");
   CopyViewString(v, at(nameRva), app.exportModuleName, kNameField - 1);
   v.U32(dir + 16, &base);
   v.U32(dir + 20, &functions);
@@ -390,5 +387,5 @@ int ReadPeExportTable(kesdrunState& app) {
     app.exportOrdinals[k] = ordinal;
     app.exportAddresses[k] = address;
   }
-  return 1;
+  return ReadResult();
 }

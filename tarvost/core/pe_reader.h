@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "read_result.h"
 
 // Header step. codeBuffer holds the bytes read at the header position (the
 // rest zero-filled). Copies the header values and reads the section table;
@@ -22,12 +23,13 @@ void ReadPeImports(kesdrunState& app);
 // Reads the import descriptors of the area found; always returns 1.
 int ReadPeImportTable(kesdrunState& app);
 
-// Exports: finds the export area and reads the export table; false when
+// Exports: finds the export area and reads the export table; failed when
 // the export table cannot be read (the open fails).
-bool ReadPeExports(kesdrunState& app);
+ReadResult ReadPeExports(kesdrunState& app);
 // Reads the export table of the area found into the export tables, using
-// codeBuffer. Returns 1, or 0 when it cannot be read.
-int ReadPeExportTable(kesdrunState& app);
+// codeBuffer. Failed when it cannot be read: with "Could Not Find Export
+// DLL Name" ("Error") when the directory names no module.
+ReadResult ReadPeExportTable(kesdrunState& app);
 
 // Index of the first section (of the first `limit`) with this name, or -1.
 int FindSection(const kesdrunState& app, const char* name, uint32_t limit);

@@ -30,9 +30,13 @@ using OperandDecoder = int32_t (*)(kesdrunState& app, int32_t index);
 using DispatchTable = std::array<OpcodeHandler, 256>;
 
 // The table of the 32-bit pass: the handler named after each byte, HandleOp80
-// for 82h, and null for 26h, 2Eh, 36h, 3Eh, 64h, 65h, 66h and 67h. The 16-bit
-// pass starts from a copy and puts its own handlers in.
+// for 82h, and null for 26h, 2Eh, 36h, 3Eh, 64h, 65h, 66h and 67h.
 const DispatchTable& CoreDispatchTable();
+
+// The table of the 16-bit pass: the core table with the 16-bit twins (the
+// handlers named ...Use16) for the 88 opcode bytes that have one. 00h and
+// FFh reach their twins only when the pass does not take them as filler.
+const DispatchTable& Use16DispatchTable();
 
 // The text a segment prefix byte puts in front of a memory operand ("es:"
 // for 26h, ... "gs:" for 65h); null for any other byte.
@@ -297,6 +301,107 @@ int32_t HandleOpFD(kesdrunState& app, uint8_t opcode, int32_t index);
 int32_t HandleOpFE(kesdrunState& app, uint8_t opcode, int32_t index);
 int32_t HandleOpFF(kesdrunState& app, uint8_t opcode, int32_t index);
 
+// --- Twins of the 16-bit pass (called by it only, engineMode 0): the same
+// texts as the core handler of the byte, but 16-bit addressing unless 67h,
+// the pass's own operand decoders, 16-bit branch targets and jump marks.
+int32_t HandleOp00Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp01Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp02Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp03Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp08Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp09Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp0AUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp0BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp0FUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp10Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp11Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp12Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp13Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp18Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp19Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp1AUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp1BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp20Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp21Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp22Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp23Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp28Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp29Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp2AUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp2BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+// 30h decodes like 00h with "xor ".
+int32_t HandleOp30Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp31Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp32Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp33Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp35Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp38Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp39Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp3AUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp3BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp50Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp62Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp63Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp69Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp6BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp81Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp83Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp84Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp85Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp86Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp87Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp88Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp89Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8AUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8BUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8CUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8DUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8EUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOp8FUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpA0Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC0Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC1Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC2Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC4Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC5Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC6Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpC7Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpCAUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD0Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD1Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD2Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD3Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD6Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD8Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpD9Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDAUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDBUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDCUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDDUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDEUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpDFUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE0Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE1Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE2Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE3Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE8Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpE9Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpEAUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpEBUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpF1Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpF6Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpF7Use16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpFEUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+int32_t HandleOpFFUse16(kesdrunState& app, uint8_t opcode, int32_t index);
+
+// Parts of the 16-bit 0Fh page: (application, second opcode byte, index of
+// the second byte) -> index of the instruction's last byte.
+using PageHandler = int32_t (*)(kesdrunState& app, uint8_t second, int32_t index);
+int32_t HandleOp0F00Use16(kesdrunState& app, uint8_t second, int32_t index);  // 00h, 01h
+int32_t HandleOp0F02Use16(kesdrunState& app, uint8_t second, int32_t index);  // lar, lsl
+int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index);  // 20h-24h, 26h
+int32_t HandleOp0F90Use16(kesdrunState& app, uint8_t second, int32_t index);  // setcc
+
 // --- Bodies with 16-bit addressing: (application, index of the opcode byte)
 // -> index of the instruction's last byte; each writes the whole text.
 int32_t FormatOp80Addr16(kesdrunState& app, int32_t index);
@@ -324,6 +429,33 @@ int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index);
 int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index);
 int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index);
 
+// --- Bodies of the 16-bit pass's group and escape twins. Those of 81h, 8Fh,
+// C1h, C7h, D1h and D3h take their operand size from the 66h prefix (word
+// by default); the escapes decode every reg field with its true length.
+int32_t FormatOp81Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOp83Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpC0Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpC6Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD0Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD2Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD8Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpD9Addr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDAAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDBAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDCAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDDAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDEAddr16Use16(kesdrunState& app, int32_t index);
+int32_t FormatOpDFAddr16Use16(kesdrunState& app, int32_t index);
+// The escape notation of an escape's ModR/M byte: "1r, " (r the reg field)
+// and the r/m operand (8-bit register, or the memory form without size
+// word), written into rmOperandText; returns the index of the last byte.
+int32_t FormatFpuEscUse16(kesdrunState& app, int32_t index);
+
 // --- Operand decoders with 32-bit addressing
 int32_t DecodeModRmWordAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeModRmByteAddr32(kesdrunState& app, int32_t index);
@@ -345,3 +477,14 @@ int32_t DecodeRmWordCount8Addr32(kesdrunState& app, int32_t index);
 int32_t DecodeModRmByteAddr16(kesdrunState& app, int32_t index);
 int32_t DecodeModRmWordAddr16(kesdrunState& app, int32_t index);
 int32_t DecodeModRmSregAddr16(kesdrunState& app, int32_t index);
+
+// --- Operand decoders of the 16-bit pass: 16-bit operands by default,
+// 32-bit ones under 66h; none leaves a record for the listing pass.
+// 16-bit addressing; with byteSourceFlag or wordSourceFlag set the r/m
+// operand is the byte or word source of movzx.
+int32_t DecodeModRmWordAddr16Use16(kesdrunState& app, int32_t index);
+// 32-bit addressing (the 67h forms of the group twins).
+int32_t DecodeRmWordImmAddr32Use16(kesdrunState& app, int32_t index);
+int32_t DecodeRmWordImm8Addr32Use16(kesdrunState& app, int32_t index);
+int32_t DecodeRmWordCount8Addr32Use16(kesdrunState& app, int32_t index);
+int32_t DecodeRmWordAddr32Use16(kesdrunState& app, int32_t index);

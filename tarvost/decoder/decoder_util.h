@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "decoder.h"
 
 namespace decoder {
 
@@ -114,6 +115,49 @@ extern const char* const kGroup1[8];
 
 inline const char* const* WordRegs(const kesdrunState& app) {
   return WordOperands(app) ? kReg16 : kReg32;
+}
+
+// --- Two operands through a ModR/M byte (add to cmp, mov, lea, the 0Fh
+// pages): the decoder by operand kind and address size, the operands in
+// the instruction's order.
+enum class Operands { Byte, Word, Sreg };
+enum class Order { RmFirst, RegFirst };
+
+// Core handlers that only the 32-bit pass calls: the 67h prefix selects
+// 16-bit addressing.
+inline OperandDecoder CoreDecoder(const kesdrunState& app, Operands kind) {
+  const bool addr16 = app.addressSizePrefix != 0;
+  switch (kind) {
+    case Operands::Byte: return addr16 ? DecodeModRmByteAddr16 : DecodeModRmByteAddr32;
+    case Operands::Word: return addr16 ? DecodeModRmWordAddr16 : DecodeModRmWordAddr32;
+    case Operands::Sreg: break;
+  }
+  return addr16 ? DecodeModRmSregAddr16 : DecodeModRmSregAddr32;
+}
+
+// The 16-bit pass's twins: 16-bit addressing, the 67h prefix selects 32-bit
+// addressing; word operands through the pass's own decoder.
+inline OperandDecoder Use16Decoder(const kesdrunState& app, Operands kind) {
+  const bool addr32 = app.addressSizePrefix != 0;
+  switch (kind) {
+    case Operands::Byte: return addr32 ? DecodeModRmByteAddr32 : DecodeModRmByteAddr16;
+    case Operands::Word: return addr32 ? DecodeModRmWordAddr32 : DecodeModRmWordAddr16Use16;
+    case Operands::Sreg: break;
+  }
+  return addr32 ? DecodeModRmSregAddr32 : DecodeModRmSregAddr16;
+}
+
+// Decodes the operands after `index` (the last opcode byte) and writes
+// "mnemonic op1, op2" in `order`; returns the decoder's result + 1.
+inline int32_t WriteModRm(kesdrunState& app, int32_t index, const char* mnemonic, OperandDecoder decoder,
+                          Order order) {
+  int32_t result = decoder(app, index);
+  if (order == Order::RmFirst) {
+    WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
+  } else {
+    WriteOperands(app, mnemonic, app.regOperandText, app.rmOperandText);
+  }
+  return result + 1;
 }
 
 // --- Memory forms with 16-bit addressing (mod 00, 01, 10): writes

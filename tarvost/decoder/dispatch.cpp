@@ -1,4 +1,4 @@
-// The dispatch table of the 32-bit pass.
+// The dispatch tables of the 32-bit and the 16-bit pass.
 #include "decoder.h"
 
 const DispatchTable& CoreDispatchTable() {
@@ -70,5 +70,48 @@ const DispatchTable& CoreDispatchTable() {
       /* F8 */ HandleOpF8, HandleOpF9, HandleOpFA, HandleOpFB,
       /* FC */ HandleOpFC, HandleOpFD, HandleOpFE, HandleOpFF,
   };
+  return table;
+}
+
+const DispatchTable& Use16DispatchTable() {
+  struct Twin {
+    uint8_t opcode;
+    OpcodeHandler handler;
+  };
+  static const Twin twins[] = {
+      {0x00, HandleOp00Use16}, {0x01, HandleOp01Use16}, {0x02, HandleOp02Use16}, {0x03, HandleOp03Use16},
+      {0x08, HandleOp08Use16}, {0x09, HandleOp09Use16}, {0x0A, HandleOp0AUse16}, {0x0B, HandleOp0BUse16},
+      {0x0F, HandleOp0FUse16},
+      {0x10, HandleOp10Use16}, {0x11, HandleOp11Use16}, {0x12, HandleOp12Use16}, {0x13, HandleOp13Use16},
+      {0x18, HandleOp18Use16}, {0x19, HandleOp19Use16}, {0x1A, HandleOp1AUse16}, {0x1B, HandleOp1BUse16},
+      {0x20, HandleOp20Use16}, {0x21, HandleOp21Use16}, {0x22, HandleOp22Use16}, {0x23, HandleOp23Use16},
+      {0x28, HandleOp28Use16}, {0x29, HandleOp29Use16}, {0x2A, HandleOp2AUse16}, {0x2B, HandleOp2BUse16},
+      {0x30, HandleOp30Use16}, {0x31, HandleOp31Use16}, {0x32, HandleOp32Use16}, {0x33, HandleOp33Use16},
+      {0x35, HandleOp35Use16},
+      {0x38, HandleOp38Use16}, {0x39, HandleOp39Use16}, {0x3A, HandleOp3AUse16}, {0x3B, HandleOp3BUse16},
+      {0x50, HandleOp50Use16}, {0x62, HandleOp62Use16}, {0x63, HandleOp63Use16},
+      {0x69, HandleOp69Use16}, {0x6B, HandleOp6BUse16},
+      {0x81, HandleOp81Use16}, {0x83, HandleOp83Use16},
+      {0x84, HandleOp84Use16}, {0x85, HandleOp85Use16}, {0x86, HandleOp86Use16}, {0x87, HandleOp87Use16},
+      {0x88, HandleOp88Use16}, {0x89, HandleOp89Use16}, {0x8A, HandleOp8AUse16}, {0x8B, HandleOp8BUse16},
+      {0x8C, HandleOp8CUse16}, {0x8D, HandleOp8DUse16}, {0x8E, HandleOp8EUse16}, {0x8F, HandleOp8FUse16},
+      {0xA0, HandleOpA0Use16},
+      {0xC0, HandleOpC0Use16}, {0xC1, HandleOpC1Use16}, {0xC2, HandleOpC2Use16},
+      {0xC4, HandleOpC4Use16}, {0xC5, HandleOpC5Use16}, {0xC6, HandleOpC6Use16}, {0xC7, HandleOpC7Use16},
+      {0xCA, HandleOpCAUse16},
+      {0xD0, HandleOpD0Use16}, {0xD1, HandleOpD1Use16}, {0xD2, HandleOpD2Use16}, {0xD3, HandleOpD3Use16},
+      {0xD6, HandleOpD6Use16},
+      {0xD8, HandleOpD8Use16}, {0xD9, HandleOpD9Use16}, {0xDA, HandleOpDAUse16}, {0xDB, HandleOpDBUse16},
+      {0xDC, HandleOpDCUse16}, {0xDD, HandleOpDDUse16}, {0xDE, HandleOpDEUse16}, {0xDF, HandleOpDFUse16},
+      {0xE0, HandleOpE0Use16}, {0xE1, HandleOpE1Use16}, {0xE2, HandleOpE2Use16}, {0xE3, HandleOpE3Use16},
+      {0xE8, HandleOpE8Use16}, {0xE9, HandleOpE9Use16}, {0xEA, HandleOpEAUse16}, {0xEB, HandleOpEBUse16},
+      {0xF1, HandleOpF1Use16}, {0xF6, HandleOpF6Use16}, {0xF7, HandleOpF7Use16},
+      {0xFE, HandleOpFEUse16}, {0xFF, HandleOpFFUse16},
+  };
+  static const DispatchTable table = [] {
+    DispatchTable t = CoreDispatchTable();
+    for (const Twin& twin : twins) t[twin.opcode] = twin.handler;
+    return t;
+  }();
   return table;
 }

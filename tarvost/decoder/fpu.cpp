@@ -46,11 +46,22 @@ const RegisterForms kRegister[8] = {
     {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
 };
 
-// Mnemonics of the D8h and D9h bodies with 16-bit addressing.
-const char* const kBody16[2][8] = {
+// The bodies with 16-bit addressing: memory mnemonics by escape and reg
+// field, and the escape's one size word, which follows the mnemonic even
+// where the mnemonic names a size of its own ("fld qword dword ptr ").
+// The 32-bit pass has working bodies for D8h and D9h only.
+const char* const kBody16[8][8] = {
     {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
     {"fld ", "esc ", "fst ", "fstp ", "fldenv ", "fldcw ", "fnstenv ", "fnstcw "},
+    {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
+    {"fild ", "ESCXXX ", "fist ", "fistp ", "ESCXXX ", "fld qword ", "ESCXXX ", "fstp qword "},
+    {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
+    {"fld ", "esc ", "fst ", "fstp ", "fsub ", "esc ", "fnsave ", "fnstsw "},
+    {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
+    {"fild ", "ESCXXX ", "fist ", "fistp ", "fbld tbyte ", "fild qword ", "fbstp tbye ", "fistp qword "},
 };
+const char* const kBody16Size[8] = {"dword ptr ", "dword ptr ", "dword ptr ", "dword ptr ",
+                                    "qword ptr ", "qword ptr ", "word ptr ",  "word ptr "};
 
 const char* const kStackRegs[8] = {"st(0)", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"};
 
@@ -67,9 +78,8 @@ int32_t WriteFpuRegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t 
     if (reg == 5) {
       Put(p, "fucompp ");
     } else {
-      p = Put(p, "esc 1");
-      *p++ = kHexDigits[reg];
-      Put(Put(p, ", "), kReg8[rm]);
+      FormatFpuEscUse16(app, index);
+      Put(Put(p, "esc "), app.rmOperandText);
     }
     return index + 1;
   }
@@ -101,19 +111,28 @@ int32_t WriteFpuEscapeAddr32(kesdrunState& app, int32_t index, int esc) {
 
 namespace {
 
+// The core handlers take their body under 67h, the 16-bit pass's twins
+// without it.
 int32_t Escape(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
   app.indirectBranchFlag = 0;
   if (app.addressSizePrefix) return body(app, index);
   return WriteFpuEscapeAddr32(app, index, esc);
 }
 
-// D8h and D9h with 16-bit addressing: every reg field with "dword ptr".
+int32_t EscapeUse16(kesdrunState& app, int32_t index, int esc, AddressingBody body) {
+  app.indirectBranchFlag = 0;
+  if (!app.addressSizePrefix) return body(app, index);
+  return WriteFpuEscapeAddr32(app, index, esc);
+}
+
+// A body with 16-bit addressing: the register form, or every reg field's
+// memory mnemonic with the escape's size word and the operand.
 int32_t Body16(kesdrunState& app, int32_t index, int esc) {
   uint8_t modrm = Byte(app, index, 1);
   if ((modrm >> 6) == 3) return WriteFpuRegisterForm(app, index, esc, modrm);
   char operand[kOperandTextSize];
   int n;
-  PutMem16(app, operand, index, modrm, "dword ptr ", &n);
+  PutMem16(app, operand, index, modrm, kBody16Size[esc], &n);
   PutLimited(Put(app.instructionText, kBody16[esc][(modrm >> 3) & 7]), operand, kOperandLimit);
   return index + 1 + n;
 }
@@ -142,3 +161,46 @@ int32_t HandleOpDC(kesdrunState& app, uint8_t, int32_t index) { return Escape(ap
 int32_t HandleOpDD(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 5, FormatOpDDAddr16); }
 int32_t HandleOpDE(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 6, FormatOpDEAddr16); }
 int32_t HandleOpDF(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 7, FormatOpDFAddr16); }
+
+int32_t FormatFpuEscUse16(kesdrunState& app, int32_t index) {
+  uint8_t modrm = Byte(app, index, 1);
+  char* p = Put(app.rmOperandText, "1");
+  *p++ = kHexDigits[(modrm >> 3) & 7];
+  int n;
+  PutRm16(app, Put(p, ", "), index, "", kReg8, &n);
+  return index + 1 + n;
+}
+
+int32_t FormatOpD8Addr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 0); }
+int32_t FormatOpD9Addr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 1); }
+int32_t FormatOpDAAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 2); }
+int32_t FormatOpDBAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 3); }
+int32_t FormatOpDCAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 4); }
+int32_t FormatOpDDAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 5); }
+int32_t FormatOpDEAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 6); }
+int32_t FormatOpDFAddr16Use16(kesdrunState& app, int32_t index) { return Body16(app, index, 7); }
+
+int32_t HandleOpD8Use16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 0, FormatOpD8Addr16Use16);
+}
+int32_t HandleOpD9Use16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 1, FormatOpD9Addr16Use16);
+}
+int32_t HandleOpDAUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 2, FormatOpDAAddr16Use16);
+}
+int32_t HandleOpDBUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 3, FormatOpDBAddr16Use16);
+}
+int32_t HandleOpDCUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 4, FormatOpDCAddr16Use16);
+}
+int32_t HandleOpDDUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 5, FormatOpDDAddr16Use16);
+}
+int32_t HandleOpDEUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 6, FormatOpDEAddr16Use16);
+}
+int32_t HandleOpDFUse16(kesdrunState& app, uint8_t, int32_t index) {
+  return EscapeUse16(app, index, 7, FormatOpDFAddr16Use16);
+}

@@ -35,14 +35,23 @@ enum class Tail {
   CountCl,        // ", cl "
 };
 
+// Size word and register names of a body's operand.
+struct OperandForm {
+  const char* sizeWord;
+  const char* const* regs;
+};
+const OperandForm kByteForm{"byte ptr ", kReg8};
+const OperandForm kWordForm{"word ptr ", kReg16};
+const OperandForm kDwordForm{"dword ptr ", kReg32};
+inline OperandForm WordForm(bool word) { return word ? kWordForm : kDwordForm; }
+
 // A body with 16-bit addressing: mnemonic, then the operand text (size
 // word, segment text and memory form, or the register) and its tail,
 // appended with the 80-character limit. Returns the index of the last byte.
-int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, const char* sizeWord,
-               const char* const* regs, Tail tail) {
+int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, OperandForm form, Tail tail) {
   char operand[kOperandTextSize];
   int n;
-  char* p = PutRm16(app, operand, index, sizeWord, regs, &n);
+  char* p = PutRm16(app, operand, index, form.sizeWord, form.regs, &n);
   int immBytes = 0;
   switch (tail) {
     case Tail::None: break;
@@ -82,10 +91,15 @@ int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, const cha
 }
 
 // Shift bodies: reg field 6 writes "BYTE " in front of the whole operand.
-int32_t ShiftBody16(kesdrunState& app, int32_t index, const char* sizeWord, const char* const* regs,
-                    Tail tail) {
+int32_t ShiftBody16(kesdrunState& app, int32_t index, OperandForm form, Tail tail) {
   const char* mnemonic = kShift[RegField(app, index)];
-  return Body16(app, index, mnemonic ? mnemonic : "BYTE ", sizeWord, regs, tail);
+  return Body16(app, index, mnemonic ? mnemonic : "BYTE ", form, tail);
+}
+
+// The word-sized bodies of 81h and C7h: a 16-bit immediate with word
+// operands, a 32-bit one with dword operands.
+int32_t ImmediateBody16(kesdrunState& app, int32_t index, const char* mnemonic, bool word, Tail tail16) {
+  return Body16(app, index, mnemonic, WordForm(word), word ? tail16 : Tail::Imm32);
 }
 
 // Core path: mnemonic joined with the decoder's r/m text (and immediate).
@@ -111,79 +125,165 @@ int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
   return index;
 }
 
+// The paths with 32-bit addressing, shared by the core handlers and the
+// twins, which differ only by the decoders they pass.
+int32_t ShiftCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder) {
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, dataByte);
+  return Core(app, index, mnemonic, decoder, true);
+}
+
+int32_t ShiftCountCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder,
+                       const char* count) {
+  const char* mnemonic = kShift[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, dataByte);
+  return CoreWithCount(app, index, mnemonic, decoder, count);
+}
+
+// F6h/F7h: test takes an immediate, /1 is not accepted.
+int32_t Group3Core(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder testDecoder,
+                   OperandDecoder decoder) {
+  int reg = RegField(app, index);
+  if (reg == 1) return DataByte(app, index, dataByte);
+  if (reg == 0) return Core(app, index, "test ", testDecoder, true);
+  return Core(app, index, kGroup3[reg], decoder, false);
+}
+
+int32_t Group4Core(kesdrunState& app, int32_t index) {
+  const char* mnemonic = kGroup4[RegField(app, index)];
+  if (!mnemonic) return DataByte(app, index, "BYTE 0feh");
+  return Core(app, index, mnemonic, DecodeRmByteAddr32, false);
+}
+
+// FFh: call and jmp through r/m are indirect branches; in the 32-bit pass
+// jmp also arms the jump-table detector, and the SIB decoder captures
+// [index*4 + table] and moves it to 2.
+int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, bool jumpTables) {
+  int reg = RegField(app, index);
+  switch (reg) {
+    case 2: app.indirectBranchFlag = 1; break;
+    case 4:
+      if (jumpTables && app.jumpTableState != 2) app.jumpTableState = 1;
+      app.indirectBranchFlag = 1;
+      break;
+    case 7: return DataByte(app, index, "BYTE 0ffh");
+    default: break;
+  }
+  int32_t result = decoder(app, index);
+  if (jumpTables && app.jumpTableState != 2) app.jumpTableState = 0;
+  WriteOperands(app, kGroup5[reg], app.rmOperandText, nullptr);
+  return result + 1;
+}
+
 }  // namespace
 
 // --- Bodies with 16-bit addressing
 
+// The core bodies are fixed at the word form, apart from 81h and 83h; the
+// 16-bit pass's bodies of 81h, 8Fh, C1h, C7h, D1h and D3h follow the
+// operand-size rule (word by default there). The immediate of 81h is kept
+// in lastWordOperand by the core body only.
+
 int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, kGroup1[RegField(app, index)], "byte ptr ", kReg8, Tail::Imm8);
+  return Body16(app, index, kGroup1[RegField(app, index)], kByteForm, Tail::Imm8);
 }
 
 int32_t FormatOp81Addr16(kesdrunState& app, int32_t index) {
-  // The one body whose operand size follows the 66h flag.
-  const char* mnemonic = kGroup1[RegField(app, index)];
-  if (app.operandSizePrefix) return Body16(app, index, mnemonic, "word ptr ", kReg16, Tail::Imm16Recorded);
-  return Body16(app, index, mnemonic, "dword ptr ", kReg32, Tail::Imm32);
+  return ImmediateBody16(app, index, kGroup1[RegField(app, index)], app.operandSizePrefix != 0,
+                         Tail::Imm16Recorded);
+}
+
+int32_t FormatOp81Addr16Use16(kesdrunState& app, int32_t index) {
+  return ImmediateBody16(app, index, kGroup1[RegField(app, index)], WordOperands(app), Tail::Imm16);
 }
 
 int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
-  const bool word = WordOperands(app);
-  return Body16(app, index, kGroup1[RegField(app, index)], word ? "word ptr " : "dword ptr ",
-                word ? kReg16 : kReg32, Tail::Imm8Extended);
+  return Body16(app, index, kGroup1[RegField(app, index)], WordForm(WordOperands(app)), Tail::Imm8Extended);
 }
 
+// Follows the operand-size rule in both passes already.
+int32_t FormatOp83Addr16Use16(kesdrunState& app, int32_t index) { return FormatOp83Addr16(app, index); }
+
 int32_t FormatOp8FAddr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, "pop ", "word ptr ", kReg16, Tail::None);
+  return Body16(app, index, "pop ", kWordForm, Tail::None);
+}
+
+int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index) {
+  return Body16(app, index, "pop ", WordForm(WordOperands(app)), Tail::None);
 }
 
 int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::Imm8);
+  return ShiftBody16(app, index, kByteForm, Tail::Imm8);
 }
 
+int32_t FormatOpC0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC0Addr16(app, index); }
+
 int32_t FormatOpC1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::Imm8);
+  return ShiftBody16(app, index, kWordForm, Tail::Imm8);
+}
+
+int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::Imm8);
 }
 
 int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, "mov ", "byte ptr ", kReg8, Tail::Imm8);
+  return Body16(app, index, "mov ", kByteForm, Tail::Imm8);
 }
 
+int32_t FormatOpC6Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC6Addr16(app, index); }
+
 int32_t FormatOpC7Addr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, "mov ", "word ptr ", kReg16, Tail::Imm16);
+  return ImmediateBody16(app, index, "mov ", true, Tail::Imm16);
+}
+
+int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index) {
+  return ImmediateBody16(app, index, "mov ", WordOperands(app), Tail::Imm16);
 }
 
 int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::CountOne);
+  return ShiftBody16(app, index, kByteForm, Tail::CountOne);
 }
 
+int32_t FormatOpD0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD0Addr16(app, index); }
+
 int32_t FormatOpD1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::CountOne);
+  return ShiftBody16(app, index, kWordForm, Tail::CountOne);
+}
+
+int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountOne);
 }
 
 int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "byte ptr ", kReg8, Tail::CountCl);
+  return ShiftBody16(app, index, kByteForm, Tail::CountCl);
 }
 
+int32_t FormatOpD2Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD2Addr16(app, index); }
+
 int32_t FormatOpD3Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, "word ptr ", kReg16, Tail::CountCl);
+  return ShiftBody16(app, index, kWordForm, Tail::CountCl);
+}
+
+int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) {
+  return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountCl);
 }
 
 int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
   int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", "byte ptr ", kReg8, Tail::None);
-  return Body16(app, index, kGroup3[reg], "byte ptr ", kReg8, reg == 0 ? Tail::Imm8 : Tail::None);
+  if (reg == 1) return Body16(app, index, "BYTE ", kByteForm, Tail::None);
+  return Body16(app, index, kGroup3[reg], kByteForm, reg == 0 ? Tail::Imm8 : Tail::None);
 }
 
 int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index) {
   int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", "word ptr ", kReg16, Tail::None);
-  return Body16(app, index, kGroup3[reg], "word ptr ", kReg16, reg == 0 ? Tail::Imm16 : Tail::None);
+  if (reg == 1) return Body16(app, index, "BYTE ", kWordForm, Tail::None);
+  return Body16(app, index, kGroup3[reg], kWordForm, reg == 0 ? Tail::Imm16 : Tail::None);
 }
 
 int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index) {
   const char* mnemonic = kGroup4[RegField(app, index)];
   if (!mnemonic) return DataByte(app, index, "BYTE 0feh");
-  return Body16(app, index, mnemonic, "byte ptr ", kReg8, Tail::None);
+  return Body16(app, index, mnemonic, kByteForm, Tail::None);
 }
 
 int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
@@ -191,7 +291,7 @@ int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
   int reg = (modrm >> 3) & 7;
   const char* mnemonic = kGroup5[reg];
   if (!mnemonic) return DataByte(app, index, "BYTE 0ffh");
-  int32_t result = Body16(app, index, mnemonic, "word ptr ", kReg16, Tail::None);
+  int32_t result = Body16(app, index, mnemonic, kWordForm, Tail::None);
 
   // The pre-processing pass of a 16-bit segment collects the starts of
   // jump tables from jmp cs:[bx+disp]. At most 100 are kept.
@@ -248,16 +348,12 @@ HANDLER(HandleOp8F) {
 
 HANDLER(HandleOpC0) {
   if (app.addressSizePrefix) return FormatOpC0Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0c0h");
-  return Core(app, index, mnemonic, DecodeRmByteImm8Addr32, true);
+  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
 }
 
 HANDLER(HandleOpC1) {
   if (app.addressSizePrefix) return FormatOpC1Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0c1h");
-  return Core(app, index, mnemonic, DecodeRmWordCount8Addr32, true);
+  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32);
 }
 
 HANDLER(HandleOpC6) {
@@ -281,73 +377,128 @@ HANDLER(HandleOpC7) {
 
 HANDLER(HandleOpD0) {
   if (app.addressSizePrefix) return FormatOpD0Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0d0h");
-  return CoreWithCount(app, index, mnemonic, DecodeRmByteAddr32, ", 1");
+  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
 }
 
 HANDLER(HandleOpD1) {
   if (app.addressSizePrefix) return FormatOpD1Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0d1h");
-  return CoreWithCount(app, index, mnemonic, DecodeRmWordAddr32, ", 1");
+  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32, ", 1");
 }
 
 HANDLER(HandleOpD2) {
   if (app.addressSizePrefix) return FormatOpD2Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0d2h");
-  return CoreWithCount(app, index, mnemonic, DecodeRmByteAddr32, ", cl");
+  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
 }
 
 HANDLER(HandleOpD3) {
   if (app.addressSizePrefix) return FormatOpD3Addr16(app, index);
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0d3h");
-  return CoreWithCount(app, index, mnemonic, DecodeRmWordAddr32, ", cl");
+  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32, ", cl");
 }
 
 HANDLER(HandleOpF6) {
   if (app.addressSizePrefix) return FormatOpF6Addr16(app, index);
-  int reg = RegField(app, index);
-  if (reg == 1) return DataByte(app, index, "BYTE 0f6h");
-  if (reg == 0) return Core(app, index, "test ", DecodeRmByteImm8Addr32, true);
-  return Core(app, index, kGroup3[reg], DecodeRmByteAddr32, false);
+  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
 }
 
 HANDLER(HandleOpF7) {
   if (app.addressSizePrefix) return FormatOpF7Addr16(app, index);
-  int reg = RegField(app, index);
-  if (reg == 1) return DataByte(app, index, "BYTE 0f7h");
   // test r/m, imm32 leaves the flags its decoder raised as they are.
-  if (reg == 0) return Core(app, index, "test ", DecodeRmWordImmAddr32, true);
-  return Core(app, index, kGroup3[reg], DecodeRmWordAddr32, false);
+  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32, DecodeRmWordAddr32);
 }
 
 HANDLER(HandleOpFE) {
   if (app.addressSizePrefix) return FormatOpFEAddr16(app, index);
-  const char* mnemonic = kGroup4[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, "BYTE 0feh");
-  return Core(app, index, mnemonic, DecodeRmByteAddr32, false);
+  return Group4Core(app, index);
 }
 
 HANDLER(HandleOpFF) {
   app.indirectBranchFlag = 0;
   if (app.addressSizePrefix) return FormatOpFFAddr16(app, index);
-  int reg = RegField(app, index);
-  switch (reg) {
-    case 2: app.indirectBranchFlag = 1; break;
-    case 4:
-      // jmp through r/m arms the jump-table detector; the SIB decoder
-      // captures [index*4 + table] and moves it to 2.
-      if (app.jumpTableState != 2) app.jumpTableState = 1;
-      app.indirectBranchFlag = 1;
-      break;
-    case 7: return DataByte(app, index, "BYTE 0ffh");
-    default: break;
+  return Group5Core(app, index, DecodeRmWordAddr32, true);
+}
+
+// --- Twins of the 16-bit pass: the body without 67h; under 67h the core
+// path with the pass's own 32-bit-addressing decoders, which raise no
+// reference flag and capture no jump table.
+
+HANDLER(HandleOp81Use16) {
+  if (!app.addressSizePrefix) return FormatOp81Addr16Use16(app, index);
+  return Core(app, index, kGroup1[RegField(app, index)], DecodeRmWordImmAddr32Use16, true);
+}
+
+HANDLER(HandleOp83Use16) {
+  if (!app.addressSizePrefix) return FormatOp83Addr16Use16(app, index);
+  return Core(app, index, kGroup1[RegField(app, index)], DecodeRmWordImm8Addr32Use16, true);
+}
+
+HANDLER(HandleOp8FUse16) {
+  if (!app.addressSizePrefix) return FormatOp8FAddr16Use16(app, index);
+  return Core(app, index, "pop ", DecodeRmWordAddr32Use16, false);
+}
+
+HANDLER(HandleOpC0Use16) {
+  if (!app.addressSizePrefix) return FormatOpC0Addr16Use16(app, index);
+  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
+}
+
+HANDLER(HandleOpC1Use16) {
+  if (!app.addressSizePrefix) return FormatOpC1Addr16Use16(app, index);
+  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32Use16);
+}
+
+HANDLER(HandleOpC6Use16) {
+  if (!app.addressSizePrefix) return FormatOpC6Addr16Use16(app, index);
+  return Core(app, index, "mov ", DecodeRmByteImm8Addr32, true);
+}
+
+HANDLER(HandleOpC7Use16) {
+  if (!app.addressSizePrefix) {
+    // Every mov r/m, imm without 67h is looked up for a relocation.
+    app.hasWordOperand = 1;
+    return FormatOpC7Addr16Use16(app, index);
   }
-  int32_t result = DecodeRmWordAddr32(app, index);
-  if (app.jumpTableState != 2) app.jumpTableState = 0;
-  WriteOperands(app, kGroup5[reg], app.rmOperandText, nullptr);
-  return result + 1;
+  return Core(app, index, "mov ", DecodeRmWordImmAddr32Use16, true);
+}
+
+HANDLER(HandleOpD0Use16) {
+  if (!app.addressSizePrefix) return FormatOpD0Addr16Use16(app, index);
+  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
+}
+
+HANDLER(HandleOpD1Use16) {
+  if (!app.addressSizePrefix) return FormatOpD1Addr16Use16(app, index);
+  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32Use16, ", 1");
+}
+
+HANDLER(HandleOpD2Use16) {
+  if (!app.addressSizePrefix) return FormatOpD2Addr16Use16(app, index);
+  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
+}
+
+HANDLER(HandleOpD3Use16) {
+  if (!app.addressSizePrefix) return FormatOpD3Addr16Use16(app, index);
+  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32Use16, ", cl");
+}
+
+// F6h, F7h, FEh and FFh without 67h go to the core bodies, fixed at their
+// byte and word forms whatever 66h says.
+HANDLER(HandleOpF6Use16) {
+  if (!app.addressSizePrefix) return FormatOpF6Addr16(app, index);
+  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
+}
+
+HANDLER(HandleOpF7Use16) {
+  if (!app.addressSizePrefix) return FormatOpF7Addr16(app, index);
+  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32Use16, DecodeRmWordAddr32Use16);
+}
+
+HANDLER(HandleOpFEUse16) {
+  if (!app.addressSizePrefix) return FormatOpFEAddr16(app, index);
+  return Group4Core(app, index);
+}
+
+HANDLER(HandleOpFFUse16) {
+  app.indirectBranchFlag = 0;
+  if (!app.addressSizePrefix) return FormatOpFFAddr16(app, index);
+  return Group5Core(app, index, DecodeRmWordAddr32Use16, false);
 }

@@ -11,30 +11,14 @@ using namespace decoder;
 
 namespace {
 
-// --- Family 1: two operands through a ModR/M byte.
-enum class Operands { Byte, Word, Sreg };
-enum class Order { RmFirst, RegFirst };
-
-// The address-size rule of handlers that only the 32-bit pass calls: the
-// 67h prefix selects 16-bit addressing.
-OperandDecoder Decoder(const kesdrunState& app, Operands kind) {
-  bool addr16 = app.addressSizePrefix != 0;
-  switch (kind) {
-    case Operands::Byte: return addr16 ? DecodeModRmByteAddr16 : DecodeModRmByteAddr32;
-    case Operands::Word: return addr16 ? DecodeModRmWordAddr16 : DecodeModRmWordAddr32;
-    case Operands::Sreg: break;
-  }
-  return addr16 ? DecodeModRmSregAddr16 : DecodeModRmSregAddr32;
+// --- Family 1: two operands through a ModR/M byte. A core handler and its
+// 16-bit twin differ only by the decoder they pick.
+int32_t ModRm(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
+  return WriteModRm(app, index, mnemonic, CoreDecoder(app, kind), order);
 }
 
-int32_t ModRm(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
-  int32_t result = Decoder(app, kind)(app, index);
-  if (order == Order::RmFirst) {
-    WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
-  } else {
-    WriteOperands(app, mnemonic, app.regOperandText, app.rmOperandText);
-  }
-  return result + 1;
+int32_t ModRmUse16(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
+  return WriteModRm(app, index, mnemonic, Use16Decoder(app, kind), order);
 }
 
 constexpr Operands kB = Operands::Byte;
@@ -108,9 +92,10 @@ int32_t MovRegImm(kesdrunState& app, int32_t index, int reg) {
   return index + 4;
 }
 
-// --- Family 7: imul reg, r/m, imm.
-int32_t ImulImm(kesdrunState& app, int32_t index, bool byteImm) {
-  int32_t result = Decoder(app, kW)(app, index);
+// --- Family 7: imul reg, r/m, imm, with the word decoder of the handler's
+// address-size rule.
+int32_t ImulImm(kesdrunState& app, int32_t index, OperandDecoder decoder, bool byteImm) {
+  int32_t result = decoder(app, index);
   char* p = Put(Put(Put(app.instructionText, app.regOperandText), ", "), app.rmOperandText);
   p = Put(p, ", ");
   bool word = WordOperands(app);
@@ -153,6 +138,45 @@ int32_t Branch8(kesdrunState& app, int32_t index, const char* mnemonic) {
   uint32_t target = app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
   PutHex8(Put(app.instructionText, mnemonic), target);
   return index + 1;
+}
+
+// The 16-bit pass's loop forms and jmp short: a 16-bit target, printed in
+// four digits, or in eight under 66h. Returns the target.
+uint32_t Branch8Use16(kesdrunState& app, int32_t index, const char* mnemonic) {
+  uint32_t target =
+      (app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)))) & 0xFFFF;
+  char* p = Put(app.instructionText, mnemonic);
+  if (app.operandSizePrefix) {
+    PutHex8(p, target);
+  } else {
+    PutHex4(p, target);
+  }
+  return target;
+}
+
+int32_t LoopUse16(kesdrunState& app, int32_t index, const char* mnemonic) {
+  Branch8Use16(app, index, mnemonic);
+  return index + 1;
+}
+
+// The 16-bit pass's call and jmp near: a 16-bit displacement (kept in
+// lastWordOperand) whose target is marked and kept in branchTargetWord, or
+// under 66h a 32-bit displacement with neither mark nor flag. call keeps
+// the whole 32-bit target, jmp only its low 16 bits.
+int32_t BranchNearUse16(kesdrunState& app, int32_t index, const char* mnemonic, uint32_t target32Mask) {
+  if (app.operandSizePrefix) {
+    uint32_t target = (app.instructionAddress + 5 + Dword(app, index, 1)) & target32Mask;
+    PutHex8(Put(app.instructionText, mnemonic), target);
+    return index + 4;
+  }
+  uint16_t disp = Word(app, index, 1);
+  app.lastWordOperand = disp;
+  uint16_t target = static_cast<uint16_t>(app.instructionAddress + 3 + disp);
+  app.branchTargetWord = target;
+  app.hasWordOperand = 1;
+  PutHex4(Put(app.instructionText, mnemonic), target);
+  MarkJumpTarget(app, target);
+  return index + 2;
 }
 
 // call/jmp near: rel32, or rel16 under 66h (marked while mark memory exists).
@@ -203,6 +227,18 @@ char* PutMoffs(kesdrunState& app, char* p, int32_t index, bool addr16) {
 }
 
 inline const char* Accumulator(const kesdrunState& app) { return WordOperands(app) ? "ax" : "eax"; }
+
+int32_t MovAlMoffs(kesdrunState& app, int32_t index, bool addr16) {
+  PutMoffs(app, Put(app.instructionText, "mov al, "), index, addr16);
+  return index + (addr16 ? 2 : 4);
+}
+
+// ret and retf with the 16-bit count of bytes to release.
+int32_t RetImm(kesdrunState& app, int32_t index, const char* mnemonic) {
+  app.lastWordOperand = Word(app, index, 1);
+  PutHex4(Put(app.instructionText, mnemonic), app.lastWordOperand);
+  return index + 2;
+}
 
 // --- Family 11: D4/D5 take only the base 0Ah.
 int32_t AsciiAdjust(kesdrunState& app, int32_t index, const char* text, const char* dataByte) {
@@ -445,8 +481,8 @@ HANDLER(HandleOp6A) {
 }
 
 // --- Family 7
-HANDLER(HandleOp69) { return ImulImm(app, index, false); }
-HANDLER(HandleOp6B) { return ImulImm(app, index, true); }
+HANDLER(HandleOp69) { return ImulImm(app, index, CoreDecoder(app, kW), false); }
+HANDLER(HandleOp6B) { return ImulImm(app, index, CoreDecoder(app, kW), true); }
 
 // --- Family 8
 HANDLER(HandleOp70) { return Jcc8(app, index, "jo "); }
@@ -486,11 +522,7 @@ HANDLER(HandleOpEA) {
 
 // --- Family 10. A0h tests the 67h flag itself (the 16-bit pass has its own
 // A0h); A1h to A3h follow the shared address-size rule.
-HANDLER(HandleOpA0) {
-  bool addr16 = app.addressSizePrefix != 0;
-  PutMoffs(app, Put(app.instructionText, "mov al, "), index, addr16);
-  return index + (addr16 ? 2 : 4);
-}
+HANDLER(HandleOpA0) { return MovAlMoffs(app, index, app.addressSizePrefix != 0); }
 HANDLER(HandleOpA1) {
   bool addr16 = app.addressSizePrefix == app.engineMode;
   char* p = Put(Put(Put(app.instructionText, "mov "), Accumulator(app)), ", ");
@@ -513,16 +545,8 @@ HANDLER(HandleOpA3) {
 }
 
 // --- Family 11
-HANDLER(HandleOpC2) {
-  app.lastWordOperand = Word(app, index, 1);
-  PutHex4(Put(app.instructionText, "ret "), app.lastWordOperand);
-  return index + 2;
-}
-HANDLER(HandleOpCA) {
-  app.lastWordOperand = Word(app, index, 1);
-  PutHex4(Put(app.instructionText, "retf "), app.lastWordOperand);
-  return index + 2;
-}
+HANDLER(HandleOpC2) { return RetImm(app, index, "ret "); }
+HANDLER(HandleOpCA) { return RetImm(app, index, "retf "); }
 HANDLER(HandleOpC8) {
   app.lastWordOperand = Word(app, index, 1);
   PutHex2(Put(PutHex4(Put(app.instructionText, "enter "), app.lastWordOperand), ", "), Byte(app, index, 3));
@@ -535,3 +559,90 @@ HANDLER(HandleOpE4) { return PortImm(app, index, "in al, ", ""); }
 HANDLER(HandleOpE5) { return PortImm(app, index, "in ax, ", ""); }
 HANDLER(HandleOpE6) { return PortImm(app, index, "out ", ", al"); }
 HANDLER(HandleOpE7) { return PortImm(app, index, "out ", ", ax"); }
+
+// --- Twins of the 16-bit pass: 16-bit addressing by default and 32-bit
+// addressing under 67h, 16-bit operands by default and 32-bit ones under
+// 66h, 16-bit branch targets with their jump marks.
+
+HANDLER(HandleOp00Use16) { return ModRmUse16(app, index, "add ", kB, kRm); }
+HANDLER(HandleOp01Use16) { return ModRmUse16(app, index, "add ", kW, kRm); }
+HANDLER(HandleOp02Use16) { return ModRmUse16(app, index, "add ", kB, kReg); }
+HANDLER(HandleOp03Use16) { return ModRmUse16(app, index, "add ", kW, kReg); }
+HANDLER(HandleOp08Use16) { return ModRmUse16(app, index, "or ", kB, kRm); }
+HANDLER(HandleOp09Use16) { return ModRmUse16(app, index, "or ", kW, kRm); }
+HANDLER(HandleOp0AUse16) { return ModRmUse16(app, index, "or ", kB, kReg); }
+HANDLER(HandleOp0BUse16) { return ModRmUse16(app, index, "or ", kW, kReg); }
+HANDLER(HandleOp10Use16) { return ModRmUse16(app, index, "adc ", kB, kRm); }
+HANDLER(HandleOp11Use16) { return ModRmUse16(app, index, "adc ", kW, kRm); }
+HANDLER(HandleOp12Use16) { return ModRmUse16(app, index, "adc ", kB, kReg); }
+HANDLER(HandleOp13Use16) { return ModRmUse16(app, index, "adc ", kW, kReg); }
+HANDLER(HandleOp18Use16) { return ModRmUse16(app, index, "sbb ", kB, kRm); }
+HANDLER(HandleOp19Use16) { return ModRmUse16(app, index, "sbb ", kW, kRm); }
+HANDLER(HandleOp1AUse16) { return ModRmUse16(app, index, "sbb ", kB, kReg); }
+HANDLER(HandleOp1BUse16) { return ModRmUse16(app, index, "sbb ", kW, kReg); }
+HANDLER(HandleOp20Use16) { return ModRmUse16(app, index, "and ", kB, kRm); }
+HANDLER(HandleOp21Use16) { return ModRmUse16(app, index, "and ", kW, kRm); }
+HANDLER(HandleOp22Use16) { return ModRmUse16(app, index, "and ", kB, kReg); }
+HANDLER(HandleOp23Use16) { return ModRmUse16(app, index, "and ", kW, kReg); }
+HANDLER(HandleOp28Use16) { return ModRmUse16(app, index, "sub ", kB, kRm); }
+HANDLER(HandleOp29Use16) { return ModRmUse16(app, index, "sub ", kW, kRm); }
+HANDLER(HandleOp2AUse16) { return ModRmUse16(app, index, "sub ", kB, kReg); }
+HANDLER(HandleOp2BUse16) { return ModRmUse16(app, index, "sub ", kW, kReg); }
+HANDLER(HandleOp30Use16) { return ModRmUse16(app, index, "xor ", kB, kRm); }
+HANDLER(HandleOp31Use16) { return ModRmUse16(app, index, "xor ", kW, kRm); }
+HANDLER(HandleOp32Use16) { return ModRmUse16(app, index, "xor ", kB, kReg); }
+HANDLER(HandleOp33Use16) { return ModRmUse16(app, index, "xor ", kW, kReg); }
+HANDLER(HandleOp38Use16) { return ModRmUse16(app, index, "cmp ", kB, kRm); }
+HANDLER(HandleOp39Use16) { return ModRmUse16(app, index, "cmp ", kW, kRm); }
+HANDLER(HandleOp3AUse16) { return ModRmUse16(app, index, "cmp ", kB, kReg); }
+HANDLER(HandleOp3BUse16) { return ModRmUse16(app, index, "cmp ", kW, kReg); }
+HANDLER(HandleOp62Use16) { return ModRmUse16(app, index, "bound ", kW, kRm); }
+HANDLER(HandleOp63Use16) { return ModRmUse16(app, index, "arpl ", kW, kRm); }
+HANDLER(HandleOp84Use16) { return ModRmUse16(app, index, "test ", kB, kRm); }
+HANDLER(HandleOp85Use16) { return ModRmUse16(app, index, "test ", kW, kRm); }
+HANDLER(HandleOp86Use16) { return ModRmUse16(app, index, "xchg ", kB, kRm); }
+HANDLER(HandleOp87Use16) { return ModRmUse16(app, index, "xchg ", kW, kRm); }
+HANDLER(HandleOp88Use16) { return ModRmUse16(app, index, "mov ", kB, kRm); }
+HANDLER(HandleOp89Use16) { return ModRmUse16(app, index, "mov ", kW, kRm); }
+HANDLER(HandleOp8AUse16) { return ModRmUse16(app, index, "mov ", kB, kReg); }
+// No reference flag: the 16-bit pass takes no value from a fixed address.
+HANDLER(HandleOp8BUse16) { return ModRmUse16(app, index, "mov ", kW, kReg); }
+HANDLER(HandleOp8CUse16) { return ModRmUse16(app, index, "mov ", kS, kRm); }
+HANDLER(HandleOp8DUse16) { return ModRmUse16(app, index, "lea ", kW, kReg); }
+HANDLER(HandleOp8EUse16) { return ModRmUse16(app, index, "mov ", kS, kReg); }
+HANDLER(HandleOpC4Use16) { return ModRmUse16(app, index, "les ", kW, kReg); }
+HANDLER(HandleOpC5Use16) { return ModRmUse16(app, index, "lds ", kW, kReg); }
+
+// The same as the core handlers once engineMode is 0.
+HANDLER(HandleOp35Use16) { return HandleOp35(app, 0x35, index); }
+HANDLER(HandleOp50Use16) { return HandleOp50(app, 0x50, index); }
+HANDLER(HandleOpC2Use16) { return HandleOpC2(app, 0xC2, index); }
+HANDLER(HandleOpCAUse16) { return HandleOpCA(app, 0xCA, index); }
+HANDLER(HandleOpF1Use16) { return HandleOpF1(app, 0xF1, index); }
+
+HANDLER(HandleOp69Use16) { return ImulImm(app, index, Use16Decoder(app, kW), false); }
+HANDLER(HandleOp6BUse16) { return ImulImm(app, index, Use16Decoder(app, kW), true); }
+HANDLER(HandleOpA0Use16) { return MovAlMoffs(app, index, app.addressSizePrefix == 0); }
+HANDLER(HandleOpD6Use16) { return Fixed(app, index, "setalc"); }
+
+// loop and jcxz mark nothing; jmp short marks its target and, for the
+// relocation lookup of the pass, announces a word operand.
+HANDLER(HandleOpE0Use16) { return LoopUse16(app, index, "loopnz "); }
+HANDLER(HandleOpE1Use16) { return LoopUse16(app, index, "loopz "); }
+HANDLER(HandleOpE2Use16) { return LoopUse16(app, index, "loop "); }
+HANDLER(HandleOpE3Use16) { return LoopUse16(app, index, "jcxz "); }
+HANDLER(HandleOpEBUse16) {
+  uint32_t target = Branch8Use16(app, index, "jmp ");
+  if (!app.operandSizePrefix) {
+    app.hasWordOperand = 1;
+    MarkJumpTarget(app, target);
+  }
+  return index + 1;
+}
+HANDLER(HandleOpE8Use16) { return BranchNearUse16(app, index, "call ", 0xFFFFFFFFu); }
+HANDLER(HandleOpE9Use16) { return BranchNearUse16(app, index, "jmp ", 0xFFFFu); }
+HANDLER(HandleOpEAUse16) {
+  if (app.operandSizePrefix) return FarBranch32(app, index, "jmp ");
+  app.hasWordOperand = 1;
+  return FarBranch16(app, index, "jmp ");
+}

@@ -18,18 +18,28 @@ void JoinMnemonic(kesdrunState& app, const char* mnemonic) {
 }
 
 void WriteOperands(kesdrunState& app, const char* mnemonic, const char* op1, const char* op2) {
-  char* p = Put(app.instructionText, op1);
+  // The same text as formatting the operands into instructionText and
+  // joining them, built in one pass.
+  char* operands = Put(app.mnemonicScratch, mnemonic);
+  char* p = PutLimited(operands, op1, kOperandLimit);
   if (op2) {
-    p = Put(p, ", ");
-    Put(p, op2);
+    p = PutLimited(p, ", ", kOperandLimit - static_cast<size_t>(p - operands));
+    p = PutLimited(p, op2, kOperandLimit - static_cast<size_t>(p - operands));
   }
-  JoinMnemonic(app, mnemonic);
+  std::memcpy(app.instructionText, app.mnemonicScratch, static_cast<size_t>(p - app.mnemonicScratch) + 1);
 }
 
 namespace {
 
 // Bracketed 16-bit forms by r/m; r/m 110 of mod 00 is the bare address.
-const char* const kBase16[8] = {"[bx+si", "[bx+di", "[bp+si", "[bp+di", "[si", "[di", "[bp", "[bx"};
+// Each is copied as one 8-byte block (the operand texts have room to spare)
+// and the text then ends at its length.
+struct Base16 {
+  char text[8];
+  int length;
+};
+const Base16 kBase16[8] = {{"[bx+si", 6}, {"[bx+di", 6}, {"[bp+si", 6}, {"[bp+di", 6},
+                           {"[si", 3},    {"[di", 3},    {"[bp", 3},    {"[bx", 3}};
 
 // "+hh" / "-hh" with the magnitude of a signed value in its width.
 inline char* PutSigned8(char* p, uint8_t v) {
@@ -104,7 +114,8 @@ char* PutMem16(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const c
     *dispBytes = 2;
     return Put(PutHex4(Put(p, "["), address), "]");
   }
-  p = Put(p, kBase16[rm]);
+  std::memcpy(p, kBase16[rm].text, sizeof kBase16[rm].text);
+  p += kBase16[rm].length;
   if (mod == 1) {
     p = PutSigned8(p, Byte(app, index, 2));
     *dispBytes = 1;
@@ -272,6 +283,11 @@ int32_t DecodeRmWordAddr32(kesdrunState& app, int32_t index) {
   return result;
 }
 
+int32_t DecodeRmWordAddr32Use16(kesdrunState& app, int32_t index) {
+  bool bare;
+  return SingleRm32(app, index, WordSize(app), WordRegs(app), &bare);
+}
+
 int32_t DecodeRmByteAddr32(kesdrunState& app, int32_t index) {
   bool bare;
   return SingleRm32(app, index, "byte ptr ", kReg8, &bare);
@@ -294,7 +310,11 @@ int32_t DecodeRmByteImm8Addr32(kesdrunState& app, int32_t index) {
   return result + 1;
 }
 
-int32_t DecodeRmWordImmAddr32(kesdrunState& app, int32_t index) {
+namespace {
+
+// r/m16/32 with an imm16/32; a 32-bit immediate is reported to the 32-bit
+// pass as a possible pointer, menu or dialog id when `report` is set.
+int32_t RmWordImm(kesdrunState& app, int32_t index, bool report) {
   bool bare;
   int32_t result = SingleRm32(app, index, WordSize(app), WordRegs(app), &bare);
   if (WordOperands(app)) {
@@ -302,11 +322,19 @@ int32_t DecodeRmWordImmAddr32(kesdrunState& app, int32_t index) {
     return result + 2;
   }
   PutHex8(app.regOperandText, Dword(app, result, 2));
-  app.pendingMenuRefImm = 1;
-  app.pendingDialogRefImm = 1;
-  app.stringRefImm32 = 1;
+  if (report) {
+    app.pendingMenuRefImm = 1;
+    app.pendingDialogRefImm = 1;
+    app.stringRefImm32 = 1;
+  }
   return result + 4;
 }
+
+}  // namespace
+
+int32_t DecodeRmWordImmAddr32(kesdrunState& app, int32_t index) { return RmWordImm(app, index, true); }
+
+int32_t DecodeRmWordImmAddr32Use16(kesdrunState& app, int32_t index) { return RmWordImm(app, index, false); }
 
 int32_t DecodeRmWordImm8Addr32(kesdrunState& app, int32_t index) {
   bool bare;
@@ -327,14 +355,24 @@ int32_t DecodeRmWordCount8Addr32(kesdrunState& app, int32_t index) {
   return result + 1;
 }
 
+// These two record nothing in either pass: the 16-bit pass's own names for
+// the same decoding.
+int32_t DecodeRmWordImm8Addr32Use16(kesdrunState& app, int32_t index) {
+  return DecodeRmWordImm8Addr32(app, index);
+}
+
+int32_t DecodeRmWordCount8Addr32Use16(kesdrunState& app, int32_t index) {
+  return DecodeRmWordCount8Addr32(app, index);
+}
+
 // --- Two-operand decoders with 16-bit addressing
 
 namespace {
 
-int32_t TwoOperand16(kesdrunState& app, int32_t index, const char* const* rmRegs,
+int32_t TwoOperand16(kesdrunState& app, int32_t index, const char* sizeWord, const char* const* rmRegs,
                      const char* const* regRegs) {
   int n;
-  PutRm16(app, app.rmOperandText, index, "", rmRegs, &n);
+  PutRm16(app, app.rmOperandText, index, sizeWord, rmRegs, &n);
   Put(app.regOperandText, regRegs[(Byte(app, index, 1) >> 3) & 7]);
   return index + n;
 }
@@ -342,13 +380,22 @@ int32_t TwoOperand16(kesdrunState& app, int32_t index, const char* const* rmRegs
 }  // namespace
 
 int32_t DecodeModRmByteAddr16(kesdrunState& app, int32_t index) {
-  return TwoOperand16(app, index, kReg8, kReg8);
+  return TwoOperand16(app, index, "", kReg8, kReg8);
 }
 
 int32_t DecodeModRmWordAddr16(kesdrunState& app, int32_t index) {
-  return TwoOperand16(app, index, WordRegs(app), WordRegs(app));
+  return TwoOperand16(app, index, "", WordRegs(app), WordRegs(app));
 }
 
 int32_t DecodeModRmSregAddr16(kesdrunState& app, int32_t index) {
-  return TwoOperand16(app, index, kReg16, kSreg);
+  return TwoOperand16(app, index, "", kReg16, kSreg);
+}
+
+int32_t DecodeModRmWordAddr16Use16(kesdrunState& app, int32_t index) {
+  // The source of movzx: a byte or word memory operand, or an 8-bit or
+  // 16-bit register; the destination keeps the operand size.
+  const char* const* regs = WordRegs(app);
+  if (app.byteSourceFlag) return TwoOperand16(app, index, "byte ptr ", kReg8, regs);
+  if (app.wordSourceFlag) return TwoOperand16(app, index, "word ptr ", kReg16, regs);
+  return TwoOperand16(app, index, "", regs, regs);
 }

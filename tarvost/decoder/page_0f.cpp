@@ -1,5 +1,7 @@
-// The two-byte page 0Fh of the 32-bit pass: near conditional jumps, the
-// ModR/M forms, and fixed texts whose lengths do not follow their encoding.
+// The two-byte page 0Fh: the compact page of the 32-bit pass (near
+// conditional jumps, the ModR/M forms, and fixed texts whose lengths do not
+// follow their encoding) and the fuller page of the 16-bit pass, which
+// decodes the operands of its system, setcc and control-register forms.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -17,20 +19,18 @@ const char* const kSetcc[16] = {"seto al", "setno al", "setb al", "setnb al", "s
 const char* const kBswap[8] = {"bswap eax", "bswap ecx", "bswap edx", "bswap ebx",
                                "bswap esp", "bswap ebp", "bswap esi", "bswap edi"};
 
-enum class Order { RmFirst, RegFirst };
+constexpr Operands kB = Operands::Byte;
+constexpr Operands kW = Operands::Word;
+constexpr Order kRm = Order::RmFirst;
+constexpr Order kReg = Order::RegFirst;
 
 // ModR/M forms: the decoder reads its ModR/M byte after the second byte.
-int32_t ModRm(kesdrunState& app, int32_t index, const char* mnemonic, bool byteOperands, Order order) {
-  bool addr16 = app.addressSizePrefix != 0;
-  OperandDecoder decoder = byteOperands ? (addr16 ? DecodeModRmByteAddr16 : DecodeModRmByteAddr32)
-                                        : (addr16 ? DecodeModRmWordAddr16 : DecodeModRmWordAddr32);
-  int32_t result = decoder(app, index + 1);
-  if (order == Order::RmFirst) {
-    WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
-  } else {
-    WriteOperands(app, mnemonic, app.regOperandText, app.rmOperandText);
-  }
-  return result + 1;
+int32_t ModRm(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
+  return WriteModRm(app, index + 1, mnemonic, CoreDecoder(app, kind), order);
+}
+
+int32_t ModRmUse16(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
+  return WriteModRm(app, index + 1, mnemonic, Use16Decoder(app, kind), order);
 }
 
 // "<mnemonic> <seg>[ebx + <dword>]<tail>": the dword after the second byte,
@@ -59,7 +59,6 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
   }
   if (second >= 0x90 && second <= 0x9F) return Fixed(app, index, kSetcc[second & 15], 3);
   if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswap[second & 7], 2);
-  constexpr Order kRm = Order::RmFirst, kReg = Order::RegFirst;
   switch (second) {
     case 0x00: return FixedEbx(app, index, "sldt ", "");
     case 0x01: return FixedEbx(app, index, "sgdt ", "");
@@ -77,31 +76,174 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0x26: return Fixed(app, index, "mov tr0, eax", 2);
     case 0xA0: return Fixed(app, index, "push fs", 2);
     case 0xA1: return Fixed(app, index, "pop fs", 2);
-    case 0xA3: return ModRm(app, index, "bt ", false, kRm);
+    case 0xA3: return ModRm(app, index, "bt ", kW, kRm);
     case 0xA4: return Fixed(app, index, "shld [eax], eax, byte", 2);
     case 0xA5: return Fixed(app, index, "shld [eax], eax, cl", 2);
     case 0xA8: return Fixed(app, index, "push gs", 2);
     case 0xA9: return Fixed(app, index, "pop gs", 2);
-    case 0xAB: return ModRm(app, index, "bts ", false, kRm);
+    case 0xAB: return ModRm(app, index, "bts ", kW, kRm);
     case 0xAC: return Fixed(app, index, "shrd [eax], eax, byte", 2);
     case 0xAD: return Fixed(app, index, "shrd [eax], eax, cl", 2);
-    case 0xAF: return ModRm(app, index, "imul ", false, kReg);
-    case 0xB0: return ModRm(app, index, "cmpxchg ", true, kRm);
-    case 0xB1: return ModRm(app, index, "cmpxchg ", false, kRm);
-    case 0xB2: return ModRm(app, index, "lss ", false, kReg);
-    case 0xB3: return ModRm(app, index, "btr ", false, kRm);
-    case 0xB4: return ModRm(app, index, "lfs ", false, kReg);
-    case 0xB5: return ModRm(app, index, "lgs ", false, kReg);
+    case 0xAF: return ModRm(app, index, "imul ", kW, kReg);
+    case 0xB0: return ModRm(app, index, "cmpxchg ", kB, kRm);
+    case 0xB1: return ModRm(app, index, "cmpxchg ", kW, kRm);
+    case 0xB2: return ModRm(app, index, "lss ", kW, kReg);
+    case 0xB3: return ModRm(app, index, "btr ", kW, kRm);
+    case 0xB4: return ModRm(app, index, "lfs ", kW, kReg);
+    case 0xB5: return ModRm(app, index, "lgs ", kW, kReg);
     // movzx and movsx put the source size in front of the destination.
-    case 0xB6: return ModRm(app, index, "movzx byte ptr ", false, kReg);
-    case 0xB7: return ModRm(app, index, "movzx word ptr ", false, kReg);
-    case 0xBB: return ModRm(app, index, "btc ", false, kRm);
-    case 0xBC: return ModRm(app, index, "bsf ", false, kReg);
-    case 0xBD: return ModRm(app, index, "bsr ", false, kReg);
-    case 0xBE: return ModRm(app, index, "movsx byte ptr ", false, kReg);
-    case 0xBF: return ModRm(app, index, "movsx word ptr ", false, kReg);
+    case 0xB6: return ModRm(app, index, "movzx byte ptr ", kW, kReg);
+    case 0xB7: return ModRm(app, index, "movzx word ptr ", kW, kReg);
+    case 0xBB: return ModRm(app, index, "btc ", kW, kRm);
+    case 0xBC: return ModRm(app, index, "bsf ", kW, kReg);
+    case 0xBD: return ModRm(app, index, "bsr ", kW, kReg);
+    case 0xBE: return ModRm(app, index, "movsx byte ptr ", kW, kReg);
+    case 0xBF: return ModRm(app, index, "movsx word ptr ", kW, kReg);
     case 0xC0: return FixedEbx(app, index, "xadd ", ",al");
     case 0xC1: return FixedEbx(app, index, "xadd ", ",eax");
+    default: return NotOnPage(app, index);
+  }
+}
+
+// --- The 16-bit pass's page
+
+namespace {
+
+const char* const kSetccUse16[16] = {"seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
+                                     "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
+
+// bswap keeps the 16-bit names whatever the operand size.
+const char* const kBswapUse16[8] = {"bswap ax", "bswap cx", "bswap dx", "bswap bx",
+                                    "bswap sp", "bswap bp", "bswap si", "bswap di"};
+
+// 0F 00 and 0F 01 by reg field; null: not an instruction.
+const char* const kSystem00[8] = {"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", nullptr, nullptr};
+const char* const kSystem01[8] = {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "};
+
+// The operand of the system and setcc forms, whatever the prefixes say:
+// the 16-bit memory form without size word, or a 16-bit register. `index`
+// is the second byte's; returns the index of the instruction's last byte.
+int32_t PutSystemOperand(kesdrunState& app, char* p, int32_t index) {
+  int n;
+  PutRm16(app, p, index, "", kReg16, &n);
+  return index + 1 + n;
+}
+
+// Near conditional jumps: a 16-bit displacement whose target is marked, or
+// under 66h a 32-bit one, the target still reduced to 16 bits; of those
+// only jno, jb and je mark their target.
+int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
+  char* p = Put(app.instructionText, kJcc32[second & 15]);
+  if (!app.operandSizePrefix) {
+    uint32_t target = (app.instructionAddress + 4 + Word(app, index, 2)) & 0xFFFF;
+    PutHex4(p, target);
+    MarkJumpTarget(app, target);
+    return index + 3;
+  }
+  uint32_t target = (app.instructionAddress + 6 + Dword(app, index, 2)) & 0xFFFF;
+  PutHex8(p, target);
+  if (second == 0x81 || second == 0x82 || second == 0x84) MarkJumpTarget(app, target);
+  return index + 5;
+}
+
+// shld and shrd write the register before the r/m operand; the immediate
+// count of 0F A4 and 0F AC follows as ", hh".
+int32_t ShiftDoubleUse16(kesdrunState& app, int32_t index, const char* mnemonic, bool count) {
+  int32_t last = ModRmUse16(app, index, mnemonic, kW, kReg);
+  if (!count) return last;
+  char* p = app.instructionText + std::strlen(app.instructionText);
+  PutHex2(Put(p, ", "), Byte(app, last, 1));
+  return last + 1;
+}
+
+// movzx: the decoder writes the source as a byte or a word.
+int32_t MovzxUse16(kesdrunState& app, int32_t index, int32_t& sourceFlag) {
+  sourceFlag = 1;
+  return ModRmUse16(app, index, "movzx ", kW, kReg);
+}
+
+}  // namespace
+
+int32_t HandleOp0F00Use16(kesdrunState& app, uint8_t second, int32_t index) {
+  const char* const* mnemonics = second == 0 ? kSystem00 : kSystem01;
+  const char* mnemonic = mnemonics[(Byte(app, index, 1) >> 3) & 7];
+  if (!mnemonic) return Fixed(app, index - 1, "BYTE 0fh", 1);
+  return PutSystemOperand(app, Put(app.instructionText, mnemonic), index);
+}
+
+int32_t HandleOp0F02Use16(kesdrunState& app, uint8_t second, int32_t index) {
+  char* p = Put(app.instructionText, second == 0x02 ? "lar " : "lsl ");
+  p = Put(Put(p, kReg16[(Byte(app, index, 1) >> 3) & 7]), ", ");
+  return PutSystemOperand(app, p, index);
+}
+
+int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index) {
+  uint8_t modrm = Byte(app, index, 1);
+  const char* general = kReg32[modrm & 7];
+  const char special[2] = {kHexDigits[(modrm >> 3) & 7], 0};
+  char* p = Put(app.instructionText, "mov ");
+  switch (second) {
+    case 0x20: Put(Put(Put(p, general), ", cr"), special); break;
+    case 0x21: Put(Put(Put(p, general), ", dr"), special); break;
+    case 0x22: Put(Put(Put(Put(p, "cr"), special), ", "), general); break;
+    case 0x23: Put(Put(Put(Put(p, "dr"), special), ", "), general); break;
+    case 0x24: Put(Put(Put(p, general), ", tr"), special); break;
+    default: Put(Put(Put(Put(p, "tr"), special), ", "), general); break;
+  }
+  return index + 1;
+}
+
+int32_t HandleOp0F90Use16(kesdrunState& app, uint8_t second, int32_t index) {
+  return PutSystemOperand(app, Put(app.instructionText, kSetccUse16[second & 15]), index);
+}
+
+int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
+  uint8_t second = Byte(app, index, 1);
+  if (second >= 0x80 && second <= 0x8F) return JccUse16(app, index, second);
+  if (second >= 0x90 && second <= 0x9F) return HandleOp0F90Use16(app, second, index + 1);
+  if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswapUse16[second & 7], 2);
+  switch (second) {
+    case 0x00: case 0x01: return HandleOp0F00Use16(app, second, index + 1);
+    case 0x02: case 0x03: return HandleOp0F02Use16(app, second, index + 1);
+    case 0x05: return Fixed(app, index, "loadall", 2);
+    case 0x06: return Fixed(app, index, "clts", 2);
+    case 0x08: return Fixed(app, index, "invd", 2);
+    case 0x09: return Fixed(app, index, "wbinvd", 2);
+    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26:
+      return HandleOp0F20Use16(app, second, index + 1);
+    case 0x30: return Fixed(app, index, "wrmsr", 2);
+    case 0x31: return Fixed(app, index, "rdtsc", 2);
+    case 0x32: return Fixed(app, index, "rdmsr", 2);
+    case 0xA0: return Fixed(app, index, "push fs", 2);
+    case 0xA1: return Fixed(app, index, "pop fs", 2);
+    case 0xA2: return Fixed(app, index, "cpuid", 2);
+    case 0xA3: return ModRmUse16(app, index, "bt ", kW, kRm);
+    case 0xA4: return ShiftDoubleUse16(app, index, "shld ", true);
+    case 0xA5: return ShiftDoubleUse16(app, index, "shld ", false);
+    case 0xA8: return Fixed(app, index, "push gs", 2);
+    case 0xA9: return Fixed(app, index, "pop gs", 2);
+    case 0xAA: return Fixed(app, index, "rsm", 2);
+    case 0xAB: return ModRmUse16(app, index, "bts ", kW, kRm);
+    case 0xAC: return ShiftDoubleUse16(app, index, "shrd ", true);
+    case 0xAD: return ShiftDoubleUse16(app, index, "shrd ", false);
+    case 0xAF: return ModRmUse16(app, index, "imul ", kW, kReg);
+    case 0xB0: return ModRmUse16(app, index, "cmpxchg ", kB, kRm);
+    case 0xB1: return ModRmUse16(app, index, "cmpxchg ", kW, kRm);
+    case 0xB2: return ModRmUse16(app, index, "lss ", kW, kReg);
+    case 0xB3: return ModRmUse16(app, index, "btr ", kW, kRm);
+    case 0xB4: return ModRmUse16(app, index, "lfs ", kW, kReg);
+    case 0xB5: return ModRmUse16(app, index, "lgs ", kW, kReg);
+    case 0xB6: return MovzxUse16(app, index, app.byteSourceFlag);
+    case 0xB7: return MovzxUse16(app, index, app.wordSourceFlag);
+    case 0xBB: return ModRmUse16(app, index, "btc ", kW, kRm);
+    case 0xBC: return ModRmUse16(app, index, "bsf ", kW, kReg);
+    case 0xBD: return ModRmUse16(app, index, "bsr ", kW, kReg);
+    // movsx keeps the core page's form: the source size before the
+    // destination.
+    case 0xBE: return ModRmUse16(app, index, "movsx byte ptr ", kW, kReg);
+    case 0xBF: return ModRmUse16(app, index, "movsx word ptr ", kW, kReg);
+    case 0xC0: return ModRmUse16(app, index, "xadd ", kB, kRm);
+    case 0xC1: return ModRmUse16(app, index, "xadd ", kW, kRm);
     default: return NotOnPage(app, index);
   }
 }

@@ -1,6 +1,6 @@
 #include "kesdrun_window.h"
 
-#include "kesdrun_app.h"
+#include "applicat.h"
 #include "listing_status.h"
 #include "printer.h"
 #include "rendering.h"
@@ -9,6 +9,7 @@
 #include "statusba.h"
 #include "tarvost_res.h"
 #include "view_model.h"
+#include "viewer_state.h"
 
 DEFINE_RESPONSE_TABLE1(kesdrunWindow, TWindow)
   EV_WM_GETMINMAXINFO,
@@ -20,10 +21,11 @@ kesdrunWindow::kesdrunWindow(TWindow* parent, const char* title, HINSTANCE)
   Attr.Style |= WS_CLIPCHILDREN;
 }
 
-kesdrunApp& kesdrunWindow::App() const { return *static_cast<kesdrunApp*>(GetApplication()); }
+// The application object holds the viewer's state.
+ViewerState& kesdrunWindow::View() const { return dynamic_cast<ViewerState&>(*GetApplication()); }
 
 void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
-  if (App().printingCount > 0) {
+  if (View().printingCount > 0) {
     // The window may take the size of a printed page.
     info.ptMaxSize = POINT{32000, 32000};
     info.ptMaxTrackSize = POINT{32000, 32000};
@@ -33,7 +35,7 @@ void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
 }
 
 void kesdrunWindow::Paint(TDC& dc, bool, TRect& rect) {
-  kesdrunApp& app = App();
+  ViewerState& app = View();
   if (!app.listingLoaded) {
     PaintStartupPicture(dc);
     return;
@@ -53,7 +55,7 @@ void kesdrunWindow::PaintStartupPicture(TDC& dc) {
 }
 
 void kesdrunWindow::PaintListing(const TRect& area) {
-  kesdrunApp& app = App();
+  ViewerState& app = View();
   TClientDC dc(Handle);
   app.inPaint = 1;
   HGDIOBJ oldFont = app.listingFont ? dc.SelectObject(app.listingFont) : nullptr;

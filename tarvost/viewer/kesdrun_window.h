@@ -5,7 +5,7 @@
 
 #include "window.h"
 
-class kesdrunApp;
+struct ViewerState;
 
 class kesdrunWindow : public TWindow {
  public:
@@ -16,7 +16,7 @@ class kesdrunWindow : public TWindow {
   void EvGetMinMaxInfo(MINMAXINFO& info);
 
  private:
-  kesdrunApp& App() const;
+  ViewerState& View() const;
   void PaintStartupPicture(TDC& dc);
   void PaintListing(const TRect& area);
 

@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
-#include "kesdrun_app.h"
+#include "applicat.h"
 #include "kesdrun_window.h"
 #include "sdi_dec_frame.h"
 #include "statusba.h"
+#include "viewer_state.h"
 
 namespace {
 // RDW_INVALIDATE | RDW_ERASE | RDW_FRAME
@@ -17,9 +18,9 @@ PassWindow::~PassWindow() {
   if (bar_ && ::IsWindow(bar_)) ::DestroyWindow(bar_);
 }
 
-HWND PassWindow::Frame() const { return app_.frame ? app_.frame->Handle : nullptr; }
+HWND PassWindow::Frame() const { return view_.frame ? view_.frame->Handle : nullptr; }
 
-HWND PassWindow::Listing() const { return app_.client ? app_.client->Handle : nullptr; }
+HWND PassWindow::Listing() const { return view_.client ? view_.client->Handle : nullptr; }
 
 void PassWindow::Begin() {
   HWND frame = Frame(), listing = Listing();
@@ -56,9 +57,9 @@ void PassWindow::Progress(unsigned percent) {
 
 void PassWindow::Status(const char* text) {
   if (HWND listing = Listing()) ::UpdateWindow(listing);
-  if (app_.statusBar) {
-    app_.statusBar->SetText(text);
-    app_.statusBar->UpdateWindow();
+  if (view_.statusBar) {
+    view_.statusBar->SetText(text);
+    view_.statusBar->UpdateWindow();
   }
 }
 
@@ -84,14 +85,14 @@ bool PassWindow::Poll() {
 bool PassWindow::ConfirmCancel() {
   ::SendMessageA(button_, BM_SETSTATE, 1, 0);
   ::MessageBeep(0xFFFFFFFF);
-  int answer = app_.MessageBox(Frame(), "Cancel Disassembly?", "Confirm Cancel",
-                               MB_YESNO | MB_ICONQUESTION);
+  int answer = TApplication::Current()->MessageBox(Frame(), "Cancel Disassembly?", "Confirm Cancel",
+                                                  MB_YESNO | MB_ICONQUESTION);
   ::SendMessageA(button_, BM_SETSTATE, 0, 0);
   if (answer != IDYES) return false;
   RestoreFrame();
-  if (app_.statusBar) {
-    app_.statusBar->SetText("Disassembly Cancelled by User - Select a File for Disassembly");
-    app_.statusBar->UpdateWindow();
+  if (view_.statusBar) {
+    view_.statusBar->SetText("Disassembly Cancelled by User - Select a File for Disassembly");
+    view_.statusBar->UpdateWindow();
   }
   return true;
 }

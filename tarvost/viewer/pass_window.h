@@ -10,11 +10,11 @@
 
 #include "win32_host.h"
 
-class kesdrunApp;
+struct ViewerState;
 
 class PassWindow : public PassUi {
  public:
-  explicit PassWindow(kesdrunApp& app) : app_(app) {}
+  explicit PassWindow(ViewerState& view) : view_(view) {}
   ~PassWindow() override;
   void Begin() override;
   void Progress(unsigned percent) override;
@@ -37,7 +37,7 @@ class PassWindow : public PassUi {
   bool ConfirmCancel();
   void HandleFrameMessage();
 
-  kesdrunApp& app_;
+  ViewerState& view_;
   HWND bar_ = nullptr;
   HWND button_ = nullptr;
   DWORD lastPoll_ = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kesdrun_app.h"
 #include "kesdrun_window.h"
 #include "listing_store.h"
 #include "printer.h"
@@ -12,17 +11,17 @@
 
 namespace {
 
-uint32_t CellWidth(const kesdrunApp& app) {
+uint32_t CellWidth(const ViewerState& app) {
   return static_cast<uint32_t>(app.screenTextMetrics.tmMaxCharWidth +
                                app.screenTextMetrics.tmOverhang);
 }
 
-uint32_t RowStep(const kesdrunApp& app) {
+uint32_t RowStep(const ViewerState& app) {
   return static_cast<uint32_t>(app.screenTextMetrics.tmHeight +
                                app.screenTextMetrics.tmExternalLeading);
 }
 
-void FillSurface(kesdrunApp& app) {
+void FillSurface(ViewerState& app) {
   RECT all{0, 0, static_cast<LONG>(app.screenWidth), static_cast<LONG>(app.screenHeight)};
   ::FillRect(app.memoryDc, &all, app.backgroundBrush);
 }
@@ -31,7 +30,26 @@ constexpr uint32_t kDefaultPageBuffer = 65535;
 
 }  // namespace
 
-int SetupScreenFont(kesdrunApp& app) {
+void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
+  lf = LOGFONTA{};
+  lf.lfHeight = f.height;
+  lf.lfWidth = f.width;
+  lf.lfEscapement = f.escapement;
+  lf.lfOrientation = f.orientation;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic;
+  lf.lfUnderline = f.underline;
+  lf.lfStrikeOut = f.strikeOut;
+  lf.lfCharSet = f.charSet;
+  lf.lfOutPrecision = f.outPrecision;
+  lf.lfClipPrecision = f.clipPrecision;
+  lf.lfQuality = f.quality;
+  lf.lfPitchAndFamily = f.pitchAndFamily;
+  std::memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
+  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+}
+
+int SetupScreenFont(ViewerState& app) {
   TRect client = app.frame->GetClientRect();
   app.screenWidth = static_cast<uint32_t>(::GetSystemMetrics(SM_CXSCREEN));
   app.screenHeight = static_cast<uint32_t>(::GetSystemMetrics(SM_CYSCREEN));
@@ -73,7 +91,7 @@ int SetupScreenFont(kesdrunApp& app) {
   return 1;
 }
 
-void DrawListingLine(kesdrunApp& app, TDC& dc, char* text, uint32_t first, uint32_t last,
+void DrawListingLine(ViewerState& app, TDC& dc, char* text, uint32_t first, uint32_t last,
                      const RowColours& colours) {
   const int w = static_cast<int>(CellWidth(app));
   size_t len = std::strlen(text);
@@ -113,7 +131,7 @@ void DrawListingLine(kesdrunApp& app, TDC& dc, char* text, uint32_t first, uint3
   }
 }
 
-int RenderListingPage(kesdrunApp& app, HostFile* file) {
+int RenderListingPage(ViewerState& app, HostFile* file) {
   if (!file || !app.screenFontReady) return 0;
   if (!app.codeBuffer) {
     app.codeBuffer = static_cast<uint8_t*>(app.host->Allocate(kDefaultPageBuffer));
@@ -182,7 +200,7 @@ uint32_t LinesOfPage(int pageHeight, int lineHeight) {
   return static_cast<uint32_t>(std::max(lines, 5));
 }
 
-uint32_t LinesOfDefaultPage(kesdrunApp& app) {
+uint32_t LinesOfDefaultPage(ViewerState& app) {
   HDC screen = ::GetDC(nullptr);
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
@@ -192,7 +210,7 @@ uint32_t LinesOfDefaultPage(kesdrunApp& app) {
 
 }  // namespace
 
-uint32_t CalcPrintLinesPerPage(kesdrunApp& app) {
+uint32_t CalcPrintLinesPerPage(ViewerState& app) {
   if (!app.printer || app.printer->GetSetup().Error != 0 || !app.frame || !app.frame->Handle) {
     return LinesOfDefaultPage(app);
   }

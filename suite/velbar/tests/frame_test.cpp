@@ -489,7 +489,7 @@ TEST_F(VelbarWindow, RunDialogAboutBoxAndSaveSettingsNow) {
 }
 
 TEST_F(VelbarWindow, AcceleratorsAreControlCharactersAndFunctionKeys) {
-  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_VELBAR));
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
   ASSERT_NE(table, nullptr);
   ACCEL entries[32] = {};
   int count = CopyAcceleratorTableA(table, entries, 32);

@@ -1,7 +1,7 @@
 // A minimal stand-in for a listing pass's prefix handling, for the decoder's
-// tests, fuzz driver and benchmark: takes segment, 66h and 67h prefixes,
-// sets instructionAddress to the opcode's address, calls the handler and
-// clears the prefixes again.
+// tests, fuzz driver and benchmark: clears the movzx source flags, takes
+// segment, 66h and 67h prefixes, sets instructionAddress to the opcode's
+// address, calls the handler and clears the prefixes again.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ inline int32_t DecodeItem(kesdrunState& app, const DispatchTable& table, int32_t
                           uint32_t baseAddress, int32_t end) {
   app.segmentOverrideText[0] = 0;
   app.segmentPrefixTaken = 0;
+  app.byteSourceFlag = 0;
+  app.wordSourceFlag = 0;
   int32_t i = index;
   for (;;) {
     uint32_t pos = app.segmentBufferOffset + static_cast<uint32_t>(i);

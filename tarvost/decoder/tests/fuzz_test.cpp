@@ -1,6 +1,6 @@
 // Random-input driver: arbitrary bytes in buffers without slack, every
-// handler, body and operand decoder at every position, with random prefix
-// and pass state. Under AddressSanitizer any read outside the code buffer or
+// handler of both passes' tables, every body, 0Fh page part and operand
+// decoder at every position, with random prefix and pass state. Under AddressSanitizer any read outside the code buffer or
 // write outside the mark memory fails the run; the contract checks below
 // catch bad results and unterminated texts. Deterministic seed, fixed count.
 #include <gtest/gtest.h>
@@ -21,13 +21,22 @@ const AddressingBody kBodies[] = {
     FormatOpD2Addr16, FormatOpD3Addr16, FormatOpD8Addr16, FormatOpD9Addr16, FormatOpDAAddr16,
     FormatOpDBAddr16, FormatOpDCAddr16, FormatOpDDAddr16, FormatOpDEAddr16, FormatOpDFAddr16,
     FormatOpF6Addr16, FormatOpF7Addr16, FormatOpFEAddr16, FormatOpFFAddr16,
+    FormatOp81Addr16Use16, FormatOp83Addr16Use16, FormatOp8FAddr16Use16, FormatOpC0Addr16Use16,
+    FormatOpC1Addr16Use16, FormatOpC6Addr16Use16, FormatOpC7Addr16Use16, FormatOpD0Addr16Use16,
+    FormatOpD1Addr16Use16, FormatOpD2Addr16Use16, FormatOpD3Addr16Use16, FormatOpD8Addr16Use16,
+    FormatOpD9Addr16Use16, FormatOpDAAddr16Use16, FormatOpDBAddr16Use16, FormatOpDCAddr16Use16,
+    FormatOpDDAddr16Use16, FormatOpDEAddr16Use16, FormatOpDFAddr16Use16, FormatFpuEscUse16,
 };
+
+const PageHandler kPageParts[] = {HandleOp0F00Use16, HandleOp0F02Use16, HandleOp0F20Use16, HandleOp0F90Use16};
 
 const OperandDecoder kDecoders[] = {
     DecodeModRmWordAddr32,  DecodeModRmByteAddr32,   DecodeModRmSregAddr32,   DecodeRmWordAddr32,
     DecodeRmByteAddr32,     DecodeFpuMemAddr32,      DecodeSib,               DecodeSibDisp8,
     DecodeSibDisp32,        DecodeRmByteImm8Addr32,  DecodeRmWordImmAddr32,   DecodeRmWordImm8Addr32,
     DecodeRmWordCount8Addr32, DecodeModRmByteAddr16, DecodeModRmWordAddr16,   DecodeModRmSregAddr16,
+    DecodeModRmWordAddr16Use16, DecodeRmWordImmAddr32Use16, DecodeRmWordImm8Addr32Use16,
+    DecodeRmWordCount8Addr32Use16, DecodeRmWordAddr32Use16,
 };
 
 const char* const kSegments[] = {"", "es:", "cs:", "ss:", "ds:", "fs:", "gs:"};
@@ -58,6 +67,8 @@ class DecoderFuzz : public ::testing::Test {
     app->currentSegment = static_cast<int32_t>(Random(4));
     app->instructionAddress = static_cast<uint32_t>(rng());
     app->jumpMarkMemory = markMemory ? marks : nullptr;
+    app->byteSourceFlag = static_cast<int32_t>(Random(2));
+    app->wordSourceFlag = static_cast<int32_t>(Random(2));
   }
 
   void CheckTexts(const char* what, int b, int32_t index) {
@@ -77,7 +88,7 @@ class DecoderFuzz : public ::testing::Test {
 };
 
 TEST_F(DecoderFuzz, ArbitraryBytesStayInsideTheBuffer) {
-  const DispatchTable& table = CoreDispatchTable();
+  const DispatchTable* const tables[] = {&CoreDispatchTable(), &Use16DispatchTable()};
   for (int round = 0; round < 8000; ++round) {
     // A buffer of exactly its length: no slack for a handler to lean on.
     uint32_t length = 1 + Random(24);
@@ -89,13 +100,26 @@ TEST_F(DecoderFuzz, ArbitraryBytesStayInsideTheBuffer) {
 
     int32_t positions = static_cast<int32_t>(length - app->segmentBufferOffset);
     for (int32_t index = 0; index < positions; ++index) {
-      for (int b = 0; b < 256; ++b) {
-        if (!table[b]) continue;
+      for (const DispatchTable* table : tables) {
+        for (int b = 0; b < 256; ++b) {
+          if (!(*table)[b]) continue;
+          RandomState(Random(2) != 0);
+          if (table != tables[0]) app->engineMode = 0;
+          int32_t last = (*table)[b](*app, static_cast<uint8_t>(b), index);
+          ASSERT_GE(last, index) << "handler " << b;
+          ASSERT_LE(last, index + kMaxLastByteOffset) << "handler " << b;
+          CheckTexts("handler", b, index);
+        }
+      }
+      for (size_t k = 0; k < sizeof kPageParts / sizeof kPageParts[0]; ++k) {
+        // The page parts get the index of the second byte, the 0Fh byte
+        // before it; the second byte itself may be any value.
+        if (index == 0) continue;
         RandomState(Random(2) != 0);
-        int32_t last = table[b](*app, static_cast<uint8_t>(b), index);
-        ASSERT_GE(last, index) << "handler " << b;
-        ASSERT_LE(last, index + kMaxLastByteOffset) << "handler " << b;
-        CheckTexts("handler", b, index);
+        int32_t last = kPageParts[k](*app, static_cast<uint8_t>(rng()), index);
+        ASSERT_GE(last, index - 1) << "page part " << k;
+        ASSERT_LE(last, index + kMaxLastByteOffset - 1) << "page part " << k;
+        CheckTexts("page part", static_cast<int>(k), index);
       }
       for (size_t k = 0; k < sizeof kBodies / sizeof kBodies[0]; ++k) {
         RandomState(Random(2) != 0);
@@ -120,14 +144,18 @@ TEST_F(DecoderFuzz, NoCodeBufferAtAll) {
   app->codeBuffer = nullptr;
   app->codeBufferSize = 0;
   app->jumpMarkMemory = nullptr;
-  const DispatchTable& table = CoreDispatchTable();
-  for (int b = 0; b < 256; ++b) {
-    if (!table[b]) continue;
-    int32_t last = table[b](*app, static_cast<uint8_t>(b), 0);
-    EXPECT_GE(last, 0);
+  for (const DispatchTable* table : {&CoreDispatchTable(), &Use16DispatchTable()}) {
+    for (int b = 0; b < 256; ++b) {
+      if (!(*table)[b]) continue;
+      int32_t last = (*table)[b](*app, static_cast<uint8_t>(b), 0);
+      EXPECT_GE(last, 0);
+    }
   }
   EXPECT_EQ(HandleOp00(*app, 0, 5), 6);
   EXPECT_STREQ(app->instructionText, "add [eax], al");
+  app->engineMode = 0;
+  EXPECT_EQ(HandleOp00Use16(*app, 0, 5), 6);
+  EXPECT_STREQ(app->instructionText, "add [bx+si], al");
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Differential length test against GNU objdump: byte strings covering every
 // first opcode byte, every ModR/M value of the ModR/M opcodes (with SIB
-// variants), the whole 0Fh page and the 66h/67h prefixes are decoded by both,
-// and the lengths must agree wherever this decoder defines an encoding the
-// same way as the processor. The deliberate differences are listed in
-// LengthExclusion, one reason each.
+// variants), the whole 0Fh page and the 66h/67h prefixes are decoded by both
+// passes' dispatch tables and by objdump (-m i386 for the 32-bit pass,
+// -m i8086 for the 16-bit pass), and the lengths must agree wherever this
+// decoder defines an encoding the same way as the processor. Where objdump
+// has no instruction for a case ("(bad)", whose length objdump itself does
+// not keep to, or ".byte"), ndisasm of the same blob is the reference. The
+// deliberate differences are listed in LengthExclusion, one reason each.
 //
 // Layout of one case in the blob: five 90h, the case bytes, 05h filler (the
 // displacement and immediate bytes), then 32 zero bytes. objdump skips runs
-// of zeros in steps of four bytes; whatever zeros it leaves (0 to 3) and
-// whatever it made of the case before, "00 90 90 90 90 90" (a disp32 or
-// disp16 form) or plain nops end exactly at the next case.
+// of zeros in steps of four bytes, ndisasm reads them two by two; whatever
+// zeros they leave and whatever they made of the case before,
+// "00 90 90 90 90 90" (a disp32 form), "00 90 90 90" (a disp16 form) or
+// plain nops end exactly at the next case.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -45,40 +49,52 @@ bool HasModRm(uint8_t op) {
          (op >= 0xD8 && op <= 0xDF) || op == 0xF6 || op == 0xF7 || op == 0xFE || op == 0xFF;
 }
 
-// Second bytes of the 0Fh page decoded here through a ModR/M byte.
-bool HasModRm0F(uint8_t op2) {
+// Second bytes of the 0Fh page decoded here through a ModR/M byte; the
+// 16-bit pass's page (mode 0) also decodes those of its system, setcc,
+// control-register, shld/shrd and xadd forms.
+bool HasModRm0F(int mode, uint8_t op2) {
   switch (op2) {
     case 0xA3: case 0xAB: case 0xAF: case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4:
     case 0xB5: case 0xB6: case 0xB7: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
       return true;
+    case 0x00: case 0x01: case 0x02: case 0x03: case 0x20: case 0x21: case 0x22: case 0x23:
+    case 0x24: case 0x26: case 0xA4: case 0xA5: case 0xAC: case 0xAD: case 0xC0: case 0xC1:
+      return mode == 0;
     default:
-      return false;
+      return mode == 0 && op2 >= 0x90 && op2 <= 0x9F;
   }
 }
 
 // Second bytes of the 0Fh page that this decoder takes as an instruction.
-bool On0FPage(uint8_t op2) {
-  if (HasModRm0F(op2) || (op2 >= 0x80 && op2 <= 0x9F) || (op2 >= 0xC8 && op2 <= 0xCF)) return true;
+bool On0FPage(int mode, uint8_t op2) {
+  if (HasModRm0F(mode, op2) || (op2 >= 0x80 && op2 <= 0x9F) || (op2 >= 0xC8 && op2 <= 0xCF)) return true;
   switch (op2) {
     case 0x00: case 0x01: case 0x02: case 0x03: case 0x05: case 0x06: case 0x08: case 0x09:
     case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26:
     case 0xA0: case 0xA1: case 0xA4: case 0xA5: case 0xA8: case 0xA9: case 0xAC: case 0xAD:
     case 0xC0: case 0xC1:
       return true;
+    case 0x30: case 0x31: case 0x32: case 0xA2: case 0xAA:
+      return mode == 0;
     default:
       return false;
   }
 }
 
 // The encodings whose length here differs from the processor's on purpose
-// (or that objdump reads as something else). Returns the reason, or null
-// when the lengths must agree. `mode` is engineMode: 1 for the 32-bit pass,
-// 0 for the handlers the 16-bit pass shares.
+// (or that the references read as something else). Returns the reason, or
+// null when the lengths must agree. `mode` is engineMode: 1 for the 32-bit
+// pass's table, 0 for the 16-bit pass's.
 const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vector<uint8_t>& b,
                             size_t at) {
   uint8_t op = b[at];
   uint8_t next = at + 1 < b.size() ? b[at + 1] : 0x05;
   uint8_t reg = (next >> 3) & 7, mod = next >> 6;
+  // The group and escape handlers write 16-bit addressing through their
+  // bodies (under 67h in the 32-bit pass, without it in the 16-bit pass)
+  // and the other path through the operand decoders.
+  const bool body = addrsize == (mode == 1);
+  const bool wordOperands = opsize == (mode == 1);
   switch (op) {
     case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x66: case 0x67:
       return "prefix bytes are split off by the listing pass";
@@ -94,15 +110,16 @@ const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vec
       if (next != 0x0A) return "aam/aad take only the base 0Ah; other bases are one data byte";
       break;
     case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
-      if (reg == 6 && !addrsize) return "shift reg field 6 is one data byte";
+      if (reg == 6 && !body) return "shift reg field 6 with 32-bit addressing is one data byte";
       break;
     case 0xF6: case 0xF7:
       if (reg == 1) return "F6h/F7h /1 is not taken: one data byte, or no immediate in the body";
-      if (op == 0xF7 && reg == 0 && addrsize && !opsize)
-        return "the F7h body with 16-bit addressing always takes a 16-bit immediate";
+      if (op == 0xF7 && reg == 0 && body && !wordOperands)
+        return "the F7h body always takes a 16-bit immediate";
       break;
     case 0xC7:
-      if (addrsize && !opsize) return "the C7h body with 16-bit addressing always takes a 16-bit immediate";
+      if (mode == 1 && body && !wordOperands)
+        return "the 32-bit pass's C7h body always takes a 16-bit immediate";
       break;
     case 0xFE:
       if (reg != 0 && reg != 1 && reg != 6) return "FEh /2-/5 and /7 are one data byte";
@@ -111,13 +128,20 @@ const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vec
       if (reg == 7) return "FFh /7 is one data byte";
       break;
     case 0xD9: case 0xDB: case 0xDD: case 0xDF:
-      if (!addrsize && mod != 3 &&
+      if (!body && mod != 3 &&
           (reg == 1 || (op == 0xDB && (reg == 4 || reg == 6))))
-        return "reserved FPU memory fields are ESCXXX, seven bytes whatever they hold";
+        return "reserved FPU memory fields with 32-bit addressing are ESCXXX, seven bytes whatever they hold";
       break;
     case 0x0F: {
       uint8_t op2 = next;
-      if (!On0FPage(op2)) return "second bytes off the 0Fh subset are one data byte";
+      if (!On0FPage(mode, op2)) return "second bytes off the 0Fh page are one data byte";
+      if (mode == 0) {
+        uint8_t modrm = at + 2 < b.size() ? b[at + 2] : 0x05;
+        if (op2 == 0x00 && ((modrm >> 3) & 7) >= 6) return "0F 00 /6 and /7 are one data byte";
+        if ((op2 <= 0x03 || (op2 >= 0x90 && op2 <= 0x9F)) && addrsize && (modrm >> 6) != 3)
+          return "the 16-bit page's system and setcc forms keep 16-bit addressing under 67h";
+        break;
+      }
       if (op2 <= 0x03 || op2 == 0xC0 || op2 == 0xC1) return "fixed six-byte forms of 0F 00-03, C0, C1";
       if (op2 >= 0x20 && op2 <= 0x26) return "fixed two-byte moves of 0F 20-26";
       if (op2 >= 0x90 && op2 <= 0x9F) return "setcc is a fixed three-byte form";
@@ -128,8 +152,8 @@ const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vec
     default:
       break;
   }
-  if (op >= 0xDA && op <= 0xDF && addrsize && mode == 1)
-    return "DAh-DFh with 16-bit addressing are one data byte";
+  if (op >= 0xDA && op <= 0xDF && body && mode == 1)
+    return "the 32-bit pass's DAh-DFh with 16-bit addressing are one data byte";
   return nullptr;
 }
 
@@ -151,14 +175,14 @@ class ObjdumpLengths : public ::testing::Test {
   // Every first byte (and every 0Fh second byte) under each prefix set; the
   // ModR/M opcodes with every ModR/M value, and SIB variants where a SIB byte
   // follows.
-  void Generate(const DispatchTable& table) {
+  void Generate(int mode, const DispatchTable& table) {
     const std::vector<std::vector<uint8_t>> prefixSets = {{}, {0x66}, {0x67}, {0x66, 0x67}};
     const uint8_t sibs[] = {0x90, 0x05, 0x25};
     for (const auto& prefixes : prefixSets) {
       for (int op = 0; op < 256; ++op) {
         bool prefix = SegmentOverrideText(static_cast<uint8_t>(op)) || op == 0x66 || op == 0x67;
-        if (!table[op] && !prefix) continue;  // the 16-bit pass's own handler
         if (prefix && !prefixes.empty()) continue;
+        if (!table[op] && !prefix) continue;
         std::vector<std::vector<uint8_t>> heads;
         if (op == 0x0F) {
           for (int op2 = 0; op2 < 256; ++op2) {
@@ -168,7 +192,7 @@ class ObjdumpLengths : public ::testing::Test {
           heads.push_back({static_cast<uint8_t>(op)});
         }
         for (const auto& head : heads) {
-          bool modrm = head.size() == 1 ? HasModRm(head[0]) : HasModRm0F(head[1]);
+          bool modrm = head.size() == 1 ? HasModRm(head[0]) : HasModRm0F(mode, head[1]);
           std::vector<uint8_t> base = prefixes;
           base.insert(base.end(), head.begin(), head.end());
           if (!modrm) {
@@ -193,14 +217,19 @@ class ObjdumpLengths : public ::testing::Test {
     }
   }
 
-  // Runs objdump over the blob; returns address -> listed instruction.
-  std::map<uint32_t, Listed> Objdump(const char* machine) {
-    std::string path = std::string(TV_BINARY_DIR) + "/decoder_objdump_" + machine + ".bin";
+  // Writes the blob to a file of its own for the reference tools.
+  std::string WriteBlob(const char* machine) {
+    std::string path = std::string(TV_BINARY_DIR) + "/decoder_reference_" + machine + ".bin";
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
-    if (!f) return {};
+    if (!f) return path;
     std::fwrite(blob.data(), 1, blob.size(), f);
     std::fclose(f);
+    return path;
+  }
+
+  // Runs objdump over the blob; returns address -> listed instruction.
+  std::map<uint32_t, Listed> Objdump(const std::string& path, const char* machine) {
     std::string command = std::string("objdump -D -b binary -m ") + machine +
                           " -M intel --insn-width=16 " + path + " 2>&1";
     std::map<uint32_t, Listed> listed;
@@ -229,21 +258,54 @@ class ObjdumpLengths : public ::testing::Test {
       listed[static_cast<uint32_t>(address)] = Listed{count, text};
     }
     pclose(pipe);
-    std::remove(path.c_str());
     return listed;
   }
 
-  void Compare(int mode, const DispatchTable& table, const char* machine, int minimumCompared) {
-    Generate(table);
-    std::map<uint32_t, Listed> listed = Objdump(machine);
+  // Runs ndisasm over the blob: "0000001B  66778805  text", long byte
+  // columns continued on lines of their own ("         -0506").
+  std::map<uint32_t, Listed> Ndisasm(const std::string& path, int bits) {
+    std::string command = "ndisasm -b " + std::to_string(bits) + " " + path + " 2>&1";
+    std::map<uint32_t, Listed> listed;
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return listed;
+    char line[512];
+    Listed* last = nullptr;
+    while (std::fgets(line, sizeof line, pipe)) {
+      char hex[128], text[384] = "";
+      unsigned long address;
+      if (line[0] == ' ') {
+        if (last && std::sscanf(line, " -%127s", hex) == 1) last->length += static_cast<int>(std::strlen(hex) / 2);
+        continue;
+      }
+      if (std::sscanf(line, "%lx %127s %383[^\n]", &address, hex, text) < 2) continue;
+      last = &listed[static_cast<uint32_t>(address)];
+      *last = Listed{static_cast<int>(std::strlen(hex) / 2), text};
+    }
+    pclose(pipe);
+    return listed;
+  }
+
+  static bool NoInstruction(const std::string& text) {
+    return text.empty() || text.find("(bad)") != std::string::npos || text.find(".byte") == 0 ||
+           text.find("db ") == 0;
+  }
+
+  void Compare(int mode, const DispatchTable& table, const char* machine, int bits, int minimumCompared) {
+    Generate(mode, table);
+    std::string path = WriteBlob(machine);
+    std::map<uint32_t, Listed> listed = Objdump(path, machine);
+    std::map<uint32_t, Listed> second = Ndisasm(path, bits);
+    std::remove(path.c_str());
     ASSERT_FALSE(listed.empty()) << "objdump gave no listing";
+    ASSERT_FALSE(second.empty()) << "ndisasm gave no listing";
 
     app->codeBuffer = static_cast<uint8_t*>(host.Allocate(blob.size() + kCodeBufferSlack));
     app->codeBufferSize = static_cast<uint32_t>(blob.size() + kCodeBufferSlack);
     std::copy(blob.begin(), blob.end(), app->codeBuffer);
     app->engineMode = mode;
 
-    int compared = 0, excluded = 0, invalid = 0, mismatches = 0, missing = 0;
+    int compared = 0, byNdisasm = 0, excluded = 0, invalid = 0, mismatches = 0, missing = 0;
     std::ostringstream report;
     for (const Case& c : cases) {
       size_t at = c.prefixes;
@@ -254,13 +316,23 @@ class ObjdumpLengths : public ::testing::Test {
         continue;
       }
       auto it = listed.find(c.start);
-      if (it == listed.end()) {
-        ++missing;
-        continue;
-      }
-      if (it->second.text.find("(bad)") != std::string::npos || it->second.text.find(".byte") == 0) {
-        ++invalid;  // no instruction for the processor either
-        continue;
+      const char* reference = "objdump";
+      if (it == listed.end() || NoInstruction(it->second.text)) {
+        auto other = second.find(c.start);
+        // ndisasm lists a prefix alone ("o32", one byte) when it has no
+        // instruction for what follows.
+        if (other != second.end() && !NoInstruction(other->second.text) &&
+            other->second.length > static_cast<int>(c.prefixes)) {
+          it = other;
+          reference = "ndisasm";
+          ++byNdisasm;
+        } else if (it == listed.end() && other == second.end()) {
+          ++missing;
+          continue;
+        } else {
+          ++invalid;  // no instruction for either reference
+          continue;
+        }
       }
       int32_t last = decoder_test::DecodeItem(*app, table, static_cast<int32_t>(c.start), 0,
                                               static_cast<int32_t>(blob.size()));
@@ -270,36 +342,25 @@ class ObjdumpLengths : public ::testing::Test {
         if (++mismatches <= 40) {
           report << "  ";
           for (uint8_t b : c.bytes) report << std::hex << (b < 16 ? "0" : "") << int(b) << ' ';
-          report << std::dec << "-> ours " << ours << " \"" << app->instructionText << "\", objdump "
+          report << std::dec << "-> ours " << ours << " \"" << app->instructionText << "\", " << reference << " "
                  << it->second.length << " \"" << it->second.text << "\"\n";
         }
       }
     }
-    std::printf("%s: %zu cases, %d compared, %d excluded, %d invalid for objdump\n", machine,
-                cases.size(), compared, excluded, invalid);
+    std::printf("%s: %zu cases, %d compared (%d against ndisasm), %d excluded, %d invalid for both\n", machine,
+                cases.size(), compared, byNdisasm, excluded, invalid);
     EXPECT_EQ(mismatches, 0) << "length differences (first 40):\n" << report.str();
-    EXPECT_EQ(missing, 0) << "cases objdump did not list at their start";
+    EXPECT_EQ(missing, 0) << "cases neither reference listed at their start";
     EXPECT_GE(compared, minimumCompared);
   }
 };
 
 TEST_F(ObjdumpLengths, ThirtyTwoBitPass) {
-  Compare(1, CoreDispatchTable(), "i386", 90000);
+  Compare(1, CoreDispatchTable(), "i386", 32, 90000);
 }
 
-TEST_F(ObjdumpLengths, SharedHandlersInSixteenBitCode) {
-  // The 16-bit pass calls these core handlers itself; the others have
-  // 16-bit twins of their own.
-  DispatchTable table = CoreDispatchTable();
-  const uint8_t twins[] = {0x00, 0x01, 0x02, 0x03, 0x08, 0x09, 0x0A, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x18,
-                           0x19, 0x1A, 0x1B, 0x20, 0x21, 0x22, 0x23, 0x28, 0x29, 0x2A, 0x2B, 0x30, 0x31,
-                           0x32, 0x33, 0x38, 0x39, 0x3A, 0x3B, 0x0F, 0x35, 0x50, 0x62, 0x63, 0x69, 0x6B,
-                           0x81, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E,
-                           0x8F, 0xA0, 0xC0, 0xC1, 0xC2, 0xC4, 0xC5, 0xC6, 0xC7, 0xCA, 0xD0, 0xD1, 0xD2,
-                           0xD3, 0xD6, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE1, 0xE2,
-                           0xE3, 0xE8, 0xE9, 0xEA, 0xEB, 0xF1, 0xF6, 0xF7, 0xFE, 0xFF};
-  for (uint8_t op : twins) table[op] = nullptr;
-  Compare(0, table, "i8086", 2000);
+TEST_F(ObjdumpLengths, SixteenBitPass) {
+  Compare(0, Use16DispatchTable(), "i8086", 16, 90000);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // kesdrunApp: tarvost's one application object. Its portable state comes
-// from kesdrunState; this class adds the window side: the class-library
-// application, the common-dialog data, the frame, its drawing objects and
-// the command table (the viewer's sources define the window methods).
+// from kesdrunState and its windows' state from ViewerState; this class
+// adds the class-library application, the main frame's building, the
+// command table and its handlers (main_window.cpp, open_command.cpp), the
+// application-wide message filter (app_messages.cpp), help and the
+// common-dialog data.
 #pragma once
 
 #include <windows.h>
@@ -10,18 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "app_state.h"
 #include "applicat.h"
 #include "commdial.h"
+#include "viewer_state.h"
 #include "win32_host.h"
 
-class SDIDecFrame;
-class kesdrunWindow;
-class PassWindow;
-class TControlBar;
-class TPrinter;
-class TScroller;
-class TStatusBar;
 class TWindow;
 
 // The host must exist before the state that uses it is built.
@@ -32,7 +27,7 @@ struct kesdrunHostHolder {
 // The help engine's entry (WinHelp); tests put a recorder in its place.
 using HelpEngine = std::function<bool(HWND owner, const char* file, UINT command, ULONG_PTR data)>;
 
-class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdrunState {
+class kesdrunApp : private kesdrunHostHolder, public TApplication, public ViewerState {
  public:
   kesdrunApp();
   ~kesdrunApp() override;
@@ -62,7 +57,6 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
   bool helpUsed = false;
   bool contextHelpMode = false;
   HCURSOR helpCursor = nullptr;
-  int32_t printingCount = 0;
   HelpEngine helpEngine;
 
   // --- Common-dialog data
@@ -73,27 +67,6 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
   TFindReplaceData findData;
   LOGFONTA logFont = {};
   CHOOSEFONTA chooseFontData = {};
-
-  // --- Windows and drawing objects
-  SDIDecFrame* frame = nullptr;
-  kesdrunWindow* client = nullptr;
-  TStatusBar* statusBar = nullptr;
-  TControlBar* speedBar = nullptr;
-  TScroller* scroller = nullptr;  // owned by the listing window
-  TPrinter* printer = nullptr;
-  HWND frameWindowHandle = nullptr;
-  int32_t frameReady = 0;
-  HFONT listingFont = nullptr;
-  HFONT previousFont = nullptr;
-  HDC memoryDc = nullptr;
-  HBITMAP memoryBitmap = nullptr;
-  HBRUSH backgroundBrush = nullptr;
-  TEXTMETRICA screenTextMetrics = {};
-  char rowText[600] = {};  // the row being drawn
-  int32_t printOrientation = 0;
-  uint32_t printerPageWidth = 0;
-  uint32_t printerPageHeight = 0;
-  PassWindow* passWindow = nullptr;
 
   // Modeless windows (lists, hex displays, find dialog) register here; a
   // new open destroys each open one and clears its flag.
@@ -110,6 +83,3 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public kesdru
 // The open command's analysis: OpenAndAnalyseFile with the raw-file dialog
 // for files of no known format.
 int AnalyseExaminedFile(kesdrunApp& app);
-
-// Copies the portable font settings into a LOGFONT.
-void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf);

@@ -52,6 +52,13 @@ struct DecoderState {
   uint16_t lastWordOperand = 0;
   int32_t hasWordOperand = 0;
   uint16_t lastBxValue = 0;
+  // Target of the last near call or jmp with a 16-bit displacement.
+  uint16_t branchTargetWord = 0;
+  // The 16-bit pass's 0Fh page sets these for the source of movzx (0F B6,
+  // 0F B7) before it decodes the operand; the pass clears them before every
+  // instruction.
+  int32_t byteSourceFlag = 0;
+  int32_t wordSourceFlag = 0;
 
   // --- Reference records and flags for the listing passes
   uint32_t lastDirectAddress = 0;

@@ -1,13 +1,12 @@
 #include "kesdrun_app.h"
-#include "listing_pass32.h"
 
 #include <commctrl.h>
 
-#include <cstring>
-
 #include "framewin.h"
+#include "listing_pass32.h"
 #include "pass_window.h"
 #include "printer.h"
+#include "rendering.h"
 
 namespace {
 
@@ -22,29 +21,10 @@ constexpr const char* kOpenFilter =
 
 }  // namespace
 
-void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
-  lf = LOGFONTA{};
-  lf.lfHeight = f.height;
-  lf.lfWidth = f.width;
-  lf.lfEscapement = f.escapement;
-  lf.lfOrientation = f.orientation;
-  lf.lfWeight = f.weight;
-  lf.lfItalic = f.italic;
-  lf.lfUnderline = f.underline;
-  lf.lfStrikeOut = f.strikeOut;
-  lf.lfCharSet = f.charSet;
-  lf.lfOutPrecision = f.outPrecision;
-  lf.lfClipPrecision = f.clipPrecision;
-  lf.lfQuality = f.quality;
-  lf.lfPitchAndFamily = f.pitchAndFamily;
-  std::memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
-  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
-}
-
 // The bases run first: the application base with the name "TARVOST", then
 // the portable state, which reads the settings file.
 kesdrunApp::kesdrunApp()
-    : TApplication("TARVOST"), kesdrunState(win32Host), findData(0, 81) {
+    : TApplication("TARVOST"), ViewerState(win32Host), findData(0, 81) {
   // PE, LE and raw 32-bit code are listed by the 32-bit pass.
   listingPass32 = DisassembleCode32;
   FontSettingsToLogFont(defaultLogFont, logFont);
