@@ -131,6 +131,7 @@ BOOL CreateFrameStatusBar(HWND window);
 void InitFrameStatusBar();
 void SetStatusText(const char* text);
 void ShowIdleText();
+// Sets a button's state, keeping its pressed and checked bits.
 void SetToolbarButtonState(HWND window, int command, BYTE state);
 int OnFrameIdle();
 void LayoutFrame(HWND window, int width, int height);
