@@ -469,8 +469,8 @@ Bytes EntryTable(const std::vector<NeBundleDef>& bundles, uint16_t* movable) {
 }
 
 // The imported-names table: an empty name, the module names, then the
-// names relocations import by name (each once). Offsets of the latter go
-// into *offsets.
+// names relocations import by name (each once). The offsets of the module
+// names go into *moduleOffsets, those of the others into *procedureOffsets.
 Bytes ImportedNames(const NeDef& def, std::vector<uint16_t>* moduleOffsets,
                     std::vector<std::pair<std::string, uint16_t>>* procedureOffsets) {
   Bytes b(1, 0);
@@ -531,11 +531,6 @@ Bytes ResourceTable(uint16_t shift, const std::vector<NeResourceTypeDef>& types,
   return t;
 }
 
-void AlignTo(Bytes& b, uint16_t shift) {
-  const size_t unit = size_t(1) << shift;
-  while (b.size() % unit) b.push_back(0);
-}
-
 }  // namespace
 
 Bytes BuildNe(const NeDef& def, NeLayout* layoutOut) {
@@ -586,7 +581,7 @@ Bytes BuildNe(const NeDef& def, NeLayout* layoutOut) {
     uint32_t sector = 0;
     layout.segmentData.push_back(0);
     if (!s.data.empty()) {
-      AlignTo(file, def.alignShift);
+      Align(file, size_t(1) << def.alignShift);
       layout.segmentData.back() = static_cast<uint32_t>(file.size());
       sector = static_cast<uint32_t>(file.size() >> def.alignShift);
       file.insert(file.end(), s.data.begin(), s.data.end());
@@ -612,9 +607,9 @@ Bytes BuildNe(const NeDef& def, NeLayout* layoutOut) {
 
   // Resource data, in table order.
   for (const auto& e : resources) {
-    AlignTo(file, def.resourceShift);
-    layout.resourceData.push_back(static_cast<uint32_t>(file.size()));
     const size_t unit = size_t(1) << def.resourceShift;
+    Align(file, unit);
+    layout.resourceData.push_back(static_cast<uint32_t>(file.size()));
     Put16(file, layout.resourceTable + e.first, static_cast<uint16_t>(file.size() >> def.resourceShift));
     Put16(file, layout.resourceTable + e.first + 2,
           static_cast<uint16_t>((e.second->data.size() + unit - 1) >> def.resourceShift));

@@ -8,7 +8,13 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "frame_layout.h"
+#include "report_facts.h"
 
 // Child window ids.
 enum : int {
@@ -182,3 +188,52 @@ bool StartSuiteProgram(HWND window, int productId, const char* modulePath);
 
 // Starts a command line and offers the report in Notepad.
 void OfferReportInNotepad(HWND window, const char* reportPath, const char* caption);
+
+// What the programs do alike around their lists.
+
+// A list row's text ("" when there is none).
+std::string ListRowText(HWND list, int row);
+// The main list's selected row, or -1.
+int SelectedMainRow();
+// Copies a bitmap to x in a row, centred vertically.
+void DrawRowBitmap(HDC dc, HBITMAP bitmap, int x, const RECT& row);
+
+// Turns the version panel on or off. Turning it on with no row selected
+// (row -1) shows velcore's 6003 and leaves it off; with a row, the panel
+// shows the version data of path.
+void ToggleVersionPanel(HWND window, int row, const char* path);
+
+// A row of a program's key to symbols: its text and velcore bitmap.
+struct KeyPanelRow {
+  const char* text;
+  int bitmap;
+};
+void ToggleKeyPanel(HWND window, const KeyPanelRow* rows, int count);
+
+// Writes a report: its path is asked for in the save dialog (primed with
+// "*.rpt") or given, the lines come from makeLines (run with the wait
+// cursor), and after an asked-for report Notepad is offered under the
+// caption. 1 when it was written, 0 when the dialog was cancelled or the
+// file cannot be created.
+int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
+                    const std::function<std::vector<std::string>()>& makeLines);
+
+// A report's file facts from velcore: dates, sizes and version values.
+velcore::ReportFacts& VelcoreReportFacts();
+
+// Sets the check mark of each command in a popup menu.
+struct MenuCheck {
+  int id;
+  bool on;
+};
+void CheckMenuItems(HMENU popup, std::initializer_list<MenuCheck> checks);
+
+// The commands every program has, each under the program's own id.
+struct SharedCommandIds {
+  int exit, toolTips, toolbar, statusBar, saveNow, saveOnExit;
+  int helpContents, helpSearch, helpOnHelp, about;
+};
+// Runs one of them: Exit, the tool-tip, tool-bar, status-bar and
+// save-on-exit toggles, Save Settings Now, the help commands and the about
+// box. False when id is none of them.
+bool HandleSharedCommand(HWND window, int id, const SharedCommandIds& ids);

@@ -22,15 +22,6 @@ bool expandingAll;
 
 namespace {
 
-std::string RowText(HWND list, int row) {
-  LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-  if (length == LB_ERR || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  LRESULT got = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 // The tree held by a list box.
 class ListBoxRows : public velbar::TreeRows {
  public:
@@ -39,7 +30,7 @@ class ListBoxRows : public velbar::TreeRows {
     LRESULT count = SendMessageA(list_, LB_GETCOUNT, 0, 0);
     return count > 0 ? static_cast<int>(count) : 0;
   }
-  std::string Text(int row) override { return RowText(list_, row); }
+  std::string Text(int row) override { return ListRowText(list_, row); }
   uint32_t Data(int row) override {
     return static_cast<uint32_t>(SendMessageA(list_, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
   }
@@ -100,8 +91,6 @@ class WindowTreeHost : public velbar::TreeHost {
   HWND window_;
 };
 
-int SelectedRow() { return static_cast<int>(SendMessageA(frame.mainList, LB_GETCURSEL, 0, 0)); }
-
 void ResetExtent() {
   frame.widestRow = 0;
   SendMessageA(frame.mainList, LB_SETHORIZONTALEXTENT, 0, 0);
@@ -113,18 +102,6 @@ void ShowModuleCount() {
   std::snprintf(status, sizeof status, " %u module dependencies listed.",
                 static_cast<unsigned>(rows.Count() - 1));
   SetStatusText(status);
-}
-
-void DrawBitmap(HDC dc, HBITMAP bitmap, int x, const RECT& row) {
-  if (!bitmap) return;
-  BITMAP info = {};
-  GetObjectA(bitmap, sizeof info, &info);
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  int y = row.top + (row.bottom - row.top - info.bmHeight) / 2;
-  BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
 }
 
 }  // namespace
@@ -176,7 +153,7 @@ int CollapseTreeItem(HWND window, int row, bool quiet) {
 void ToggleSelectedTreeItem(HWND window) {
   ListBoxRows rows(frame.mainList);
   WindowTreeHost host(window);
-  velbar::ToggleTreeItem(rows, host, SelectedRow(), FramePreferenceOn("Optional"));
+  velbar::ToggleTreeItem(rows, host, SelectedMainRow(), FramePreferenceOn("Optional"));
   ResetExtent();
 }
 
@@ -200,7 +177,7 @@ void ExpandAllLevels(HWND window) {
 void ExpandOneMoreLevel(HWND window) {
   ListBoxRows rows(frame.mainList);
   WindowTreeHost host(window);
-  velbar::ExpandOneMoreLevel(rows, host, SelectedRow(), FramePreferenceOn("Optional"));
+  velbar::ExpandOneMoreLevel(rows, host, SelectedMainRow(), FramePreferenceOn("Optional"));
   ResetExtent();
 }
 
@@ -222,7 +199,7 @@ int MarkModulesInMemory(HWND window) {
 int DrawTreeItem(const DRAWITEMSTRUCT* item) {
   if (item->itemID == static_cast<UINT>(-1)) return 0;
   int row = static_cast<int>(item->itemID);
-  std::string text = RowText(item->hwndItem, row);
+  std::string text = ListRowText(item->hwndItem, row);
   if (text.empty()) return 0;
   ListBoxRows rows(item->hwndItem);
   uint32_t data = static_cast<uint32_t>(item->itemData);
@@ -236,10 +213,10 @@ int DrawTreeItem(const DRAWITEMSTRUCT* item) {
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, g.red ? RGB(160, 0, 0) : RGB(0, 0, 0));
-  DrawBitmap(dc, kind, r.left + g.symbolX, r);
+  DrawRowBitmap(dc, kind, r.left + g.symbolX, r);
   if (g.memoryMark) {
     HBITMAP mark = LoadBitmapA(velcore, MAKEINTRESOURCEA(g.inMemory ? VRM_BMP_IN_MEMORY : VRM_BMP_NOT_IN_MEMORY));
-    DrawBitmap(dc, mark, r.left + g.memoryMarkX, r);
+    DrawRowBitmap(dc, mark, r.left + g.memoryMarkX, r);
     if (mark) DeleteObject(mark);
   }
   if (kind) DeleteObject(kind);

@@ -42,11 +42,7 @@ const char* const kSaveOrder[] = {"Toolbar", "Settings", "StatusBar", "Thick",
                                   "Lower",   "ViewMem",  "Optional",  "ToolTips"};
 
 // The key to the symbols: text and velcore bitmap.
-struct KeyRow {
-  const char* text;
-  int bitmap;
-};
-const KeyRow kKeyRows[] = {
+const KeyPanelRow kKeyRows[] = {
     {"32-bit PE Executable File Format", 5102},
     {"32-bit Dynamic Link Library .DLL", 5103},
     {"32-bit Device Driver .DRV", 5107},
@@ -62,19 +58,11 @@ const KeyRow kKeyRows[] = {
     {"Optional Modules in Red", 5112},
 };
 
+const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOOLBAR,     CM_STATUS_BAR,
+                                           CM_SAVE_NOW,  CM_SAVE_ON_EXIT,  CM_HELP_CONTENTS, CM_HELP_SEARCH,
+                                           CM_HELP_ON_HELP, CM_ABOUT};
+
 const char kHelpFile[] = "VELBAR.HLP";
-
-int SelectedRow() { return static_cast<int>(SendMessageA(frame.mainList, LB_GETCURSEL, 0, 0)); }
-
-std::string SelectedText(int row) {
-  LRESULT length = SendMessageA(frame.mainList, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-  if (length == LB_ERR || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  LRESULT got = SendMessageA(frame.mainList, LB_GETTEXT, static_cast<WPARAM>(row),
-                             reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
 
 // Commands that replace or reshape the list wait for Expand All.
 bool Busy() {
@@ -106,41 +94,9 @@ void RunWithParameters(HWND window) {
   if (result < 32) ShowCannotRun(window, line.c_str(), result);
 }
 
-void ToggleVersionPanel(HWND window) {
-  frame.keyPanelShown = false;
-  frame.versionPanelShown = !frame.versionPanelShown;
-  int row = SelectedRow();
-  if (frame.versionPanelShown) {
-    if (row < 0) {
-      VrmInfo(6003);
-      frame.versionPanelShown = false;
-    } else {
-      VrmUpdateVerListbox(frame.lowerList, SelectedText(row).c_str());
-    }
-  }
-  ShowWindow(frame.lowerList, frame.versionPanelShown ? SW_SHOW : SW_HIDE);
-  RelayoutFrame(window);
-  if (row >= 0) SendMessageA(frame.mainList, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
-  SetFocus(frame.mainList);
-}
-
-void ToggleKeyPanel(HWND window) {
-  frame.versionPanelShown = false;
-  frame.keyPanelShown = !frame.keyPanelShown;
-  ShowWindow(frame.lowerList, frame.keyPanelShown ? SW_SHOW : SW_HIDE);
-  if (frame.keyPanelShown) {
-    HWND list = frame.lowerList;
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const KeyRow& key : kKeyRows) {
-      LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key.text));
-      SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), key.bitmap);
-    }
-    SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-  }
-  RelayoutFrame(window);
-  SetFocus(frame.mainList);
+void ToggleSelectedVersionPanel(HWND window) {
+  int row = SelectedMainRow();
+  ToggleVersionPanel(window, row, row >= 0 ? ListRowText(frame.mainList, row).c_str() : nullptr);
 }
 
 void OpenRecentFile(HWND window, int k) {
@@ -185,27 +141,6 @@ INT_PTR CALLBACK RunParametersDlgProc(HWND dialog, UINT message, WPARAM wParam, 
   return FALSE;
 }
 
-// The report's file facts from velcore.
-class VelcoreFacts : public velbar::ReportFacts {
- public:
-  bool DateTimeSize(const std::string& path, std::string* date, std::string* time,
-                    uint32_t* size) override {
-    char dateText[16] = {}, timeText[16] = {}, attributes[64] = {};
-    DWORD bytes = 0;
-    if (!VrmGetDateTimeSize(path.c_str(), dateText, timeText, &bytes, attributes)) return false;
-    *date = dateText;
-    *time = timeText;
-    *size = bytes;
-    return true;
-  }
-  bool Version(const std::string& path, const char* key, std::string* value) override {
-    char text[40] = {};
-    if (!VrmGetVersionValue(path.c_str(), key, text)) return false;
-    *value = text;
-    return true;
-  }
-};
-
 bool VelbarCommand(HWND window, int id, int notification) {
   const bool loaded = frame.fileLoaded;
   switch (id) {
@@ -233,23 +168,20 @@ bool VelbarCommand(HWND window, int id, int notification) {
     case CM_RUN_PARAMETERS:
       if (loaded) RunWithParameters(window);
       return true;
-    case CM_EXIT:
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      return true;
     case CM_VERSION_PANEL:
-      if (loaded) ToggleVersionPanel(window);
+      if (loaded) ToggleSelectedVersionPanel(window);
       return true;
     case CM_KEY_PANEL:
-      if (loaded) ToggleKeyPanel(window);
+      if (loaded) ToggleKeyPanel(window, kKeyRows, static_cast<int>(sizeof kKeyRows / sizeof kKeyRows[0]));
       return true;
     case CM_CHECK_FUNCTIONS: {
       if (!loaded) return true;
-      int row = SelectedRow();
+      int row = SelectedMainRow();
       if (row < 0) {
         VrmInfo(6003);
         return true;
       }
-      StartSuiteProgram(window, VRM_PRODUCT_QUENBAR, SelectedText(row).c_str());
+      StartSuiteProgram(window, VRM_PRODUCT_QUENBAR, ListRowText(frame.mainList, row).c_str());
       return true;
     }
     case CM_CHECK_MEMORY:  // needs no file: its tool-bar button is always on
@@ -281,41 +213,12 @@ bool VelbarCommand(HWND window, int id, int notification) {
       FlipFramePreference("Thick");
       InvalidateRect(frame.mainList, nullptr, TRUE);
       return true;
-    case CM_TOOL_TIPS:
-      FlipFramePreference("ToolTips");
-      return true;
-    case CM_TOOLBAR:
-      FlipFramePreference("Toolbar");
-      ShowFrameToolbar(FramePreferenceOn("Toolbar"));
-      return true;
-    case CM_STATUS_BAR:
-      FlipFramePreference("StatusBar");
-      ShowFrameStatusBar(FramePreferenceOn("StatusBar"));
-      return true;
-    case CM_SAVE_NOW:
-      SavePreferences(window);
-      return true;
-    case CM_SAVE_ON_EXIT:
-      FlipFramePreference("Settings");
-      return true;
-    case CM_HELP_CONTENTS:
-      FrameHelpContents();
-      return true;
-    case CM_HELP_SEARCH:
-      FrameHelpSearch();
-      return true;
-    case CM_HELP_ON_HELP:
-      FrameHelpOnHelp();
-      return true;
-    case CM_ABOUT:
-      FrameAbout(window);
-      return true;
     case kMainListId:
       if (notification == LBN_DBLCLK) {
         if (!Busy()) ToggleSelectedTreeItem(window);
       } else if (notification == LBN_SELCHANGE && frame.versionPanelShown) {
-        int row = SelectedRow();
-        if (row >= 0) VrmUpdateVerListbox(frame.lowerList, SelectedText(row).c_str());
+        int row = SelectedMainRow();
+        if (row >= 0) VrmUpdateVerListbox(frame.lowerList, ListRowText(frame.mainList, row).c_str());
       }
       return true;
   }
@@ -389,18 +292,13 @@ int UpdateToolbarButtons() {
 
 void UpdateMenuStates(HWND window, HMENU popup) {
   (void)window;
-  struct Check {
-    int id;
-    bool on;
-  } checks[] = {
+  CheckMenuItems(popup, {
       {CM_TOOLBAR, FramePreferenceOn("Toolbar")},   {CM_STATUS_BAR, FramePreferenceOn("StatusBar")},
       {CM_LOWER_CASE, FramePreferenceOn("Lower")},  {CM_THICK_LINES, FramePreferenceOn("Thick")},
       {CM_TOOL_TIPS, FramePreferenceOn("ToolTips")}, {CM_SAVE_ON_EXIT, FramePreferenceOn("Settings")},
       {CM_VIEW_MEMORY, FramePreferenceOn("ViewMem")}, {CM_OPTIONAL, FramePreferenceOn("Optional")},
       {CM_VERSION_PANEL, frame.versionPanelShown},    {CM_KEY_PANEL, frame.keyPanelShown},
-  };
-  for (const Check& c : checks)
-    CheckMenuItem(popup, static_cast<UINT>(c.id), MF_BYCOMMAND | (c.on ? MF_CHECKED : MF_UNCHECKED));
+  });
   const UINT state = MF_BYCOMMAND | (frame.fileLoaded ? MF_ENABLED : MF_GRAYED);
   for (int id : {CM_CREATE_REPORT, CM_PRINT_REPORT, CM_RUN, CM_RUN_PARAMETERS, CM_VERSION_PANEL, CM_KEY_PANEL,
                  CM_CHECK_MEMORY, CM_CHECK_FUNCTIONS, CM_EXPAND_ALL, CM_EXPAND_LEVEL, CM_COLLAPSE_ALL})
@@ -413,49 +311,32 @@ int ShowRunParametersDialog(HWND window, char* parameters) {
 }
 
 int WriteVersionReport(HWND window, const char* fileArgument, const char* reportPath, bool ask) {
-  char path[MAX_PATH] = {};
-  if (ask) {
-    std::strcpy(path, "*.rpt");
-    if (!VrmSaveFileDlg(window, path, VRM_SAVE_REPORT)) return 0;
-  } else {
-    std::snprintf(path, sizeof path, "%s", reportPath);
-  }
-  FILE* file = std::fopen(path, "w");
-  if (!file) return 0;
-  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-
-  // Every module once, whatever the tree's shape.
-  HWND work = frame.workList;
-  SendMessageA(work, LB_RESETCONTENT, 0, 0);
-  int count = static_cast<int>(SendMessageA(frame.mainList, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    std::string text = SelectedText(i);
-    LRESULT data = SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
-    LRESULT at = SendMessageA(work, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageA(work, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
-  }
-  VrmRemoveConDups(work);
-  std::vector<velbar::ModuleRow> rows;
-  count = static_cast<int>(SendMessageA(work, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    char text[MAX_PATH * 2] = {};
-    LRESULT length = SendMessageA(work, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (length > 0 && length < static_cast<LRESULT>(sizeof text))
-      SendMessageA(work, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.push_back({text, static_cast<uint32_t>(SendMessageA(work, LB_GETITEMDATA, static_cast<WPARAM>(i), 0))});
-  }
-  VelcoreFacts facts;
-  for (const std::string& line : velbar::VersionReportLines(fileArgument, rows, facts))
-    std::fprintf(file, "%s\n", line.c_str());
-  std::fclose(file);
-  SetCursor(cursor);
-  if (ask) OfferReportInNotepad(window, path, "Version Report");
-  return 1;
+  return WriteReportFile(window, reportPath, ask, "Version Report", [fileArgument] {
+    // Every module once, whatever the tree's shape.
+    HWND work = frame.workList;
+    SendMessageA(work, LB_RESETCONTENT, 0, 0);
+    int count = static_cast<int>(SendMessageA(frame.mainList, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::string text = ListRowText(frame.mainList, i);
+      LRESULT data = SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+      LRESULT at = SendMessageA(work, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      SendMessageA(work, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
+    }
+    VrmRemoveConDups(work);
+    std::vector<velbar::ModuleRow> rows;
+    count = static_cast<int>(SendMessageA(work, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+      rows.push_back({ListRowText(work, i),
+                      static_cast<uint32_t>(SendMessageA(work, LB_GETITEMDATA, static_cast<WPARAM>(i), 0))});
+    return velbar::VersionReportLines(fileArgument, rows, VelcoreReportFacts());
+  });
 }
 
 LRESULT CALLBACK DependencyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   if (HandleFrameMessage(window, message, wParam, lParam, &result)) return result;
-  if (message == WM_COMMAND && VelbarCommand(window, LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_COMMAND && (HandleSharedCommand(window, LOWORD(wParam), kSharedCommands) ||
+                                VelbarCommand(window, LOWORD(wParam), HIWORD(wParam))))
+    return 0;
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_window_test.h"
 #include "image_builder.h"
 #include "velbar.h"
 #include "velbar_ids.h"
@@ -23,25 +24,6 @@ namespace {
 
 using namespace imagebuilder;
 
-void Pump() {
-  MSG message;
-  for (int round = 0; round < 3; ++round) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(10);
-  }
-}
-
-std::string ListText(HWND list, int row) {
-  char text[1024] = {};
-  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-int ListCount(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
-
 std::string StatusText() {
   char text[256] = {};
   SendMessageA(frame.statusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
@@ -52,18 +34,6 @@ std::string WindowTextOf(HWND window) {
   char text[512] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
-}
-
-// Help calls, instead of the help engine.
-struct HelpCall {
-  std::string file;
-  UINT command;
-  ULONG_PTR data;
-};
-std::vector<HelpCall> helpCalls;
-BOOL WINAPI RecordHelp(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
-  helpCalls.push_back({file ? file : "", command, data});
-  return TRUE;
 }
 
 const char kVelmora[] = "Software\\Tobrin Software Ltd\\Velmora\\4.70";
@@ -199,12 +169,12 @@ TEST_F(VelbarWindow, DroppedFileIsOpened) {
   };
   Drop(File("VBFMAIN.EXE"));
   ASSERT_EQ(ListCount(frame.mainList), 3);
-  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  EXPECT_EQ(ListRowText(frame.mainList, 0), File("VBFMAIN.EXE"));
   EXPECT_EQ(WindowTextOf(window), "Velmora - VBFMAIN.EXE");
   EXPECT_EQ(GetFocus(), frame.mainList);
   // A path longer than the path buffer is not opened, nor cut and opened.
   Drop(File(std::string(300, 'x') + ".EXE"));
-  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  EXPECT_EQ(ListRowText(frame.mainList, 0), File("VBFMAIN.EXE"));
 }
 
 TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
@@ -290,7 +260,7 @@ TEST_F(VelbarWindow, RecentFilesMenuAndMenuStates) {
   // The second entry opens from its own folder.
   SetCurrentDirectoryA("C:\\");
   Command(CM_RECENT1 + 1);
-  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  EXPECT_EQ(ListRowText(frame.mainList, 0), File("VBFMAIN.EXE"));
   char current[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, current);
   EXPECT_EQ(GetShortPathNameA(current, current, MAX_PATH) > 0, true);
@@ -329,7 +299,7 @@ TEST_F(VelbarWindow, OptionalModulesAndMemoryMarks) {
   ASSERT_EQ(ListCount(frame.mainList), 3);
   Command(CM_OPTIONAL);  // loads the file again with its ".DLL" strings
   ASSERT_EQ(ListCount(frame.mainList), 4);
-  EXPECT_EQ(ListText(frame.mainList, 3), "VBOPT");
+  EXPECT_EQ(ListRowText(frame.mainList, 3), "VBOPT");
   DWORD optional = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 3, 0));
   EXPECT_EQ(optional & 0x8000, 0u);
   EXPECT_EQ(optional & 0x1F, 11u);
@@ -338,38 +308,13 @@ TEST_F(VelbarWindow, OptionalModulesAndMemoryMarks) {
   Command(CM_VIEW_MEMORY);
   DWORD kernel = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 2, 0));
   DWORD fixture = static_cast<DWORD>(SendMessageA(frame.mainList, LB_GETITEMDATA, 1, 0));
-  EXPECT_NE(ListText(frame.mainList, 2).find("kernel32"), std::string::npos);
+  EXPECT_NE(ListRowText(frame.mainList, 2).find("kernel32"), std::string::npos);
   EXPECT_TRUE(kernel & VRM_ITEM_IN_MEMORY);
   EXPECT_FALSE(fixture & VRM_ITEM_IN_MEMORY);
 }
 
-// Draws one row of the main list into a bitmap and counts the pixels of a
-// colour.
 int CountPixels(int row, COLORREF colour, int width = 400) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, 20);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  SelectObject(dc, frame.boldFont);
-  DRAWITEMSTRUCT item = {};
-  item.CtlType = ODT_LISTBOX;
-  item.CtlID = kMainListId;
-  item.itemID = static_cast<UINT>(row);
-  item.itemAction = ODA_DRAWENTIRE;
-  item.hwndItem = frame.mainList;
-  item.hDC = dc;
-  SetRect(&item.rcItem, 0, 0, width, 20);
-  item.itemData = static_cast<ULONG_PTR>(SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-  DrawTreeItem(&item);
-  int count = 0;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < width; ++x)
-      if (GetPixel(dc, x, y) == colour) ++count;
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return count;
+  return CountRowPixels(DrawTreeItem, row, colour, width);
 }
 
 TEST_F(VelbarWindow, RowsDrawnInBlackOrRedWithTheirExtent) {
@@ -533,7 +478,7 @@ TEST_F(VelbarWindow, CommandsThatReloadWaitForExpandAll) {
   expandingAll = false;
   EXPECT_FALSE(FramePreferenceOn("Optional"));
   EXPECT_EQ(ListCount(frame.mainList), 3);
-  EXPECT_EQ(ListText(frame.mainList, 0), File("VBFMAIN.EXE"));
+  EXPECT_EQ(ListRowText(frame.mainList, 0), File("VBFMAIN.EXE"));
 }
 
 // The skeleton run with the quenbar and ramsbar columns of its parameters:

@@ -15,18 +15,13 @@
 #include "image_builder.h"
 #include "velcore.h"
 #include "win_dialog_watcher.h"
+#include "win_program_run.h"
 #include "win_test_printer.h"
 #include "win_test_util.h"
 
 namespace {
 
 using namespace imagebuilder;
-
-std::string Backslashes(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 const std::string kBin = Backslashes(TV_BIN_DIR);
 const std::string kFixtures = Backslashes(VB_FIXTURE_DIR);
@@ -45,63 +40,6 @@ std::string ShortPath(const std::string& path) {
 // Two names of one file compare equal.
 std::string SameFile(const std::string& path) { return Lower(ShortPath(path)); }
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000) {
-  for (int waited = 0; waited < milliseconds; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], size, nullptr, nullptr);
-  text.resize(static_cast<size_t>(size) - 1);
-  return text;
-}
-
-// The text of a window of another process (GetWindowText would give the
-// text the window was created with).
-std::string TextOf(HWND window) {
-  WCHAR text[1024] = {};
-  DWORD_PTR result;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &result);
-  return Narrow(text);
-}
-
-std::string ReadText(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  CloseHandle(file);
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The command lines a stand-in program received, one per start.
-std::vector<std::string> Starts(const std::string& stub) { return Lines(ReadText(stub + ".log")); }
-
 // Registry: the suite's keys as velbar and velcore name them.
 const char kVelmora[] = "Software\\Tobrin Software Ltd\\Velmora\\4.70";
 const char kQuenlit[] = "Software\\Tobrin Software Ltd\\Quenlit\\4.70";
@@ -114,38 +52,7 @@ void ClearSettings() {
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVelmora);
 }
 
-struct Value {
-  bool present = false;
-  DWORD type = 0;
-  std::string bytes;
-};
-
-Value ReadValue(HKEY root, const std::string& key, const char* name) {
-  Value value;
-  HKEY handle;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return value;
-  // The size as stored: a string read back may get a zero added.
-  DWORD stored = 0;
-  char data[1024];
-  DWORD size = sizeof data;
-  if (RegQueryValueExA(handle, name, nullptr, &value.type, nullptr, &stored) == ERROR_SUCCESS &&
-      RegQueryValueExA(handle, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size) ==
-          ERROR_SUCCESS) {
-    value.present = true;
-    value.bytes.assign(data, stored < size ? stored : size);
-  }
-  RegCloseKey(handle);
-  return value;
-}
-
 Value Preference(const char* name) { return ReadValue(HKEY_CURRENT_USER, std::string(kVelmora) + "\\Preferences", name); }
-
-void WriteString(const std::string& key, const char* name, const std::string& text) {
-  HKEY handle;
-  RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
-  RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
-  RegCloseKey(handle);
-}
 
 void WriteByte(const char* name, BYTE value) {
   HKEY handle;
@@ -155,160 +62,17 @@ void WriteByte(const char* name, BYTE value) {
   RegCloseKey(handle);
 }
 
-DWORD ValueCount(HKEY root, const std::string& key) {
-  HKEY handle;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0xFFFFFFFF;
-  DWORD values = 0;
-  RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                   nullptr, nullptr);
-  RegCloseKey(handle);
-  return values;
-}
-
-// One run of velbar.exe, found by its window class and process.
-class VelbarRun {
+// One run of velbar.exe.
+class VelbarRun : public ProgramRun {
  public:
-  ~VelbarRun() {
-    if (process_.hProcess) {
-      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
-  }
-
-  // Starts the program with the rest of its command line and waits for its
-  // window.
-  bool Start(const std::string& exe, const std::string& arguments) {
-    std::string line = "\"" + exe + "\"";
-    if (!arguments.empty()) line += " " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_))
-      return false;
-    return WaitFor([this] {
-      window = FindMain(process_.dwProcessId);
-      return window != nullptr;
-    });
-  }
-
-  DWORD id() const { return process_.dwProcessId; }
-  HWND Child(int id) const { return GetDlgItem(window, id); }
-  int Count(int list = 351) const { return static_cast<int>(SendMessageW(Child(list), LB_GETCOUNT, 0, 0)); }
-  std::string Row(int row, int list = 351) const {
-    HWND box = Child(list);
-    LRESULT length = SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length <= 0) return std::string();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&text[0]));
-    return Narrow(text.c_str());
-  }
-  DWORD Data(int row, int list = 351) const {
-    return static_cast<DWORD>(SendMessageW(Child(list), LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-  }
-  std::vector<std::string> Rows(int list = 351) const {
-    std::vector<std::string> rows;
-    for (int i = 0; i < Count(list); ++i) rows.push_back(Row(i, list));
-    return rows;
-  }
+  VelbarRun() : ProgramRun("VelmoraWndClass95") {}
   std::vector<int> Levels() const {
     std::vector<int> levels;
     for (int i = 0; i < Count(); ++i) levels.push_back(static_cast<int>((Data(i) >> 5) & 0xFF));
     return levels;
   }
-  std::string Title() const { return TextOf(window); }
-  std::string Caption() const { return TextOf(Child(350)); }
   std::string Status() const { return TextOf(Child(589)); }
-
-  // Runs a command and waits until the program has handled it (modal
-  // dialogs it opens are answered by a watcher meanwhile).
-  void Command(int id, LPARAM lParam = 0) const {
-    DWORD_PTR result;
-    SendMessageTimeoutW(window, WM_COMMAND, static_cast<WPARAM>(id), lParam, SMTO_NORMAL, 60000, &result);
-  }
-  void Post(int id) const { PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
-  void Select(int row) const { SendMessageW(Child(351), LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
-  void DoubleClick(int row) const {
-    Select(row);
-    Command(MAKEWPARAM(351, LBN_DBLCLK), reinterpret_cast<LPARAM>(Child(351)));
-  }
-
-  // Closes the window and waits for the program to end; its exit code.
-  DWORD Close() {
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return WaitForExit();
-  }
-  DWORD WaitForExit(int milliseconds = 15000) {
-    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) return 0xFFFF;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
-
-  HWND window = nullptr;
-
- private:
-  struct Search {
-    DWORD process;
-    HWND found;
-  };
-  static BOOL CALLBACK Find(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (process == search->process && std::string(name) == "VelmoraWndClass95" && IsWindowVisible(window)) {
-      search->found = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static HWND FindMain(DWORD process) {
-    Search search = {process, nullptr};
-    EnumWindows(Find, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-  PROCESS_INFORMATION process_ = {};
 };
-
-// What the program's dialogs and boxes showed, and how to answer them.
-struct Seen {
-  std::mutex mutex;
-  std::vector<std::string> captions, texts;
-  void Add(HWND dialog) {
-    std::lock_guard<std::mutex> lock(mutex);
-    captions.push_back(TextOf(dialog));
-    texts.push_back(TextOf(GetDlgItem(dialog, 0xFFFF)));
-  }
-  std::vector<std::string> Captions() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return captions;
-  }
-  std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return texts;
-  }
-};
-
-// Types a path into a file dialog and presses the button.
-void AnswerFileDialog(HWND dialog, const std::string& path, int button) {
-  if (!path.empty()) {
-    HWND name = GetDlgItem(dialog, 0x47C);
-    if (!name) name = GetDlgItem(dialog, 0x480);
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  }
-  PressButton(dialog, button);
-}
-
-// The file dialog's file-name text as the program filled it in.
-std::string FileDialogName(HWND dialog) {
-  HWND name = GetDlgItem(dialog, 0x47C);
-  if (!name) name = GetDlgItem(dialog, 0x480);
-  return TextOf(name);
-}
 
 // Item-data bits.
 constexpr DWORD kLast = 0x2000, kFirst = 0x4000, kCompulsory = 0x8000;

@@ -1,36 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "fake_report_facts.h"
 #include "version_report.h"
 
 namespace {
 
 using namespace velbar;
 
-class FakeFacts : public ReportFacts {
- public:
-  bool DateTimeSize(const std::string& path, std::string* date, std::string* time,
-                    uint32_t* size) override {
-    auto it = sizes.find(path);
-    if (it == sizes.end()) return false;
-    *date = "03/05/96";
-    *time = "10:07";
-    *size = it->second;
-    return true;
-  }
-  bool Version(const std::string& path, const char* key, std::string* value) override {
-    auto it = versions.find(path + "|" + key);
-    if (it == versions.end()) return false;
-    *value = it->second;
-    return true;
-  }
-  std::map<std::string, uint32_t> sizes;
-  std::map<std::string, std::string> versions;
-};
-
 TEST(VersionReport, HeaderModulesMissingAndCount) {
-  FakeFacts facts;
+  FakeReportFacts facts;
   facts.sizes["C:\\APP\\MAIN.EXE"] = 123456;
   facts.sizes["C:\\WINDOWS\\SYSTEM\\KERNEL32.DLL"] = 4294967295u;
   facts.sizes["C:\\LONGNAMES\\VERYLONGNAME.DLL"] = 7;
@@ -65,7 +43,7 @@ TEST(VersionReport, HeaderModulesMissingAndCount) {
 }
 
 TEST(VersionReport, FileInTheRootAndNoModules) {
-  FakeFacts facts;
+  FakeReportFacts facts;
   facts.sizes["C:\\A.EXE"] = 1;
   std::vector<std::string> lines = VersionReportLines("C:\\A.EXE", {{"C:\\A.EXE", 2}}, facts);
   ASSERT_EQ(lines.size(), 13u);
