@@ -127,15 +127,6 @@ bool ImportsMode() { return FramePreferenceOn("Imports"); }
 
 int RowCount() { return static_cast<int>(SendMessageA(frame.mainList, LB_GETCOUNT, 0, 0)); }
 
-std::string RowText(HWND list, int row) {
-  LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-  if (length == LB_ERR || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  LRESULT got = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 // Draws text in a box of the row, vertically centred on one line.
 void DrawColumn(HDC dc, const std::string& text, int left, int right, const RECT& row, UINT align,
                 COLORREF colour) {
@@ -220,7 +211,7 @@ void ClearFunctionList(HWND window) {
 }
 
 int GetSelectedImportModule(int row, char* path) {
-  std::string text = RowText(frame.mainList, row);
+  std::string text = ListRowText(frame.mainList, row);
   size_t tab = text.find('\t');
   CopyText(path, MAX_PATH, tab == std::string::npos ? "" : text.c_str() + tab + 1);
   if (VrmGetFileFromModule(path, 0) < 0) {
@@ -232,7 +223,7 @@ int GetSelectedImportModule(int row, char* path) {
 
 int DrawFunctionItem(const DRAWITEMSTRUCT* item) {
   if (item->itemID == static_cast<UINT>(-1)) return 0;
-  std::string text = RowText(item->hwndItem, static_cast<int>(item->itemID));
+  std::string text = ListRowText(item->hwndItem, static_cast<int>(item->itemID));
   if (text.empty()) return 0;
   const bool imports = ImportsMode();
   const uint32_t data = static_cast<uint32_t>(item->itemData);
@@ -243,16 +234,9 @@ int DrawFunctionItem(const DRAWITEMSTRUCT* item) {
 
   HBITMAP symbol = LoadBitmapA(VrmGetInstHandle(), MAKEINTRESOURCEA(quenbar::FunctionSymbol(data, imports)));
   BITMAP info = {};
-  if (symbol) {
-    GetObjectA(symbol, sizeof info, &info);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, symbol);
-    BitBlt(dc, r.left, r.top + (r.bottom - r.top - info.bmHeight) / 2, info.bmWidth, info.bmHeight, memory, 0,
-           0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(symbol);
-  }
+  if (symbol) GetObjectA(symbol, sizeof info, &info);
+  DrawRowBitmap(dc, symbol, r.left, r);
+  if (symbol) DeleteObject(symbol);
 
   quenbar::FunctionRowColumns columns = quenbar::SplitFunctionRow(text, imports);
   std::string module = columns.module + ".";

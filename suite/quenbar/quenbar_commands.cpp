@@ -41,11 +41,7 @@ const PreferenceDef kPreferences[] = {
 const char* const kSaveOrder[] = {"Toolbar", "Settings", "StatusBar", "Imports", "Lower", "LowerMod", "ToolTips"};
 
 // The key to the symbols: text and velcore bitmap.
-struct KeyRow {
-  const char* text;
-  int bitmap;
-};
-const KeyRow kKeyRows[] = {
+const KeyPanelRow kKeyRows[] = {
     {"Functions Imported by Ordinal", VRM_BMP_IMPORT_ORDINAL},
     {"Functions Imported by Name", VRM_BMP_IMPORT_NAME},
     {"Resident Exported Function Strings", VRM_BMP_EXPORT_RESIDENT},
@@ -53,11 +49,13 @@ const KeyRow kKeyRows[] = {
     {"Possibly Missing Function/Module or Wrong Ordinal", VRM_BMP_MISSING_FUNCTION},
 };
 
+const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOOLBAR,     CM_STATUS_BAR,
+                                           CM_SAVE_NOW,  CM_SAVE_ON_EXIT,  CM_HELP_CONTENTS, CM_HELP_SEARCH,
+                                           CM_HELP_ON_HELP, CM_ABOUT};
+
 bool ImportsMode() { return FramePreferenceOn("Imports"); }
 
 void SetImportsMode(bool imports) { *FramePreference("Imports") = imports ? 1 : 0; }
-
-int SelectedRow() { return static_cast<int>(SendMessageA(frame.mainList, LB_GETCURSEL, 0, 0)); }
 
 // Opens path in the current mode (path may be examinedPath itself).
 void OpenFunctionFile(HWND window, const char* path) {
@@ -84,7 +82,7 @@ void OpenRecentFile(HWND window, int k) {
 // The selected import row's module as a full path; false after message
 // 6003 (no selection) or 6002.
 bool SelectedImportModule(char* path) {
-  int row = SelectedRow();
+  int row = SelectedMainRow();
   if (row < 0) {
     VrmInfo(6003);
     return false;
@@ -110,8 +108,10 @@ void ShowExports(HWND window) {
   }
 }
 
-void ToggleVersionPanel(HWND window) {
-  int row = SelectedRow();
+// Like the other programs' version panel, but an import row shows its
+// module's data and the open file's data stands for every export row.
+void ToggleFunctionVersionPanel(HWND window) {
+  int row = SelectedMainRow();
   const bool imports = ImportsMode();
   frame.keyPanelShown = false;
   frame.versionPanelShown = !frame.versionPanelShown;
@@ -127,22 +127,6 @@ void ToggleVersionPanel(HWND window) {
   RelayoutFrame(window);
   if (imports && row >= 0) SendMessageA(frame.mainList, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
   SetFocus(frame.mainList);
-}
-
-void ToggleKeyPanel(HWND window) {
-  frame.versionPanelShown = false;
-  frame.keyPanelShown = !frame.keyPanelShown;
-  ShowWindow(frame.lowerList, frame.keyPanelShown ? SW_SHOW : SW_HIDE);
-  if (frame.keyPanelShown) {
-    HWND list = frame.lowerList;
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const KeyRow& key : kKeyRows) {
-      LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key.text));
-      SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), key.bitmap);
-    }
-    SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
-  }
-  RelayoutFrame(window);
 }
 
 // Keeps only the import rows that were not resolved.
@@ -191,16 +175,11 @@ void ExamineSelectedModule() {
 void MainListNotification(HWND window, int notification) {
   if (notification == LBN_SELCHANGE && frame.versionPanelShown && ImportsMode()) {
     char path[MAX_PATH];
-    int row = SelectedRow();
+    int row = SelectedMainRow();
     if (row >= 0 && GetSelectedImportModule(row, path)) VrmUpdateVerListbox(frame.lowerList, path);
   } else if (notification == LBN_DBLCLK && !frame.versionPanelShown) {
     PostMessageA(window, WM_COMMAND, CM_VERSION_PANEL, 0);
   }
-}
-
-void FlipAndShow(const char* preference, void (*show)(bool)) {
-  FlipFramePreference(preference);
-  show(FramePreferenceOn(preference));
 }
 
 void FlipAndRepaint(const char* preference) {
@@ -218,25 +197,17 @@ bool QuenbarCommand(HWND window, int id, int notification) {
     case CM_RECENT4: OpenRecentFile(window, id - CM_OPEN); return true;
     case CM_CREATE_REPORT: if (loaded) WriteFunctionReport(window, examinedPath, nullptr, true); return true;
     case CM_PRINT_REPORT: if (loaded) PrintReport(window, examinedPath); return true;
-    case CM_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); return true;
-    case CM_VERSION_PANEL: if (loaded) ToggleVersionPanel(window); return true;
+    case CM_VERSION_PANEL: if (loaded) ToggleFunctionVersionPanel(window); return true;
     case CM_IMPORTS: if (loaded) ShowImports(window); return true;
     case CM_EXPORTS: if (loaded) ShowExports(window); return true;
     case CM_CHECK_LINKS: if (loaded) CheckLinks(window); return true;
-    case CM_KEY_PANEL: if (loaded) ToggleKeyPanel(window); return true;
-    case CM_TOOLBAR: FlipAndShow("Toolbar", ShowFrameToolbar); return true;
-    case CM_STATUS_BAR: FlipAndShow("StatusBar", ShowFrameStatusBar); return true;
+    case CM_KEY_PANEL:
+      if (loaded) ToggleKeyPanel(window, kKeyRows, static_cast<int>(sizeof kKeyRows / sizeof kKeyRows[0]));
+      return true;
     case CM_REFRESH: if (loaded) LoadFunctionList(window); return true;
     case CM_LOWER_CASE: FlipAndRepaint("Lower"); return true;
-    case CM_TOOL_TIPS: FlipFramePreference("ToolTips"); return true;
-    case CM_SAVE_NOW: SavePreferences(window); return true;
-    case CM_SAVE_ON_EXIT: FlipFramePreference("Settings"); return true;
     case CM_LOWER_MODULES: FlipAndRepaint("LowerMod"); return true;
     case CM_EXAMINE_MODULE: ExamineSelectedModule(); return true;
-    case CM_HELP_CONTENTS: FrameHelpContents(); return true;
-    case CM_HELP_SEARCH: FrameHelpSearch(); return true;
-    case CM_HELP_ON_HELP: FrameHelpOnHelp(); return true;
-    case CM_ABOUT: FrameAbout(window); return true;
     case CM_HIGHLIGHT_PROBLEMS: HighlightPossibleProblems(window); return true;
     case kMainListId: MainListNotification(window, notification); return true;
   }
@@ -318,18 +289,18 @@ int UpdateToolbarButtonsQuenbar() {
 void UpdateMenuStatesQuenbar(HWND window, HMENU popup) {
   (void)window;
   const bool loaded = frame.fileLoaded, imports = ImportsMode();
-  struct Check {
-    int id;
-    bool on;
-  } checks[] = {
-      {CM_TOOLBAR, FramePreferenceOn("Toolbar")},      {CM_STATUS_BAR, FramePreferenceOn("StatusBar")},
-      {CM_LOWER_CASE, FramePreferenceOn("Lower")},     {CM_LOWER_MODULES, FramePreferenceOn("LowerMod")},
-      {CM_TOOL_TIPS, FramePreferenceOn("ToolTips")},   {CM_SAVE_ON_EXIT, FramePreferenceOn("Settings")},
-      {CM_IMPORTS, imports},                           {CM_VERSION_PANEL, frame.versionPanelShown},
-      {CM_KEY_PANEL, frame.keyPanelShown},             {CM_EXPORTS, !imports},
-  };
-  for (const Check& c : checks)
-    CheckMenuItem(popup, static_cast<UINT>(c.id), MF_BYCOMMAND | (c.on ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItems(popup, {
+                            {CM_TOOLBAR, FramePreferenceOn("Toolbar")},
+                            {CM_STATUS_BAR, FramePreferenceOn("StatusBar")},
+                            {CM_LOWER_CASE, FramePreferenceOn("Lower")},
+                            {CM_LOWER_MODULES, FramePreferenceOn("LowerMod")},
+                            {CM_TOOL_TIPS, FramePreferenceOn("ToolTips")},
+                            {CM_SAVE_ON_EXIT, FramePreferenceOn("Settings")},
+                            {CM_IMPORTS, imports},
+                            {CM_VERSION_PANEL, frame.versionPanelShown},
+                            {CM_KEY_PANEL, frame.keyPanelShown},
+                            {CM_EXPORTS, !imports},
+                        });
   auto enable = [popup](int id, bool on) {
     EnableMenuItem(popup, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   };
@@ -343,6 +314,8 @@ void UpdateMenuStatesQuenbar(HWND window, HMENU popup) {
 LRESULT CALLBACK ImportExportWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   if (HandleFrameMessage(window, message, wParam, lParam, &result)) return result;
-  if (message == WM_COMMAND && QuenbarCommand(window, LOWORD(wParam), HIWORD(wParam))) return 0;
+  if (message == WM_COMMAND && (HandleSharedCommand(window, LOWORD(wParam), kSharedCommands) ||
+                                QuenbarCommand(window, LOWORD(wParam), HIWORD(wParam))))
+    return 0;
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image_builder.h"
+#include "quenbar_fixtures.h"
 #include "velcore.h"
 #include "win_dialog_watcher.h"
 #include "win_program_run.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace imagebuilder;
+using namespace quenbar_fixtures;
 
 const std::string kBin = Backslashes(TV_BIN_DIR);
 const std::string kStub = Backslashes(QB_STUB_EXE);
@@ -138,59 +140,6 @@ class QuenbarRun : public ProgramRun {
   bool Checked(int id) const { return SendMessageW(Child(532), TB_ISBUTTONCHECKED, id, 0) != 0; }
   bool Enabled(int id) const { return SendMessageW(Child(532), TB_ISBUTTONENABLED, id, 0) != 0; }
 };
-
-// Imports of the fixtures: by name, by a name in the wrong case, by a
-// named and an unnamed ordinal, and from a module that is nowhere.
-Bytes FixtureLibrary() {
-  PeBuilder pe;
-  pe.characteristics = 0x2102;
-  pe.AddCode(".text", Bytes(16, 0xC3));
-  ExportDef e;
-  e.dllName = "QBLIB.DLL";
-  e.base = 5;
-  e.functions = {0x1000, 0x1004, 0x1008};
-  e.names = {{"Alpha", 0}, {"beta", 2}};
-  pe.AddExports(e);
-  return pe.Build();
-}
-
-Bytes FixtureProgram() {
-  PeBuilder pe;
-  pe.AddCode(".text", Bytes(16, 0xC3));
-  pe.AddImports({{"QBLIB.DLL", {{"Alpha", 3}, {"alpha", 4}, {"", 7, true}, {"", 6, true}}},
-                 {"QBMISS.DLL", {{"Delta", 9}}}});
-  return pe.Build();
-}
-
-const std::vector<std::string> kFixtureImports = {
-    "5.3.Alpha\tQBLIB",     "4.4.<< alpha not found >>\tQBLIB", "7.7.beta\tQBLIB",
-    "6.6.<< Ordinal not found >>\tQBLIB", "9.9.<< Error opening module QBMISS >>\tQBMISS"};
-
-// NE: a library with both name tables and a program importing from it by
-// ordinal and by name.
-Bytes FixtureNeLibrary() {
-  NeDef def;
-  def.flags = 0x8302;
-  def.moduleName = "QBNELIB";
-  def.residentNames = {{"NeInit", 1}};
-  def.description = "quenbar fixture";
-  def.nonResidentNames = {{"NeWork", 2}};
-  def.segments = {{kNeCodeSegment, Bytes(8, 0xCB), 0, {}}};
-  return BuildNe(def);
-}
-
-Bytes FixtureNeProgram() {
-  NeDef def;
-  def.moduleName = "QBNE";
-  def.description = "quenbar NE fixture";
-  def.nonResidentNames = {{"Main", 1}};
-  def.modules = {"QBNELIB"};
-  NeSegmentDef code;
-  code.data = Bytes(16, 0x90);
-  code.relocations = {{3, 1, 0, 1, 2, ""}, {3, 2, 4, 1, 0, "neinit"}, {3, 1, 8, 1, 9, ""}};
-  def.segments = {code};
-  return BuildNe(def);
-}
 
 class QuenbarProgram : public ::testing::Test {
  protected:
