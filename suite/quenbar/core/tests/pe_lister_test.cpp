@@ -132,13 +132,17 @@ TEST_F(PeLister, HeaderChecksAndTheirMessages) {
   Bytes cutHeader = Exporter();
   cutHeader.resize(kPeOffset + 100);
   Bytes tiny = {'M', 'Z'};
+  LeDef le;  // a driver the kind test lets through to the PE lister
+  le.objects = {{0x1000, 0, 0x2045, 1, "CODE"}};
+  Bytes leDriver = BuildLe(le);
   struct Case {
     const char* name;
     Bytes file;
     MemoryListerHost::Message message;
   } cases[] = {{"no MZ", noMz, {3007, true}},          {"bad signature", badSignature, {3007, true}},
                {"PE32+", pe32Plus, {3007, true}},       {"header past the end", farHeader, {3007, true}},
-               {"header cut", cutHeader, {3007, true}}, {"two bytes", tiny, {3007, true}}};
+               {"header cut", cutHeader, {3007, true}}, {"two bytes", tiny, {3007, true}},
+               {"LE driver", leDriver, {3007, true}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.messages.clear();
