@@ -1,5 +1,7 @@
 #include "applicat.h"
 
+#include <cstring>
+
 #include "framewin.h"
 
 HINSTANCE TApplication::hInstance = nullptr;
@@ -25,8 +27,16 @@ void TApplication::InitMainWindow() { SetMainWindow(new TFrameWindow(nullptr, na
 bool TApplication::CanClose() { return !mainWindow_ || mainWindow_->CanClose(); }
 
 bool TApplication::ProcessAppMsg(MSG& msg) {
-  return accelerators_ && mainWindow_ && mainWindow_->Handle &&
-         ::TranslateAcceleratorA(mainWindow_->Handle, accelerators_, &msg);
+  if (accelerators_ && mainWindow_ && mainWindow_->Handle &&
+      ::TranslateAcceleratorA(mainWindow_->Handle, accelerators_, &msg)) {
+    return true;
+  }
+  // A modal dialog runs a loop of its own, so a dialog whose messages come
+  // through here is a modeless one.
+  HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  char cls[8] = "";
+  return root && ::GetClassNameA(root, cls, sizeof cls) && std::strcmp(cls, "#32770") == 0 &&
+         ::IsDialogMessageA(root, &msg);
 }
 
 bool TApplication::IdleAction(long idleCount) {

@@ -29,7 +29,8 @@ class TApplication : public TEventHandler {
   virtual void InitMainWindow();
   virtual bool CanClose();
   // Sees every message first; true means it was handled here. The base
-  // translates the main window's accelerators.
+  // translates the main window's accelerators, then lets a modeless dialog
+  // take the keys meant for it (Tab, Enter, Escape...).
   virtual bool ProcessAppMsg(MSG& msg);
   // The idle pass: true while more idle work is wanted.
   virtual bool IdleAction(long idleCount);

@@ -11,19 +11,35 @@ TDialog::TDialog(TWindow* parent, int resourceId, HINSTANCE module)
   Parent = parent;
 }
 
+HINSTANCE TDialog::Module() const { return module_ ? module_ : TApplication::hInstance; }
+
 int TDialog::Execute() {
-  HINSTANCE module = module_ ? module_ : TApplication::hInstance;
-  int result = static_cast<int>(::DialogBoxParamA(module, MAKEINTRESOURCEA(resourceId_),
+  modal_ = true;
+  int result = static_cast<int>(::DialogBoxParamA(Module(), MAKEINTRESOURCEA(resourceId_),
                                                   Parent ? Parent->Handle : nullptr, DialogProc,
                                                   reinterpret_cast<LPARAM>(this)));
+  modal_ = false;
   // The dialog's windows are gone; the objects stay for the next Execute.
   for (TWindow* child : children_) child->Handle = nullptr;
   Handle = nullptr;
   return result;
 }
 
-INT_PTR CALLBACK TDialog::DialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
-  if (msg != WM_INITDIALOG) return FALSE;
+bool TDialog::Create() {
+  if (Handle) return true;
+  modal_ = false;
+  ::CreateDialogParamA(Module(), MAKEINTRESOURCEA(resourceId_), Parent ? Parent->Handle : nullptr,
+                       DialogProc, reinterpret_cast<LPARAM>(this));
+  return Handle != nullptr;
+}
+
+bool TDialog::DialogFunction(UINT, WPARAM, LPARAM) { return false; }
+
+INT_PTR CALLBACK TDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_INITDIALOG) {
+    auto* self = dynamic_cast<TDialog*>(FromHandle(hwnd));
+    return self && self->DialogFunction(msg, wParam, lParam) ? TRUE : FALSE;
+  }
   auto* self = reinterpret_cast<TDialog*>(lParam);
   // From here on the dialog's messages reach WindowProc through the subclass.
   self->Attach(hwnd);
@@ -52,12 +68,22 @@ void TDialog::CmOk() {
 
 void TDialog::CmCancel() { CloseWindow(IDCANCEL); }
 
-void TDialog::CloseWindow(int result) { ::EndDialog(Handle, result); }
+void TDialog::CloseWindow(int result) {
+  if (modal_) {
+    ::EndDialog(Handle, result);
+  } else if (Handle) {
+    ::DestroyWindow(Handle);
+  }
+}
 
 LRESULT TDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   // OK and Cancel: a click, the Enter or Escape key, or closing the box.
   bool buttonCommand = msg == WM_COMMAND && (lParam == 0 || HIWORD(wParam) == BN_CLICKED);
   if (buttonCommand) {
+    // A dialog's own table may answer its buttons (OK and Cancel too).
+    if (const TResponseTableEntry* e = Find(TResponseTableEntry::Command, msg, LOWORD(wParam))) {
+      return e->handler(this, wParam, lParam);
+    }
     switch (LOWORD(wParam)) {
       case IDOK: CmOk(); return 0;
       case IDCANCEL: CmCancel(); return 0;
@@ -65,6 +91,11 @@ LRESULT TDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (const TResponseTableEntry* e = Find(TResponseTableEntry::Message, msg, 0)) {
     return e->handler(this, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY) {
+    // The controls go with the dialog; their objects stay for the next
+    // Create.
+    for (TWindow* child : children_) child->Handle = nullptr;
   }
   return DefaultProcessing(msg, wParam, lParam);
 }
