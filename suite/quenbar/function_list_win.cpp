@@ -270,13 +270,7 @@ int DrawFunctionItem(const DRAWITEMSTRUCT* item) {
 
 int WriteFunctionReport(HWND window, const char* fileArgument, const char* reportPath, bool ask) {
   char path[MAX_PATH] = {};
-  if (ask) {
-    std::strcpy(path, "*.rpt");
-    if (!VrmSaveFileDlg(window, path, VRM_SAVE_REPORT)) return 0;
-  } else {
-    CopyText(path, sizeof path, reportPath);
-  }
-  FILE* file = std::fopen(path, "w");
+  FILE* file = OpenReportFile(window, reportPath, ask, path);
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   WindowsListerHost host;

@@ -7,7 +7,7 @@
 #include "function_lists.h"
 #include "lister_output.h"
 #include "names.h"
-#include "ne_sectors.h"
+#include "ne_header.h"
 #include "text_copy.h"
 
 namespace quenbar {
@@ -44,26 +44,12 @@ namespace {
 constexpr uint32_t kDosHeaderSize = 64;
 constexpr uint32_t kNewHeaderPointer = 0x3C;
 
-// NE header fields, from its start.
-constexpr uint32_t kNeHeaderSize = 64;
-constexpr uint32_t kSegmentCount = 0x1C;
-constexpr uint32_t kNonResidentSize = 0x20;
-constexpr uint32_t kSegmentTable = 0x22;
-constexpr uint32_t kResidentNames = 0x26;
-constexpr uint32_t kModuleReferences = 0x28;
-constexpr uint32_t kImportedNames = 0x2A;
-constexpr uint32_t kNonResidentNames = 0x2C;  // an absolute file offset
-constexpr uint32_t kAlignShift = 0x32;
-constexpr uint32_t kTargetSystem = 0x36;
 constexpr uint8_t kTargetWindows = 2;
 
-// A segment-table entry and a relocation record.
-constexpr size_t kSegmentEntrySize = 8;
+// A segment-table entry's fields and a relocation record.
 constexpr uint32_t kSegmentSector = 0;
 constexpr uint32_t kSegmentLength = 2;
 constexpr uint32_t kSegmentFlags = 4;
-constexpr uint16_t kDataSegment = 0x0001;
-constexpr uint16_t kHasRelocations = 0x0100;
 constexpr size_t kRelocationSize = 8;
 constexpr uint32_t kRelocationType = 1;
 constexpr uint32_t kRelocationModule = 4;
@@ -104,13 +90,13 @@ bool OpenNeFile(ListerHost& host, const char* path, bool quiet, NeFile* ne) {
 }
 
 bool SeekNonResidentNames(NeFile& ne) {
-  uint32_t offset = ne.U32(kNonResidentNames);
-  return offset != 0 && ne.stream->Seek(offset) && ne.U16(kNonResidentSize) != 0;
+  uint32_t offset = ne.U32(kNeNonResidentNames);
+  return offset != 0 && ne.stream->Seek(offset) && ne.U16(kNeNonResidentSize) != 0;
 }
 
 bool SeekResidentNames(NeFile& ne) {
-  return ne.stream->Seek(uint64_t{ne.header} + ne.U16(kResidentNames)) &&
-         ne.U16(kModuleReferences) != ne.U16(kResidentNames);
+  return ne.stream->Seek(uint64_t{ne.header} + ne.U16(kNeResidentNames)) &&
+         ne.U16(kNeModuleRefTable) != ne.U16(kNeResidentNames);
 }
 
 // Walks a name table from the stream's position: visit(name, ordinal) for
@@ -137,9 +123,9 @@ void AddExport(FunctionSink& out, const char* name, uint16_t ordinal, uint32_t k
 
 NeImportTables ImportTables(const NeFile& ne) {
   NeImportTables tables;
-  tables.moduleReferences = uint64_t{ne.header} + ne.U16(kModuleReferences);
-  tables.importedNames = uint64_t{ne.header} + ne.U16(kImportedNames);
-  tables.moduleCount = (static_cast<int>(ne.U16(kImportedNames)) - ne.U16(kModuleReferences)) / 2;
+  tables.moduleReferences = uint64_t{ne.header} + ne.U16(kNeModuleRefTable);
+  tables.importedNames = uint64_t{ne.header} + ne.U16(kNeImportedNames);
+  tables.moduleCount = (static_cast<int>(ne.U16(kNeImportedNames)) - ne.U16(kNeModuleRefTable)) / 2;
   return tables;
 }
 
@@ -218,7 +204,7 @@ template <typename Match>
 int SearchNames(ListerHost& host, const char* path, bool quiet, Match&& match) {
   NeFile ne;
   if (!OpenNeFile(host, path, quiet, &ne)) return 0;
-  if (ne.fields[kTargetSystem] != kTargetWindows) return -1;
+  if (ne.fields[kNeTargetOs] != kTargetWindows) return -1;
   for (auto seek : {SeekNonResidentNames, SeekResidentNames}) {
     if (!seek(ne)) {
       if (!quiet) host.Show(kMsgNoLinks, false);
@@ -273,27 +259,27 @@ int ListNeExports(ListerHost& host, FunctionSink& out, const char* path, bool qu
 int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool quiet) {
   NeFile ne;
   if (!OpenNeFile(host, path, quiet, &ne)) return -1;
-  if (ne.U16(kModuleReferences) == 0) {
+  if (ne.U16(kNeModuleRefTable) == 0) {
     if (!quiet) host.Show(kMsgNoLinks, false);
     return -1;
   }
   const NeImportTables tables = ImportTables(ne);
   NeStream& stream = *ne.stream;
   int lines = 0;
-  const uint16_t segments = ne.U16(kSegmentCount);
-  bool more = stream.Seek(uint64_t{ne.header} + ne.U16(kSegmentTable));
-  uint8_t entry[kSegmentEntrySize];
-  for (uint32_t i = 0; more && i < segments && stream.Read(entry, sizeof entry); ++i) {
-    uint16_t flags = GetU16(entry + kSegmentFlags);
-    if ((flags & kDataSegment) || !(flags & kHasRelocations)) continue;
-    const uint64_t next = stream.Tell();
-    uint16_t sector = GetU16(entry + kSegmentSector);
-    uint64_t relocations;
-    if (sector == 0 ||
-        !NeRelocationOffset(sector, GetU16(entry + kSegmentLength), ne.U16(kAlignShift), &relocations))
-      continue;
-    ListSegmentImports(host, out, stream, tables, relocations, &lines);
-    more = stream.Seek(next);
+  const uint16_t segments = ne.U16(kNeSegmentCount);
+  const uint16_t shift = ne.U16(kNeAlignShift);
+  uint8_t entry[kNeSegmentEntrySize];
+  if (stream.Seek(uint64_t{ne.header} + ne.U16(kNeSegmentTable))) {
+    for (uint32_t i = 0; i < segments && stream.Read(entry, sizeof entry); ++i) {
+      const uint16_t flags = GetU16(entry + kSegmentFlags), sector = GetU16(entry + kSegmentSector);
+      if ((flags & kNeSegmentData) || !(flags & kNeSegmentRelocations) || sector == 0) continue;
+      // A shift too large gives a start past the end of the file: skipped.
+      const uint64_t start = NeSectorOffset(sector, shift);
+      if (start > ne.source->Size()) continue;
+      const uint64_t next = stream.Tell();
+      ListSegmentImports(host, out, stream, tables, start + NeLengthBytes(GetU16(entry + kSegmentLength)), &lines);
+      stream.Seek(next);
+    }
   }
   return out.IsReport() ? lines : 1;
 }

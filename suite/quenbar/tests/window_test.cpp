@@ -22,13 +22,6 @@ namespace {
 
 using namespace quenbar_fixtures;
 
-const char kQuenlit[] = "Software\\Tobrin Software Ltd\\Quenlit\\4.70";
-
-void ClearSettings() {
-  RegDeleteTreeA(HKEY_CURRENT_USER, kQuenlit);
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kQuenlit);
-}
-
 std::string StatusText() {
   char text[512] = {};
   SendMessageA(frame.statusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
@@ -63,15 +56,7 @@ int CALLBACK RecordText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPA
 std::vector<DrawnText> DrawnTexts(int row, int width = 600) {
   HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
   SelectObject(dc, frame.boldFont);
-  DRAWITEMSTRUCT item = {};
-  item.CtlType = ODT_LISTBOX;
-  item.CtlID = kMainListId;
-  item.itemID = static_cast<UINT>(row);
-  item.itemAction = ODA_DRAWENTIRE;
-  item.hwndItem = frame.mainList;
-  item.hDC = dc;
-  SetRect(&item.rcItem, 0, 0, width, 20);
-  item.itemData = static_cast<ULONG_PTR>(SendMessageA(frame.mainList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  DRAWITEMSTRUCT item = MainListRowItem(row, dc, width);
   DrawFunctionItem(&item);
   HENHMETAFILE file = CloseEnhMetaFile(dc);
   Recording recording;
@@ -109,7 +94,7 @@ struct Boxes {
   }};
 };
 
-class QuenbarWindow : public ::testing::Test {
+class QuenbarWindow : public FrameWindowTest {
  protected:
   static void SetUpTestSuite() {
     char temp[MAX_PATH];
@@ -122,32 +107,12 @@ class QuenbarWindow : public ::testing::Test {
     WriteBytes(File("QBNELIB.DLL"), FixtureNeLibrary());
     GetCurrentDirectoryA(MAX_PATH, previous);
     SetCurrentDirectoryA(folder->c_str());  // where the module search looks
-    frame.params = &quenbarFrame;
-    frame.instance = GetModuleHandleA(nullptr);
-    RegisterFrameClass();
-    InitCommonControls();
+    StartFrame(&quenbarFrame);
   }
   static void TearDownTestSuite() {
     SetCurrentDirectoryA(previous);
     RemoveFolderTree(*folder);
     delete folder;
-  }
-  void SetUp() override {
-    ClearSettings();
-    helpCalls.clear();
-    frameWinHelp = RecordHelp;
-    frame.split = {};
-    ASSERT_TRUE(CreateFrameWindow());
-    window = frame.mainWindow;
-    ShowWindow(window, SW_SHOWNORMAL);
-    Pump();
-  }
-  void TearDown() override {
-    if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // the quit message too
-    }
-    ClearSettings();
   }
   static std::string File(const std::string& name) { return *folder + "\\" + name; }
   void Open(const std::string& path, bool imports) {
@@ -155,19 +120,9 @@ class QuenbarWindow : public ::testing::Test {
     SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(path.c_str()));
     Pump();
   }
-  void Command(int id) {
-    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
-    Pump();
-  }
-  void Notify(int notification) {
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(kMainListId, notification),
-                 reinterpret_cast<LPARAM>(frame.mainList));
-    Pump();
-  }
 
   static std::string* folder;
   static char previous[MAX_PATH];
-  HWND window = nullptr;
 };
 std::string* QuenbarWindow::folder;
 char QuenbarWindow::previous[MAX_PATH];

@@ -38,13 +38,8 @@ std::string WindowTextOf(HWND window) {
 
 const char kVelmora[] = "Software\\Tobrin Software Ltd\\Velmora\\4.70";
 
-void ClearSettings() {
-  for (const char* section : {"Preferences", "MRU_List", "Location"})
-    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kVelmora) + "\\" + section).c_str());
-}
-
 // velbar's window in this process, made as velbar's start-up makes it.
-class VelbarWindow : public ::testing::Test {
+class VelbarWindow : public FrameWindowTest {
  protected:
   static void SetUpTestSuite() {
     char temp[MAX_PATH];
@@ -61,10 +56,7 @@ class VelbarWindow : public ::testing::Test {
     b.library = true;
     WriteBytes(File("VBFB.DLL"), PeFile(b));
     WriteBytes(File("OTHER.EXE"), PeFile(Imports({"VBFB.DLL"})));
-    frame.params = &velbarFrame;
-    frame.instance = GetModuleHandleA(nullptr);
-    RegisterFrameClass();
-    InitCommonControls();
+    StartFrame(&velbarFrame);
   }
   static void TearDownTestSuite() {
     for (const char* name : {"VBFMAIN.EXE", "VBFA.DLL", "VBFB.DLL", "OTHER.EXE"}) DeleteFileA(File(name).c_str());
@@ -72,30 +64,9 @@ class VelbarWindow : public ::testing::Test {
     RemoveDirectoryA(folder->c_str());
     delete folder;
   }
-  void SetUp() override {
-    ClearSettings();
-    helpCalls.clear();
-    frameWinHelp = RecordHelp;
-    frame.split = {};
-    ASSERT_TRUE(CreateFrameWindow());
-    window = frame.mainWindow;
-    ShowWindow(window, SW_SHOWNORMAL);
-    Pump();
-  }
-  void TearDown() override {
-    if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // the quit message too
-    }
-    ClearSettings();
-  }
   static std::string File(const std::string& name) { return *folder + "\\" + name; }
   void Open(const std::string& path) {
     SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(path.c_str()));
-    Pump();
-  }
-  void Command(int id) {
-    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
     Pump();
   }
   RECT ChildBox(HWND child) {
@@ -106,7 +77,6 @@ class VelbarWindow : public ::testing::Test {
   }
 
   static std::string* folder;
-  HWND window = nullptr;
 };
 std::string* VelbarWindow::folder;
 

@@ -6,6 +6,7 @@
 #include "function_lists.h"
 #include "image_builder.h"
 #include "memory_lister_host.h"
+#include "ne_header.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST(FunctionReport, AListerThatFailsEndsTheReportWithItsMessage) {
   noImports.description = "main";
   noImports.nonResidentNames = {{"WEP", 1}};
   Bytes file = BuildNe(noImports);
-  Put16(file, NeLayout::kHeader + 0x28, 0);
+  Put16(file, NeLayout::kHeader + kNeModuleRefTable, 0);
   host.AddFile("C:\\W\\MAIN.EXE", file);
   std::string text = Report(host, "C:\\W\\MAIN.EXE", true, &result);
   EXPECT_EQ(result, 3004);

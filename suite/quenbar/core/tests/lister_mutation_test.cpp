@@ -42,34 +42,12 @@ TEST(ListerMutations, DamagedImagesNeverOverrun) {
   const int rounds = 20000;
   std::vector<Bytes> seeds = Seeds();
   // Fields worth hitting: header pointers, counts, table offsets.
-  const size_t hot[] = {0x3C, 0x3D, 0x40 + 0x1C, 0x40 + 0x20, 0x40 + 0x22, 0x40 + 0x26, 0x40 + 0x28,
-                        0x40 + 0x2A, 0x40 + 0x2C, 0x40 + 0x32, 0x40 + 0x36, kPeOffset + 6, kPeOffset + 0x14,
-                        kPeOffset + 0x78, kPeOffset + 0x80, kPeSectionTable + 12, kPeSectionTable + 16,
-                        kPeSectionTable + 20};
+  const std::vector<size_t> hot = {0x3C, 0x3D, 0x40 + 0x1C, 0x40 + 0x20, 0x40 + 0x22, 0x40 + 0x26,
+                                   0x40 + 0x28, 0x40 + 0x2A, 0x40 + 0x2C, 0x40 + 0x32, 0x40 + 0x36,
+                                   kPeOffset + 6, kPeOffset + 0x14, kPeOffset + 0x78, kPeOffset + 0x80,
+                                   kPeSectionTable + 12, kPeSectionTable + 16, kPeSectionTable + 20};
   for (int round = 0; round < rounds; ++round) {
-    Bytes b = seeds[round % seeds.size()];
-    int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits && !b.empty(); ++e) {
-      switch (random() % 5) {
-        case 0:  // a random byte anywhere
-          b[random() % b.size()] = static_cast<uint8_t>(random());
-          break;
-        case 1: {  // a hot field
-          size_t at = hot[random() % (sizeof hot / sizeof hot[0])];
-          if (at < b.size()) b[at] = static_cast<uint8_t>(random());
-          break;
-        }
-        case 2:  // an extreme 16-bit value
-          if (b.size() > 2) Put16(b, random() % (b.size() - 1), random() % 2 ? 0xFFFF : 0x8000);
-          break;
-        case 3:  // cut the file
-          b.resize(random() % (b.size() + 1));
-          break;
-        default:  // grow it
-          b.resize(b.size() + random() % 64, static_cast<uint8_t>(random()));
-          break;
-      }
-    }
+    Bytes b = Damaged(seeds[round % seeds.size()], random, hot);
     quenbar::RunEveryLister(b.data(), b.size());
   }
 }

@@ -16,6 +16,12 @@
 
 namespace quenbar {
 
+// What the tests compare: rows (text and item data), report lines.
+using Rows = std::vector<std::pair<std::string, uint32_t>>;
+using Lines = std::vector<std::string>;
+constexpr uint32_t kByOrdinal = FunctionItemData::kByOrdinal;
+constexpr uint32_t kByName = FunctionItemData::kByName;
+
 class MemoryListerHost : public ListerHost {
  public:
   struct Message {
@@ -41,7 +47,6 @@ class MemoryListerHost : public ListerHost {
       *message = kMsgNoMapping;
       return nullptr;
     }
-    ++maps;
     return std::unique_ptr<FileImage>(new Image(file->second));
   }
 
@@ -64,7 +69,6 @@ class MemoryListerHost : public ListerHost {
   std::map<std::string, std::string> modules;
   std::map<std::string, bool> unmappable;
   std::vector<Message> messages;
-  int maps = 0;
 
  private:
   class Image : public FileImage {
@@ -86,11 +90,13 @@ class RecordingSink : public FunctionSink {
   void Row(const char* text, uint32_t data) override { rows.push_back({text, data}); }
   void Line(const char* text) override { lines.push_back(text); }
 
-  std::vector<std::pair<std::string, uint32_t>> rows;
-  std::vector<std::string> lines;
+  Rows rows;
+  Lines lines;
 
  private:
   bool report_;
 };
+
+using Messages = std::vector<MemoryListerHost::Message>;
 
 }  // namespace quenbar

@@ -6,18 +6,12 @@
 #include "function_lists.h"
 #include "image_builder.h"
 #include "memory_lister_host.h"
+#include "ne_header.h"
 
 namespace {
 
 using namespace quenbar;
 using namespace imagebuilder;
-
-using Rows = std::vector<std::pair<std::string, uint32_t>>;
-using Lines = std::vector<std::string>;
-using Messages = std::vector<MemoryListerHost::Message>;
-
-constexpr uint32_t kByOrdinal = FunctionItemData::kByOrdinal;
-constexpr uint32_t kByName = FunctionItemData::kByName;
 
 // Relocation records: imported ordinal (1), imported name (2), additive
 // forms (5, 6) and an internal reference (0).
@@ -174,7 +168,7 @@ TEST_F(NeReaders, HeaderChecksAndTheirMessages) {
   RecordingSink rows;
   EXPECT_EQ(ListNeImports(host, rows, "NOSUCH.EXE", false), -1);
   Bytes noReferences = NeExporter();
-  Put16(noReferences, NeLayout::kHeader + 0x28, 0);
+  Put16(noReferences, NeLayout::kHeader + kNeModuleRefTable, 0);
   host.AddFile("NOREFS.DLL", noReferences);
   EXPECT_EQ(ListNeImports(host, rows, "NOREFS.DLL", false), -1);
   EXPECT_EQ(host.messages, (Messages{{6004, true}, {6008, false}}));
@@ -243,13 +237,17 @@ TEST_F(NeReaders, DamagedImportTablesEndTheWalk) {
     Put16(b, layout.segmentTable + 8 * segment + field, value);
   };
   Bytes hugeShift = good;
-  Put16(hugeShift, 0x40 + 0x32, 40);
+  Put16(hugeShift, NeLayout::kHeader + kNeAlignShift, 40);
+  // A start taken modulo 2^64 would land the first segment's records where
+  // its length says: right on its real records.
+  segmentField(hugeShift, 0, 2, static_cast<uint16_t>(layout.segmentData[0] + 64 + 1));
   Bytes manyRecords = good;  // the big segment claims 65,535 records
   Put16(manyRecords, layout.segmentData[2] + 0x10000, 0xFFFF);
   Bytes manySegments = good;  // 65,535 segments claimed, 3 in the file
-  Put16(manySegments, 0x40 + 0x1C, 0xFFFF);
+  Put16(manySegments, NeLayout::kHeader + kNeSegmentCount, 0xFFFF);
   Bytes reversed = good;  // imported names before the module references
-  Put16(reversed, 0x40 + 0x2A, static_cast<uint16_t>(layout.moduleRefs - 0x40 - 2));
+  Put16(reversed, NeLayout::kHeader + kNeImportedNames,
+        static_cast<uint16_t>(layout.moduleRefs - NeLayout::kHeader - 2));
   Bytes farRelocations = good;
   segmentField(farRelocations, 0, 0, 0xFFFF);
   // Rows expected: at least this many, or exactly.

@@ -12,13 +12,6 @@ namespace {
 using namespace quenbar;
 using namespace imagebuilder;
 
-using Rows = std::vector<std::pair<std::string, uint32_t>>;
-using Lines = std::vector<std::string>;
-using Messages = std::vector<MemoryListerHost::Message>;
-
-constexpr uint32_t kByOrdinal = FunctionItemData::kByOrdinal;
-constexpr uint32_t kByName = FunctionItemData::kByName;
-
 // A library exporting Alpha and beta from base 5; function 1 has no name.
 Bytes Exporter(uint32_t base = 5,
                std::vector<std::pair<std::string, uint16_t>> names = {{"Alpha", 0}, {"beta", 2}},
