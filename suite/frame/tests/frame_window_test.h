@@ -13,6 +13,7 @@
 
 #include "names.h"
 #include "suite_frame.h"
+#include "suite_frame_ids.h"
 
 inline void Pump() {
   MSG message;
@@ -75,6 +76,26 @@ inline int CountRowPixels(int (*draw)(const DRAWITEMSTRUCT*), int row, COLORREF 
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return count;
+}
+
+// An entry of the program's accelerator table: the flags (without the
+// table's end mark), the key and the command.
+struct AcceleratorKey {
+  BYTE flags;
+  WORD key;
+  WORD command;
+  bool operator==(const AcceleratorKey& o) const { return flags == o.flags && key == o.key && command == o.command; }
+};
+inline std::vector<AcceleratorKey> ProgramAccelerators() {
+  std::vector<AcceleratorKey> keys;
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
+  if (!table) return keys;
+  ACCEL entries[64] = {};
+  int count = CopyAcceleratorTableA(table, entries, 64);
+  DestroyAcceleratorTable(table);
+  for (int i = 0; i < count; ++i)
+    keys.push_back({static_cast<BYTE>(entries[i].fVirt & ~0x80), entries[i].key, entries[i].cmd});
+  return keys;
 }
 
 // A program's settings, gone: its key under both roots.

@@ -282,27 +282,11 @@ TEST_F(QuenbarWindow, DroppedFileOpensInTheCurrentMode) {
 }
 
 TEST_F(QuenbarWindow, AcceleratorsAndToolTips) {
-  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
-  ASSERT_NE(table, nullptr);
-  ACCEL entries[32] = {};
-  int count = CopyAcceleratorTableA(table, entries, 32);
-  struct Key {
-    BYTE flags;
-    WORD key;
-    WORD command;
-  } expected[] = {{0, 'O' - 64, CM_OPEN},          {0, 'C' - 64, CM_CREATE_REPORT},
-                  {0, 'P' - 64, CM_PRINT_REPORT},  {0, 'V' - 64, CM_VERSION_PANEL},
-                  {0, 'K' - 64, CM_KEY_PANEL},     {0, 'L' - 64, CM_EXAMINE_MODULE},
-                  {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_EXPORTS},
-                  {FVIRTKEY, VK_F3, CM_CHECK_LINKS},   {FVIRTKEY, VK_F4, CM_IMPORTS},
-                  {FVIRTKEY, VK_F5, CM_REFRESH}};
-  ASSERT_EQ(count, 11);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(entries[i].fVirt & ~0x80, expected[i].flags) << i;
-    EXPECT_EQ(entries[i].key, expected[i].key) << i;
-    EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
-  }
-  DestroyAcceleratorTable(table);
+  EXPECT_EQ(ProgramAccelerators(), (std::vector<AcceleratorKey>{
+      {0, 'O' - 64, CM_OPEN}, {0, 'C' - 64, CM_CREATE_REPORT}, {0, 'P' - 64, CM_PRINT_REPORT},
+      {0, 'V' - 64, CM_VERSION_PANEL}, {0, 'K' - 64, CM_KEY_PANEL}, {0, 'L' - 64, CM_EXAMINE_MODULE},
+      {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_EXPORTS}, {FVIRTKEY, VK_F3, CM_CHECK_LINKS},
+      {FVIRTKEY, VK_F4, CM_IMPORTS}, {FVIRTKEY, VK_F5, CM_REFRESH}}));
   // Every tool-bar button has its tip, the menu help of its command.
   for (int id : {CM_OPEN, CM_CREATE_REPORT, CM_PRINT_REPORT, CM_EXPORTS, CM_IMPORTS, CM_EXIT, CM_HELP_CONTENTS}) {
     NMTTDISPINFOA info = {};

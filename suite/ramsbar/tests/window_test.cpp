@@ -280,27 +280,11 @@ TEST_F(RamsbarWindow, MemoryStatusDialog) {
 }
 
 TEST_F(RamsbarWindow, KeysMenusAndTips) {
-  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
-  ASSERT_NE(table, nullptr);
-  ACCEL entries[32] = {};
-  int count = CopyAcceleratorTableA(table, entries, 32);
-  DestroyAcceleratorTable(table);
-  struct Key {
-    BYTE flags;
-    WORD key;
-    WORD command;
-  } expected[] = {{0, 'O' - 64, CM_LOAD},           {0, 'C' - 64, CM_CREATE_REPORT},
-                  {0, 'P' - 64, CM_PRINT_REPORT},   {0, 'V' - 64, CM_VERSION_PANEL},
-                  {0, 'K' - 64, CM_KEY_PANEL},      {0, 'T' - 64, CM_SET_FILTERS},
-                  {FVIRTKEY, VK_DELETE, CM_UNLOAD}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS},
-                  {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS}, {FVIRTKEY, VK_F3, CM_CHECK_LINKS},
-                  {FVIRTKEY, VK_F5, CM_REFRESH},    {FVIRTKEY, VK_F6, CM_MEMORY_STATUS}};
-  ASSERT_EQ(count, 12);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(entries[i].fVirt & ~0x80, expected[i].flags) << i;
-    EXPECT_EQ(entries[i].key, expected[i].key) << i;
-    EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
-  }
+  EXPECT_EQ(ProgramAccelerators(), (std::vector<AcceleratorKey>{
+      {0, 'O' - 64, CM_LOAD}, {0, 'C' - 64, CM_CREATE_REPORT}, {0, 'P' - 64, CM_PRINT_REPORT},
+      {0, 'V' - 64, CM_VERSION_PANEL}, {0, 'K' - 64, CM_KEY_PANEL}, {0, 'T' - 64, CM_SET_FILTERS},
+      {FVIRTKEY, VK_DELETE, CM_UNLOAD}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
+      {FVIRTKEY, VK_F3, CM_CHECK_LINKS}, {FVIRTKEY, VK_F5, CM_REFRESH}, {FVIRTKEY, VK_F6, CM_MEMORY_STATUS}}));
 
   // Check marks follow the preferences and panels; nothing is ever greyed.
   Command(CM_LOWER_CASE);

@@ -404,26 +404,12 @@ TEST_F(VelbarWindow, RunDialogAboutBoxAndSaveSettingsNow) {
 }
 
 TEST_F(VelbarWindow, AcceleratorsAreControlCharactersAndFunctionKeys) {
+  EXPECT_EQ(ProgramAccelerators(), (std::vector<AcceleratorKey>{
+      {0, 'O' - 64, CM_OPEN}, {0, 'C' - 64, CM_CREATE_REPORT}, {0, 'P' - 64, CM_PRINT_REPORT}, {0, 'R' - 64, CM_RUN},
+      {0, 'V' - 64, CM_VERSION_PANEL}, {0, 'K' - 64, CM_KEY_PANEL}, {0, 'X' - 64, CM_EXPAND_ALL},
+      {0, 'L' - 64, CM_EXPAND_LEVEL}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
+      {FVIRTKEY, VK_F3, CM_CHECK_MEMORY}, {FVIRTKEY, VK_F5, CM_COLLAPSE_ALL}}));
   HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
-  ASSERT_NE(table, nullptr);
-  ACCEL entries[32] = {};
-  int count = CopyAcceleratorTableA(table, entries, 32);
-  struct Key {
-    BYTE flags;
-    WORD key;
-    WORD command;
-  } expected[] = {{0, 'O' - 64, CM_OPEN},           {0, 'C' - 64, CM_CREATE_REPORT},
-                  {0, 'P' - 64, CM_PRINT_REPORT},   {0, 'R' - 64, CM_RUN},
-                  {0, 'V' - 64, CM_VERSION_PANEL},  {0, 'K' - 64, CM_KEY_PANEL},
-                  {0, 'X' - 64, CM_EXPAND_ALL},     {0, 'L' - 64, CM_EXPAND_LEVEL},
-                  {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
-                  {FVIRTKEY, VK_F3, CM_CHECK_MEMORY},  {FVIRTKEY, VK_F5, CM_COLLAPSE_ALL}};
-  ASSERT_EQ(count, 12);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(entries[i].fVirt & ~0x80, expected[i].flags) << i;
-    EXPECT_EQ(entries[i].key, expected[i].key) << i;
-    EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
-  }
   // Ctrl+K as typed (the character it makes) shows the key panel.
   Open(File("VBFMAIN.EXE"));
   MSG typed = {window, WM_CHAR, 'K' - 64, 1, 0, {0, 0}};
