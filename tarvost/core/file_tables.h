@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ne_header.h"
+
 struct kesdrunState;
 
 // Capacities. Every table is filled only up to its capacity; further
@@ -162,7 +164,7 @@ struct FileTableData {
 
   // NE header (its first 64 bytes; the segment count lowered to what the
   // tables hold), segment table, entry table and module references.
-  uint8_t neHeader[64];
+  uint8_t neHeader[kNeHeaderSize];
   uint16_t neSegmentCount, neAlignShift;
   uint16_t neModuleRefOffsets[kMaxImportModules];
   NeSegmentEntry neSegmentTable[kMaxSections];  // segment number k is entry k - 1
