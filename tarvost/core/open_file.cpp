@@ -9,6 +9,7 @@
 #include "image_io.h"
 #include "le_reader.h"
 #include "listing_store.h"
+#include "ne_reader.h"
 #include "pe_reader.h"
 #include "text_copy.h"
 
@@ -19,6 +20,8 @@ constexpr uint16_t kSignaturePe = 0x4550;
 constexpr uint16_t kSignatureNe = 0x454E;
 constexpr uint16_t kSignatureLe = 0x454C;
 constexpr uint32_t kNewHeaderField = 0x3C;
+// Step 9 reads this block again: PE files at the header position + 248
+// (the section table), NE files at file offset 248.
 constexpr uint32_t kSectionTableOffset = 248;
 constexpr uint32_t kSectionRecheck = 512;
 
@@ -43,6 +46,7 @@ bool Reallocate(kesdrunState& app, T*& block, size_t bytes) {
 // Shows the message of a reader that failed, if it has one; true when the
 // reader read.
 bool Accepted(kesdrunState& app, const ReadResult& result) {
+  if (!result.ok && result.beep) app.host->Beep();
   if (!result.ok && result.text) app.host->ShowMessage(result.text, result.caption, kMbOk);
   return result.ok;
 }
@@ -246,9 +250,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
     switch (GetU16(app.codeBuffer)) {
       case kSignaturePe: format = Format::Pe; break;
       case kSignatureLe: format = Format::Le; break;
-      // NE files go to the NE reader, which is not in yet; until it is,
-      // they are offered as raw binaries like any other signature.
-      case kSignatureNe: format = Format::Raw; break;
+      case kSignatureNe: format = Format::Ne; break;
       default: break;
     }
   }
@@ -258,6 +260,10 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   uint32_t start = 0;
   if (format == Format::Pe) {
     if (!ReadPeHeader(app)) return 0;
+  } else if (format == Format::Ne) {
+    // 4 and 5 for NE files: header and tables, sizing.
+    if (!Accepted(app, ReadNeHeader(app))) return 0;
+    SizeNeFile(app);
   } else if (format == Format::Le) {
     // 4, 5 and 6 for LE files: header, sizing, flat image.
     if (!Accepted(app, ReadLeHeader(app))) return 0;
@@ -301,7 +307,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   // 9. The section table once more.
   Status(app, "Loading File %s", app.displayFileName);
   if (!app.flatImage) {
-    uint64_t at = uint64_t(app.newHeaderOffset & 0xFFFF) + kSectionTableOffset;
+    uint64_t at = app.isNeFile ? kSectionTableOffset : uint64_t(app.newHeaderOffset & 0xFFFF) + kSectionTableOffset;
     if (ReadInputAt(app, at, app.codeBuffer, kSectionRecheck) == 0) {
       host.ShowMessage("Can't Read Input File", "Tarvost Message", kMbOk);
       return 0;
@@ -309,7 +315,12 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   }
 
   // 10. Data object; 11. resources; 12. flat data start.
-  SelectDataObject(app);
+  if (app.isNeFile) {
+    SelectNeDataObject(app);
+    ReadNeResources(app);
+  } else {
+    SelectDataObject(app);
+  }
   if (app.isPeFile) ReadPeResources(app);
   if (app.flatImage) app.dataRva = app.dosStyleFile ? 256 : start;
 
@@ -318,6 +329,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
     ReadPeImports(app);
     if (!Accepted(app, ReadPeExports(app))) return 0;
   }
+  if (app.isNeFile) ReadNeNames(app);
   // Whatever the readers left in the code buffer must not pass for code.
   std::memset(app.codeBuffer, 0, app.codeBufferSize);
 

@@ -116,7 +116,7 @@ void kesdrunWindow::PaintListing(const TRect& area) {
     setup.MaxPage = app.printMaxPage;
   }
   char text[400];
-  FormatListingStatus(app, app.barLineText, SegmentSectors{}, text, sizeof text);
+  FormatListingStatus(app, app.barLineText, text, sizeof text);
   if (app.statusBar) app.statusBar->SetText(text);
   finish();
 }

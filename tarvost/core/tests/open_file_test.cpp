@@ -25,21 +25,23 @@ TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
     const char* what;
     Bytes file;
     bool prompt;  // offered as a raw binary
-    int pe, le;
+    int pe, le, ne;
   };
   PeBuilder pe;
   pe.AddCode(".text", Bytes(16, 0x90));
   LeDef le;
   le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}};
+  NeDef ne;
+  ne.segments = {{kNeCodeSegment, Bytes(0x200, 0x90)}};
   Bytes noMz(40, 0x90);
   Bytes shortMz = {'M', 'Z'};
   const Case cases[] = {
-      {"a 40-byte file without MZ", noMz, true, 0, 0},
-      {"a PE file", pe.Build(), false, 1, 0},
-      {"an LE file", BuildLe(le), false, 0, 1},
-      {"a DOS program", WithSignature("\x0E\x1F"), true, 0, 0},
-      {"an NE file while there is no NE reader", WithSignature("NE"), true, 0, 0},
-      {"a file of just MZ", shortMz, true, 0, 0},
+      {"a 40-byte file without MZ", noMz, true, 0, 0, 0},
+      {"a PE file", pe.Build(), false, 1, 0, 0},
+      {"an LE file", BuildLe(le), false, 0, 1, 0},
+      {"an NE file", BuildNe(ne), false, 0, 0, 1},
+      {"a DOS program", WithSignature("\x0E\x1F"), true, 0, 0, 0},
+      {"a file of just MZ", shortMz, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -51,7 +53,8 @@ TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
     }
     EXPECT_EQ(app->isPeFile, c.pe);
     EXPECT_EQ(app->isLeFile, c.le);
-    EXPECT_EQ(app->flatImage, c.pe ? 0 : 1);
+    EXPECT_EQ(app->isNeFile, c.ne);
+    EXPECT_EQ(app->flatImage, c.pe || c.ne ? 0 : 1);
     EXPECT_TRUE(host.messages.empty());
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "byte_view.h"
 #include "loader_fixture.h"
 
 namespace {
@@ -286,14 +287,19 @@ TEST_F(PeReader, DamagedExportTables) {
       // the directory is 40 bytes into it): no element of it is read, not
       // even the one whose position would wrap round to the area's start.
       {"a function array just below the area",
-       [](Bytes& f, uint32_t dir) {
-         uint32_t functionsRva = f[dir + 28] | f[dir + 29] << 8 | f[dir + 30] << 16 | uint32_t(f[dir + 31]) << 24;
-         Put32(f, dir + 28, functionsRva - 40 - 16);
-       },
+       [](Bytes& f, uint32_t dir) { Put32(f, dir + 28, GetU32(&f[dir + 28]) - 40 - 16); },
        1, 0, 0, {}},
       // Reading stops at the end of the area, whatever the count says.
       {"a function count far beyond the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 20, 0xFFFFFFFF); }, 1, 3,
        (0x200 - 40) / 4, {}},
+      // The first element's two bytes inside the area would make an address
+      // in the code (1000h) of it: the element is not read at all.
+      {"a function array straddling the end of the area",
+       [](Bytes& f, uint32_t dir) {
+         Put32(f, dir + 28, GetU32(&f[dir + 28]) - 40 + 0x200 - 2);
+         Put16(f, dir + 0x200 - 2, 0x1000);
+       },
+       1, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,6 +314,8 @@ TEST_F(PeReader, DamagedExportTables) {
     if (c.result) {
       EXPECT_GE(app->exportCount, c.minExports);
       EXPECT_LE(app->exportCount, c.maxExports);
+      // An entry left out is never listed with an empty name.
+      for (uint32_t k = 0; k < app->exportCount; ++k) EXPECT_STRNE(app->exportNames[k], "") << k;
     }
   }
 }

@@ -21,6 +21,10 @@ class Notes : public PassTest {
   // The flags of the lines of ItemBlock(address).
   std::vector<uint32_t> BlockFlags(uint32_t address) {
     int end = LineOf(address);
+    if (end < 0) {
+      ADD_FAILURE() << "no item at " << Hex8(address);
+      return {};
+    }
     std::vector<uint32_t> flags;
     for (int i = end - static_cast<int>(ItemBlock(address).size()) + 1; i <= end; ++i) flags.push_back(Flags(i));
     return flags;
@@ -182,6 +186,36 @@ TEST_F(Notes, LookUpsByTheirOwnFunctions) {
   EXPECT_STREQ(app->noteLine, "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
   EXPECT_EQ(AnnotateThunkCall(*app, 0x400, 4), 0);
   EXPECT_STREQ(app->noteLine, "");
+}
+
+// An item's reference flags end with it: a push too early for notes, a
+// push cut by a jump table and a call through a register leave nothing
+// for the item after them.
+TEST_F(PassTest, ReferenceFlagsEndWithTheirItem) {
+  // The slot of the one import: .idata follows .text, its two descriptors
+  // and a lookup table of two entries come first.
+  const uint32_t slot = 0x402000 + 40 + 8;
+  CodeBuilder c(0x401000);
+  c.Emit({0x6A, 0x64});  // push 64h, its last byte at index 1
+  const uint32_t movAl = c.Here();
+  c.Emit({0xB0, 0x64});  // mov al, 64h raises no flag
+  const uint32_t cutPush = c.Here() + 7;
+  c.Emit({0xFF, 0x24, 0x85}).Dword(cutPush + 1);
+  c.Emit({0x6A, 0x6A, 0x10, 0x40, 0x00});  // push 6Ah; the table's entry 0040106Ah
+  c.Emit({0xFF, 0xD0});                    // call eax
+  const uint32_t popSlot = c.Here();
+  c.Emit({0x8F, 0x05}).Dword(slot);
+  c.Emit({0xC3});
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddImports({{"KERNEL32.dll", {{"GetVersion", 0x10}}}});
+  pe.AddResources({{4, 0x64, "", MenuTemplate({{0x80, 0x6A, "&Cut"}})}});
+  ASSERT_EQ(List(pe.Build(), "flags.exe"), 1);
+  ASSERT_EQ(app->importModules[0].functions[0].slotAddress, slot);
+
+  EXPECT_EQ(ItemBlock(movAl), (Lines{ItemLine(movAl, "B064", "mov al, 64")}));
+  EXPECT_EQ(ItemBlock(cutPush), (Lines{"", ItemLine(cutPush, "6A", "BYTE 06Ah")}));
+  EXPECT_EQ(ItemBlock(popSlot), (Lines{ItemLine(popSlot, "8F05" + Le32(slot), "pop dword ptr [" + Hex8(slot) + "]")}));
 }
 
 // Notes off: no menu, dialog, control or string notes; imports, exports

@@ -92,7 +92,14 @@ class PassTest : public ::testing::Test {
     return lines;
   }
 
-  uint32_t Flags(uint32_t line) const { return app->lineEntries[line] & ~kLineOffsetMask; }
+  // The flag bits of a written line; any other line fails the test.
+  uint32_t Flags(uint32_t line) const {
+    if (line >= app->lineCount) {
+      ADD_FAILURE() << "no line " << static_cast<int32_t>(line) << " in a listing of " << app->lineCount;
+      return 0;
+    }
+    return app->lineEntries[line] & ~kLineOffsetMask;
+  }
 
   // The work file's bytes up to where the next line would go.
   std::string WorkFileText() {

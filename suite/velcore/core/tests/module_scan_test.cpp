@@ -98,6 +98,7 @@ TEST(ExtractModuleName, WindowAndFormatTexts) {
     return std::make_pair(r, rows);
   };
   EXPECT_EQ(run("x%ab.DLL", true), std::make_pair(0, Rows{}));
+  EXPECT_EQ(run("%abc.DLL", true), std::make_pair(0, Rows{}));
   EXPECT_EQ(run("%abcd.DLL", true), std::make_pair(1, Rows{"ABCD"}));
   EXPECT_EQ(run("%\\sub.DLL", false), std::make_pair(1, Rows{"\\SUB.DLL"}));
   EXPECT_EQ(run("ab-_@~!.DLL", true), std::make_pair(1, Rows{"AB-_@~!"}));
@@ -125,6 +126,8 @@ Bytes WithTableAt(size_t at, const Bytes& table, size_t total) {
 TEST(VisualBasicControls, NamesWithoutExtension) {
   Bytes t = imagebuilder::VbxTable({"GRID.VBX", "MSCOMM.VBX", "THREED.VBX"});
   EXPECT_EQ(Vbx(WithTableAt(100, t, 4096)), (Rows{"GRID", "MSCOMM", "THREED"}));
+  // A signature in the last 4 bytes of a block.
+  EXPECT_EQ(Vbx(WithTableAt(2044, t, 4096)), (Rows{"GRID", "MSCOMM", "THREED"}));
   // Two tables, two blocks: both are read, in file order.
   Bytes two = WithTableAt(100, t, 6144);
   Bytes second = imagebuilder::VbxTable({"SPIN.VBX"}, 0, 0);

@@ -166,6 +166,7 @@ TEST_F(ViewModel, PaintTurnsScrollerMovesIntoTheTopLine) {
   } cases[] = {
       {"one line down (bottom strip)", 100, 100, 101, {260, 13, 247, 13}, 101},
       {"one line up (top strip)", 100, 100, 99, {260, 13, 0, 13}, 99},
+      {"one line up at the first line", 0, 1, 0, {260, 13, 0, 13}, 0},
       {"a page down", 100, 100, 119, Whole(), 119},
       {"a page up", 80, 80, 61, Whole(), 61},
       // Back into the last rows of a printed page (56 lines): one line further.
