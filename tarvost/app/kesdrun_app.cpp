@@ -44,6 +44,8 @@ kesdrunApp::kesdrunApp()
   };
 
   ::InitCommonControls();
+  modelessWindows.push_back({&hexDialog, &hexDialogOpen});
+  modelessWindows.push_back({&datahDialog, &datahDialogOpen});
 }
 
 kesdrunApp::~kesdrunApp() {

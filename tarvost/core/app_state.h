@@ -193,12 +193,12 @@ struct kesdrunState : DecoderState, FileTables, ViewState {
   uint32_t neGotoSegment = 0;
   uint32_t neGotoOffset = 0;
   uint32_t searchLine = 0;
+  uint32_t lastSearchHit = 0;
   int32_t findActive = 0;
   int32_t findNextPending = 0;
-  // The text searches (listing_search.h): the last hit (line + 1, 0 for
-  // none), the direction and case of the current scan, and whether the user
-  // cancelled it (through a search button: a list's or the temporary one).
-  uint32_t lastSearchHit = 0;
+  // The text searches (listing_search.h): the direction and case of the
+  // current scan, and whether the user cancelled it (through a search
+  // button: a list's or the temporary one).
   int32_t searchDown = 1;
   int32_t searchCaseSensitive = 0;
   int32_t searchCancelled = 0;

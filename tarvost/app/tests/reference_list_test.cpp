@@ -101,6 +101,8 @@ TEST_F(SearchTest, AnExportSearchStartsJustAboveTheExportsCode) {
     DoubleClick(K::Export, name);
     Pump();
     EXPECT_EQ(HitLine(), lines[0]);
+    // The search started from the export's code line, which it marked.
+    EXPECT_NE(app->lineEntries[lines[0] + 1] & kLineFound, 0u);
   }
 }
 

@@ -70,8 +70,9 @@ TEST_F(SearchTest, TheDialogFindsTheEndOfTheListingAndSearchesBackwards) {
   ASSERT_EQ(HitLine(), end[0]);
   EXPECT_EQ(app->lineMarkers[end[0]], ((13 + 14 - 1) << 8) | 13);
   EXPECT_NE(app->lineEntries[end[0]] & kLineFound, 0u);
-  // The hit lies in the last screen: the view ends with the listing.
-  EXPECT_EQ(app->topLine, app->lastSearchHit - app->rowsOnScreen + 1 - app->barRow);
+  // The hit lies in the last screen: it is shown, low on the screen.
+  EXPECT_LE(app->topLine, end[0]);
+  EXPECT_LT(end[0], app->topLine + app->rowsOnScreen);
 
   // Backwards from the bar, with and without match case.
   const uint32_t bar = app->topLine + app->barRow;

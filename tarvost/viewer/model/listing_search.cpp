@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing_store.h"
+#include "navigation.h"
 
 namespace {
 
@@ -122,14 +123,6 @@ uint32_t SearchListing(kesdrunState& app, const char* text, uint32_t start, bool
   return hit;
 }
 
-void PutHitOnBar(kesdrunState& app, uint32_t h) {
-  const int64_t line = int64_t(h) - 1;
-  int64_t top = line > int64_t(app.lineCount) - app.rowsOnScreen
-                    ? int64_t(h) - app.rowsOnScreen + 1 - app.barRow
-                    : line - app.barRow;
-  app.topLine = static_cast<uint32_t>(std::max<int64_t>(top, 0));
-}
-
 void DoFindNext(kesdrunState& app, const char* findText, uint32_t flags, SearchUi& ui) {
   ui.SetBusy(true);
   app.host->SetStatusText("Text Search in Progress -- Please Wait.");
@@ -150,8 +143,7 @@ void DoFindNext(kesdrunState& app, const char* findText, uint32_t flags, SearchU
                                    app.searchCaseSensitive != 0, ReferenceKind::None, ui);
   app.lastSearchHit = h;
   if (h) {
-    app.searchLine = h;
-    PutHitOnBar(app, h);
+    ShowHit(app, h);
     if (h - 1 < app.barRowSetting) app.barRowSetting = h - 1;
     if (ui.FindDialogOpen()) {
       char caption[48];

@@ -73,10 +73,6 @@ class SearchUi {
 uint32_t SearchListing(kesdrunState& app, const char* text, uint32_t start, bool down,
                        bool matchCase, ReferenceKind filter, SearchUi& ui);
 
-// Moves the view so that hit h (line + 1) stands on the highlight bar, or
-// as close to it as the end of the listing allows.
-void PutHitOnBar(kesdrunState& app, uint32_t h);
-
 // One Find Next with the dialog's text and flags (findFlags takes them):
 // the scan starts next to the bar line, in the dialog's direction; a hit
 // is put on the bar (near the start of the listing the bar moves up to

@@ -7,6 +7,7 @@
 
 #include "file_tables.h"
 #include "listing_format.h"
+#include "navigation.h"
 #include "open_file.h"
 #include "resources.h"
 
@@ -138,14 +139,33 @@ void StepPastSearchLine(kesdrunState& app) {
   if (app.searchLine + 1 < app.lineCount) ++app.searchLine;
 }
 
+// The export's index in the export table, or -1.
+int ExportIndex(const kesdrunState& app, const char* name) {
+  if (!app.exportNames || !app.exportAddresses) return -1;
+  const uint32_t count = std::min<uint32_t>(app.exportCount, kMaxExports);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Field(app.exportNames[i]) == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The line of the export's code (marked as found), or false when the
+// listing has none.
+bool ExportCodeLine(kesdrunState& app, uint32_t index, uint32_t* line) {
+  char target[16];
+  std::snprintf(target, sizeof target, ":%08X", app.exportAddresses[index]);
+  const uint32_t h = FindPeAddressLine(app, target);
+  if (h == 0) return false;
+  *line = h - 1;
+  return true;
+}
+
 // One downward scan from searchLine; a hit goes onto the bar.
 bool Scan(kesdrunState& app, const std::string& text, ReferenceKind kind, SearchUi& ui) {
   const uint32_t h = SearchListing(app, text.c_str(), app.searchLine, true, true, kind, ui);
   app.lastSearchHit = h;
-  if (!h) return false;
-  app.searchLine = h;
-  PutHitOnBar(app, h);
-  return true;
+  if (h) ShowHit(app, h);
+  return h != 0;
 }
 
 }  // namespace
@@ -177,12 +197,28 @@ void SearchReference(kesdrunState& app, ReferenceKind kind, const char* pickText
   app.searchDown = 1;
   const std::string text = ReferenceSearchText(kind, pickText);
 
-  StepPastSearchLine(app);
-  bool found = Scan(app, text, kind, ui);
-  if (!found && !app.searchCancelled) {
-    app.searchLine = app.codeStartLine;
+  // An export of a 32-bit listing is looked for from six lines above its
+  // code line, where its export lines stand; in 16-bit listings, and for
+  // any other entry, the search continues after the last hit.
+  bool found = false;
+  bool canScan = true;
+  const int exportIndex = kind == ReferenceKind::Export && !SixteenBitListing(app)
+                              ? ExportIndex(app, pickText)
+                              : -1;
+  if (exportIndex >= 0) {
+    uint32_t line = 0;
+    canScan = ExportCodeLine(app, static_cast<uint32_t>(exportIndex), &line);
+    if (canScan) app.searchLine = line > 6 ? line - 6 : 0;
+  } else {
     StepPastSearchLine(app);
+  }
+  if (canScan) {
     found = Scan(app, text, kind, ui);
+    if (!found && !app.searchCancelled) {
+      app.searchLine = app.codeStartLine;
+      StepPastSearchLine(app);
+      found = Scan(app, text, kind, ui);
+    }
   }
   if (!found) {
     app.host->Beep();

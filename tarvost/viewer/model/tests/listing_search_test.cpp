@@ -216,7 +216,8 @@ TEST_F(FindNext, AHitInTheLastScreenAndNearTheStart) {
   View(100, 10);  // bar on 110
   DoFindNext(app(), "target", kFindDown, ui);
   EXPECT_EQ(app().lastSearchHit, 196u);
-  EXPECT_EQ(app().topLine, 196u - 20 + 1 - 10);  // h - rows + 1 - bar
+  // The bar cannot reach the hit: it stands low on the last screen.
+  EXPECT_EQ(app().topLine, 180u);
   // Near the start of the listing the bar moves up to the hit.
   View(0, 10);
   DoFindNext(app(), "target", 0, ui);  // up from line 9

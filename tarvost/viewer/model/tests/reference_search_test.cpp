@@ -41,6 +41,7 @@ void FillTables(kesdrunState& app, MemoryHost& host) {
   app.exportCount = 2;
   SetName(app.exportNames[0], "Start");
   SetName(app.exportNames[1], "Helper");
+  app.exportAddresses[0] = app.exportAddresses[1] = 0x401010;
 
   app.stringRefText = static_cast<char*>(host.Allocate(kStringRefTextBytes));
   app.stringRefOffsets = static_cast<uint32_t*>(host.Allocate(kStringRefOffsetBytes));
@@ -135,7 +136,8 @@ TEST(ReferenceLists, LeaveOutWhatLiesOutsideTheirTables) {
 
 // A listing with the notes of FillTables' entries, written in the passes'
 // forms before code lines: the code start on line 1, two references to
-// "Shared", one to each other entry.
+// "Shared", one to each other entry, the two exports before their code
+// line at the end.
 struct NotedListing : SearchListingState {
   std::vector<std::string> texts;
   std::vector<uint32_t> flags;
@@ -166,10 +168,6 @@ struct NotedListing : SearchListingState {
     }
     FormatImportNote(line, sizeof line, "ExitProcess", 2, "KERNEL32.dll");
     Add(kImport, line);
-    FormatExportLine(line, sizeof line, "Start", 1);
-    Add(kExport, line);
-    FormatExportLine(line, sizeof line, "Helper", 2);
-    Add(kExport, line);
     FormatStringDataNote32(line, sizeof line, false, "\"Hello\"");
     Add(kReference, line);
     FormatStringDataNote32(line, sizeof line, true, "\"World\"");
@@ -182,6 +180,11 @@ struct NotedListing : SearchListingState {
     Add(kReference, line);
     FormatControlNote(line, sizeof line, "DialogID_0002", 0x67, "");
     Add(kReference, line);
+    Add(kPlain, "");
+    FormatExportLine(line, sizeof line, "Start", 1);
+    Add(kExport, line);
+    FormatExportLine(line, sizeof line, "Helper", 2);
+    Add(kExport, line);
     Code(0x401010);
     std::vector<TestLine> lines;
     for (size_t i = 0; i < texts.size(); ++i) lines.push_back({flags[i], texts[i].c_str()});
@@ -298,6 +301,58 @@ TEST(ReferenceSearch, ACancelEndsTheSearchWithoutTheWrap) {
       EXPECT_EQ(s.app->buttonSearchCancelled, 0);
     }
   }
+}
+
+TEST(ReferenceSearch, AnExportIsLookedForFromSixLinesAboveItsCodeLine) {
+  NotedListing s;
+  s.Build();
+  const uint32_t code = s.app->lineCount - 1;  // the line of 0x401010
+  for (const char* name : {"Start", "Helper"}) {
+    SCOPED_TRACE(name);
+    FakeSearchUi ui;
+    s.app->searchLine = code;  // the last hit lies below the export lines
+    SearchReference(*s.app, K::Export, name, ui);
+    EXPECT_EQ(ui.scans.size(), 1u);  // no wrap was needed
+    ASSERT_NE(s.app->lastSearchHit, 0u);
+    EXPECT_EQ(s.texts[s.app->lastSearchHit - 1].find(std::string("Exported fn(): ") + name), 0u);
+    EXPECT_NE(s.app->lineEntries[code] & 0x10000000u, 0u);  // the code line was found
+  }
+  // An export whose address has no line: the search fails at once.
+  s.app->exportAddresses[1] = 0x401005;
+  FakeSearchUi ui;
+  SearchReference(*s.app, K::Export, "Helper", ui);
+  EXPECT_TRUE(ui.scans.empty());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Export Reference Not Found.");
+  // A name that is not in the export table searches from the last hit.
+  FakeSearchUi other;
+  s.app->searchLine = 0;
+  SearchReference(*s.app, K::Export, "Start - Ord:0001h", other);
+  EXPECT_EQ(other.scans.size(), 1u);
+  EXPECT_NE(s.app->lastSearchHit, 0u);
+}
+
+TEST(ReferenceSearch, AnExportNearTheListingStartIsLookedForFromLine0) {
+  // The export's code line is line 3: six lines above it lies before the
+  // listing, so the scan starts at line 0 (the code start is below the
+  // export line, so a wrap would not find it).
+  SearchListingState s;
+  char code[kLineBufferSize];
+  FormatItemLine32(code, sizeof code, 0x401000, nullptr, 0, "ret");
+  s.Write({{kPlain, "header"},
+           {kPlain, ""},
+           {kExport, "Exported fn(): Early - Ord:0001h"},
+           {kPlain, code},
+           {kPlain, ""}});
+  FillTables(*s.app, s.host);
+  SetName(s.app->exportNames[0], "Early");
+  s.app->exportAddresses[0] = 0x401000;
+  s.app->codeStartLine = 2;
+  s.app->searchLine = 4;
+  FakeSearchUi ui;
+  SearchReference(*s.app, K::Export, "Early", ui);
+  EXPECT_EQ(s.app->lastSearchHit, 3u);
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST(ReferenceSearch, AStartPastTheEndOfTheListingReadsNothingBeyondIt) {
