@@ -150,11 +150,20 @@ int ExportIndex(const kesdrunState& app, const char* name) {
 }
 
 // The line of the export's code (marked as found), or false when the
-// listing has none.
+// listing has none. A 16-bit export's address holds its segment in the
+// high 16 bits and its offset in the low ones; the segment comes from the
+// file and is looked up only when it is one of the code segments read.
 bool ExportCodeLine(kesdrunState& app, uint32_t index, uint32_t* line) {
+  const uint32_t address = app.exportAddresses[index];
   char target[16];
-  std::snprintf(target, sizeof target, ":%08X", app.exportAddresses[index]);
-  const uint32_t h = FindPeAddressLine(app, target);
+  if (SixteenBitListing(app)) {
+    const uint32_t segment = address >> 16;
+    if (!IsCodeSegment(app, segment)) return false;
+    std::snprintf(target, sizeof target, ":%04u.%04X", segment, address & 0xFFFFu);
+  } else {
+    std::snprintf(target, sizeof target, ":%08X", address);
+  }
+  const uint32_t h = LocateCodeAddress(app, target);
   if (h == 0) return false;
   *line = h - 1;
   return true;
@@ -197,14 +206,11 @@ void SearchReference(kesdrunState& app, ReferenceKind kind, const char* pickText
   app.searchDown = 1;
   const std::string text = ReferenceSearchText(kind, pickText);
 
-  // An export of a 32-bit listing is looked for from six lines above its
-  // code line, where its export lines stand; in 16-bit listings, and for
-  // any other entry, the search continues after the last hit.
+  // An export is looked for from six lines above its code line, where its
+  // export lines stand; any other entry after the last hit.
   bool found = false;
   bool canScan = true;
-  const int exportIndex = kind == ReferenceKind::Export && !SixteenBitListing(app)
-                              ? ExportIndex(app, pickText)
-                              : -1;
+  const int exportIndex = kind == ReferenceKind::Export ? ExportIndex(app, pickText) : -1;
   if (exportIndex >= 0) {
     uint32_t line = 0;
     canScan = ExportCodeLine(app, static_cast<uint32_t>(exportIndex), &line);

@@ -24,7 +24,7 @@ std::string ReferenceSearchText(ReferenceKind kind, const char* pickText);
 
 // One search for the entry `pickText` picked in the list of `kind`. It
 // starts after searchLine (the last hit), or for an export of the export
-// table in a 32-bit listing six lines above the export's code line, scans
+// table six lines above the export's code line, scans
 // down with the kind's line filter, and after a miss scans once more from
 // the code start. A hit goes onto the highlight bar; a miss after the
 // wrap, a cancel, or an export whose code line is missing is reported in a

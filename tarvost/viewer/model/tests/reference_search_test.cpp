@@ -355,6 +355,64 @@ TEST(ReferenceSearch, AnExportNearTheListingStartIsLookedForFromLine0) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A 16-bit listing: code segment 1 with an export at 0001.0010, and a data
+// segment 2.
+struct NeListing : SearchListingState {
+  void Build() {
+    char at0[kLineBufferSize], at1[kLineBufferSize], at10[kLineBufferSize];
+    FormatItemLine16(at0, sizeof at0, 1, 0x0000, nullptr, 0, "push bp");
+    FormatItemLine16(at1, sizeof at1, 1, 0x0001, nullptr, 0, "mov bp, sp");
+    FormatItemLine16(at10, sizeof at10, 1, 0x0010, nullptr, 0, "retf");
+    Write({{kPlain, "header"},
+           {kPlain, "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++"},
+           {kPlain, "//********************** Start of Code in Segment: 1 **************"},
+           {kPlain, at0},
+           {kPlain, at1},
+           {kPlain, ""},
+           {kExport, "Exported fn(): NEFUNC - Ord:0001h"},
+           {kPlain, at10},
+           {kPlain, ""}});
+    FillTables(*app, host);
+    app->isPeFile = 0;
+    app->isNeFile = 1;
+    app->codeStartLine = 1;
+    app->segmentCount = 2;
+    app->neSegmentTable[0] = NeSegmentEntry{1, 0x20, 0, 0x20};
+    app->neSegmentTable[1] = NeSegmentEntry{2, 0x10, kNeSegmentData, 0x10};
+    app->neSegmentStartLine[0] = 2;
+    app->neSegmentEndLine[0] = 8;
+    SetName(app->exportNames[0], "NEFUNC");
+    app->exportAddresses[0] = (1u << 16) | 0x10;
+  }
+};
+
+TEST(ReferenceSearch, A16BitExportIsLookedForFromItsSegmentAndOffsetLine) {
+  NeListing s;
+  s.Build();
+  FakeSearchUi ui;
+  s.app->searchLine = 8;
+  SearchReference(*s.app, K::Export, "NEFUNC", ui);
+  EXPECT_EQ(ui.scans.size(), 1u);
+  EXPECT_EQ(s.app->lastSearchHit, 7u);
+  EXPECT_NE(s.app->lineEntries[7] & 0x10000000u, 0u);  // its code line
+}
+
+TEST(ReferenceSearch, A16BitExportOutsideTheCodeSegmentsFails) {
+  // Segment 0, a data segment, and segment numbers past the table (read
+  // from the file): none is looked up.
+  for (uint32_t segment : {0u, 2u, 3u, 300u, 0xFFFFu}) {
+    SCOPED_TRACE(segment);
+    NeListing s;
+    s.Build();
+    s.app->exportAddresses[0] = (segment << 16) | 0x10;
+    FakeSearchUi ui;
+    SearchReference(*s.app, K::Export, "NEFUNC", ui);
+    EXPECT_TRUE(ui.scans.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Export Reference Not Found.");
+  }
+}
+
 TEST(ReferenceSearch, AStartPastTheEndOfTheListingReadsNothingBeyondIt) {
   NotedListing s;
   s.Build();
