@@ -48,7 +48,7 @@ void PassWindow::Begin() {
                               nullptr);
   ::UpdateWindow(listing);
   ::UpdateWindow(button_);
-  lastPoll_ = ::GetTickCount() - kPollInterval;
+  lastPoll_ = tickCount() - kPollInterval;
 }
 
 void PassWindow::Progress(unsigned percent) {
@@ -65,7 +65,7 @@ void PassWindow::Status(const char* text) {
 
 bool PassWindow::Poll() {
   if (!running_) return false;
-  DWORD now = ::GetTickCount();
+  DWORD now = tickCount();
   if (now - lastPoll_ < kPollInterval) return false;
   lastPoll_ = now;
 
