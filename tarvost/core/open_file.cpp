@@ -67,6 +67,23 @@ bool AllocateBuffers(kesdrunState& app) {
   return true;
 }
 
+// The bytes of a raw binary that are taken: a .COM file taken as 16-bit
+// code is cut to its limit.
+uint32_t TakenRawSize(const kesdrunState& app, uint32_t fileSize) {
+  return app.dosStyleFile && app.rawBinary16 && fileSize > kComFileLimit ? kComFileLimit : fileSize;
+}
+
+// The start is checked against the size actually taken, so that a .COM
+// file cut to its limit cannot start beyond its end.
+bool StartWithinFile(kesdrunState& app, uint32_t start, uint32_t fileSize) {
+  const uint32_t size = TakenRawSize(app, fileSize);
+  if (start < size) return true;
+  char message[128];
+  std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", start, size);
+  app.host->ShowMessage(message, "Error", kMbOk);
+  return false;
+}
+
 // Asks for the start of a raw binary until it is a valid offset within the
 // file. False when the user cancelled.
 bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
@@ -89,17 +106,18 @@ bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSiz
       app.host->ShowMessage(message, "Error", kMbOk);
       continue;
     }
-    // The start is checked against the size actually taken, so that a .COM
-    // file cut to its limit cannot start beyond its end.
-    uint32_t size = fileSize;
-    if (app.dosStyleFile && app.rawBinary16 && size > kComFileLimit) size = kComFileLimit;
-    if (*start >= size) {
-      std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", *start, size);
-      app.host->ShowMessage(message, "Error", kMbOk);
-      continue;
-    }
+    if (!StartWithinFile(app, *start, fileSize)) continue;
     return true;
   }
+}
+
+// A reopened project's raw binary is taken as it was saved, without a
+// dialog.
+bool TakeProjectRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
+  app.dosStyleFile = request.reopenDosStyle ? 1 : 0;
+  app.rawBinary16 = request.reopenRaw16 ? 1 : 0;
+  *start = request.reopenRawStart;
+  return StartWithinFile(app, *start, fileSize);
 }
 
 // The one pseudo-section of LE and raw files.
@@ -148,13 +166,18 @@ std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path) {
   return app.host->OpenFile(path, FileMode::ReadOnly);
 }
 
-void SetExaminedFileNames(kesdrunState& app, const char* path) {
+const char* FileTitle(const char* path) {
   const char* title = path;
   for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/' || *p == ':') title = p + 1;
   }
-  CopyText(app.displayFileName, sizeof app.displayFileName, title);
-  const char* dot = std::strchr(app.displayFileName, '.');
+  return title;
+}
+
+void SetExaminedFileNames(kesdrunState& app, const char* path) {
+  CopyText(app.displayFileName, sizeof app.displayFileName, FileTitle(path));
+  // The last extension: the one a project's file names replace.
+  const char* dot = std::strrchr(app.displayFileName, '.');
   CopyText(app.fileExtension, sizeof app.fileExtension, dot ? dot + 1 : "");
 }
 
@@ -266,10 +289,12 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
     SetFlatImage(app, start, total, "Linear Executable");
   } else {
     // 5 and 6 for raw binaries.
-    if (!reopen && !AskRawStart(app, request, fileSize, &start)) return 0;
-    uint32_t size = fileSize;
-    if (app.rawBinary16 && app.dosStyleFile && size > kComFileLimit) size = kComFileLimit;
-    SetFlatImage(app, start, start < size ? size - start : 0, "BinaryCode");
+    if (reopen) {
+      if (!TakeProjectRawStart(app, request, fileSize, &start)) return 0;
+    } else if (!AskRawStart(app, request, fileSize, &start)) {
+      return 0;
+    }
+    SetFlatImage(app, start, TakenRawSize(app, fileSize) - start, "BinaryCode");
   }
 
   // 7. The code buffer, with zeros after the code.
@@ -286,9 +311,14 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   }
   app.codeBufferSize = static_cast<uint32_t>(codeBytes);
 
-  // 8. Line arrays.
+  // 8. Line arrays: a reopened project's are sized for its listing.
   FreeLineArrays(app);
-  uint32_t total = ProbeLineCapacity(app, uint64_t(app.codeLength) + app.codeExtraLength);
+  uint32_t total = 0;
+  if (reopen && request.reopenLines) {
+    if (request.reopenLines <= UINT32_MAX / 8) total = request.reopenLines * 8;
+  } else {
+    total = ProbeLineCapacity(app, uint64_t(app.codeLength) + app.codeExtraLength);
+  }
   int failed = 0;
   if (total == 0 || !AllocateLineArrays(app, total, &failed)) {
     static const char* const kLineMessages[] = {"Could Not Allocate Line Index Memory",

@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "listing_store.h"
+#include "open_file.h"
 
 namespace pass32 {
 
@@ -16,7 +17,7 @@ constexpr int kTableValueSlots = 300;
 // The string pool takes a text only while fewer bytes and texts than these
 // are in use.
 constexpr uint32_t kPoolTextLimit = 999800;
-constexpr uint32_t kPoolEntryLimit = 25000;
+constexpr uint32_t kPoolEntryLimit = kMaxStringRefs;
 // Bytes shown on one item line at most (an item is never near this long).
 constexpr uint32_t kMaxItemBytes = 64;
 // A string-data note reads at most this many characters of a text.
