@@ -14,10 +14,6 @@
 #include "sdi_dec_frame.h"
 #include "view_model.h"
 
-namespace {
-
-// Makes the chosen file's folder current, so the work file (and the
-// project files) land beside the examined file.
 void EnterFolderOf(const char* path) {
   char folder[MAX_PATH];
   std::snprintf(folder, sizeof folder, "%s", path);
@@ -26,8 +22,6 @@ void EnterFolderOf(const char* path) {
   cut[cut == folder + 2 && folder[1] == ':' ? 1 : 0] = '\0';
   ::SetCurrentDirectoryA(folder);
 }
-
-}  // namespace
 
 void kesdrunApp::CmFileOpen() {
   host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
@@ -70,13 +64,23 @@ void kesdrunApp::CmFileOpen() {
     return;
   }
 
+  if (!BeginLoading(openFileData.FileName)) return;
+
+  if (!openAndAnalyse || !openAndAnalyse(*this)) {
+    inputFile.reset();
+    return;
+  }
+  ShowNewListing();
+}
+
+bool kesdrunApp::BeginLoading(const char* path) {
   CloseModelessWindows();
   if (frame) frame->UpdateWindow();
   callDepth = jumpDepth = 0;
 
-  if (!client || !client->TWindow::CanClose()) return;
+  if (!client || !client->TWindow::CanClose()) return false;
 
-  SetExaminedFileNames(*this, openFileData.FileName);
+  SetExaminedFileNames(*this, path);
   char status[MAX_PATH + 32];
   std::snprintf(status, sizeof status, "Loading File %s", displayFileName);
   host->SetStatusText(status);
@@ -88,14 +92,10 @@ void kesdrunApp::CmFileOpen() {
   // No listing from here on: the erased window shows the start-up picture,
   // and keeps showing it when the analysis fails.
   listingLoaded = 0;
+  findActive = 0;
   client->Invalidate(true);
   client->UpdateWindow();
-
-  if (!openAndAnalyse || !openAndAnalyse(*this)) {
-    inputFile.reset();
-    return;
-  }
-  ShowNewListing();
+  return true;
 }
 
 void kesdrunApp::ShowNewListing() {

@@ -561,14 +561,17 @@ bool SaveProjectAndText(kesdrunState& app) {
   return ok;
 }
 
+bool CheckProjectExtension(kesdrunState& app) {
+  if (std::strlen(app.fileExtension) <= kProjectExtensionMax) return true;
+  Message(app,
+          "Cannot Save a Project for %s:\nIts Extension Has More Than 3 Characters, and a Project "
+          "Keeps at Most 3.",
+          app.displayFileName, "Error");
+  return false;
+}
+
 bool SaveListingProject(kesdrunState& app, const char* projectPath) {
-  if (std::strlen(app.fileExtension) > kProjectExtensionMax) {
-    Message(app,
-            "Cannot Save a Project for %s:\nIts Extension Has More Than 3 Characters, and a Project "
-            "Keeps at Most 3.",
-            app.displayFileName, "Error");
-    return false;
-  }
+  if (!CheckProjectExtension(app)) return false;
   char project[kPathMax], text[kPathMax];
   if (!ReplaceExtension(project, sizeof project, projectPath, "tvp") ||
       !ReplaceExtension(text, sizeof text, projectPath, "alf")) {

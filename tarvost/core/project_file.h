@@ -78,6 +78,10 @@ bool ReplaceExtension(char* out, size_t size, const char* path, const char* ext)
 // Creates path for writing: no sharing, always anew. Null when it cannot.
 std::unique_ptr<HostFile> CreateOutputFile(kesdrunState& app, const char* path);
 
+// True when the examined file's extension fits a project (at most 3
+// characters); otherwise shows why not and returns false.
+bool CheckProjectExtension(kesdrunState& app);
+
 // Saves the listing shown as the project at projectPath (its extension
 // becomes "tvp") and, unless a project is loaded, its listing text beside
 // it (extension "alf"). Refuses an examined file whose extension has more

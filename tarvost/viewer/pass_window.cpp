@@ -4,6 +4,7 @@
 
 #include "applicat.h"
 #include "kesdrun_window.h"
+#include "progress_bar.h"
 #include "sdi_dec_frame.h"
 #include "statusba.h"
 #include "viewer_state.h"
@@ -32,12 +33,8 @@ void PassWindow::Begin() {
 
   RECT listingRect;
   ::GetClientRect(listing, &listingRect);
+  bar_ = CreateProgressBar(listing, listingRect.right);
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
-  bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "Progress", style, 0, 0, listingRect.right, 15,
-                           listing, nullptr, TApplication::hInstance, nullptr);
-  ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  ::SendMessageA(bar_, PBM_SETSTEP, 2, 0);
-  ::SendMessageA(bar_, PBM_SETPOS, 1, 0);
 
   RECT frameClient;
   ::GetClientRect(frame, &frameClient);

@@ -2,10 +2,12 @@
 // of real listings, damaged projects refused cleanly, and the text copy.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -631,6 +633,42 @@ TEST_F(DamagedProject, TheHeaderIsCheckedBeforeTheListingOnScreenIsGivenUp) {
   EXPECT_EQ(result, -1);
   OpenDamaged([&] { host.File("C:\\work\\rich.alf")->bytes.resize(10); });
   EXPECT_EQ(result, -1);
+}
+
+TEST_F(DamagedProject, RandomDamageIsRefusedOrReadWithinBounds) {
+  // Bytes set, bits flipped, counts written anywhere and files cut: each
+  // project either opens or is refused, and the sanitizers see no stray
+  // access either way.
+  std::mt19937 rng(18);
+  auto below = [&rng](size_t n) { return n ? static_cast<size_t>(rng() % n) : 0; };
+  const auto start = std::chrono::steady_clock::now();
+  int opened = 0, refused = 0;
+  for (int round = 0; round < 600 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20); ++round) {
+    OpenDamaged([&] {
+      Bytes& p = host.File("C:\\work\\rich.tvp")->bytes;
+      for (int edit = 1 + static_cast<int>(below(4)); edit > 0 && !p.empty(); --edit) {
+        const size_t at = below(p.size());
+        switch (below(4)) {
+          case 0: p[at] = static_cast<uint8_t>(rng()); break;
+          case 1: p[at] ^= static_cast<uint8_t>(1u << below(8)); break;
+          case 2:
+            if (at + 4 <= p.size()) Put32(p, at, static_cast<uint32_t>(rng()) >> below(32));
+            break;
+          default: p.resize(at); break;
+        }
+      }
+    });
+    (result == 1 ? opened : refused)++;
+    EXPECT_EQ(app->projectFlag, result == 1 ? 1 : 0);
+    EXPECT_FALSE(app->projectFile);
+    EXPECT_FALSE(app->listingTextFile);
+    if (result == 1) {
+      ASSERT_LE(app->lineCount + 100, app->maxLines);
+      ASSERT_LE(app->stringRefCount, kMaxStringRefs);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  std::printf("%d damaged projects refused, %d read\n", refused, opened);
 }
 
 // --- Saving failures
