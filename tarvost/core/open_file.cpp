@@ -230,6 +230,24 @@ uint32_t ParseHex(kesdrunState& app, const char* text) {
   return value;
 }
 
+void CutRawPseudoSegments(kesdrunState& app) {
+  constexpr uint32_t kPseudoSegmentBytes = 0x10000;
+  constexpr uint32_t kSectorsPerSegment = kPseudoSegmentBytes >> 9;
+  uint32_t count = app.codeReadLength / kPseudoSegmentBytes;
+  if (count > kMaxSegments) count = kMaxSegments;
+  app.neAlignShift = 9;
+  for (uint32_t i = 0; i < count; ++i) {
+    app.neSegmentTable[i] = NeSegmentEntry{static_cast<uint16_t>(i * kSectorsPerSegment), 0xFFFF, 0, 0};
+  }
+  const uint32_t rest = app.codeReadLength % kPseudoSegmentBytes;
+  if (rest && count < kMaxSegments) {
+    app.neSegmentTable[count] = NeSegmentEntry{static_cast<uint16_t>(count * kSectorsPerSegment),
+                                               static_cast<uint16_t>(rest), 0, 0};
+    ++count;
+  }
+  app.segmentCount = app.lastCodeSegment = count;
+}
+
 uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
   uint64_t total = kLineArrayBytesPerLine * (codeBytes + kLinesBesideCode);
   if (total < kProbeStart) total = kProbeStart;

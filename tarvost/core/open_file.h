@@ -77,6 +77,14 @@ struct OpenRequest {
 // closes inputFile.
 int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request);
 
+// Raw binaries taken as 16-bit code are listed in pseudo-segments of up to
+// 64 KB: neAlignShift 9; segment i (from 0) at sector i x 128 with the
+// length FFFFh, and after the full ones one more with the rest of
+// codeReadLength, 300 at most; segmentCount and lastCodeSegment become
+// their count. The 16-bit pass cuts them before it lists such code; a
+// reopened project cuts them again.
+void CutRawPseudoSegments(kesdrunState& app);
+
 // The capacity probe: the total for the three per-line arrays (maxLines is
 // an eighth of it), or 0 when not even a small listing fits in memory. It
 // starts from a total with a line for every byte of code, and goes below

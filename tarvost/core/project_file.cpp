@@ -183,7 +183,7 @@ void WriteHeader(kesdrunState& app, ProjectWriter& w) {
                      app.neGotoOffset, app.lastCodeSegment, app.codeStartAddress}) {
     w.U32(v);
   }
-  w.U16(0);  // neAlignShift: the NE reader's
+  w.U16(app.neAlignShift);
   w.U16(static_cast<uint16_t>(app.segmentCount));
   w.U16(static_cast<uint16_t>(app.codeReadLength));
   // What reopening a raw binary needs: where its code starts and how it
@@ -215,12 +215,28 @@ void WriteImports(kesdrunState& app, ProjectWriter& w) {
   }
 }
 
+// The module references of an NE file (its import modules).
+uint32_t ModuleRefCount(const kesdrunState& app) {
+  if (!app.isNeFile) return 0;
+  return app.importModuleCount < kMaxModuleRefs ? app.importModuleCount : kMaxModuleRefs;
+}
+
+uint32_t NeSegmentCount(const kesdrunState& app) {
+  return app.neSegmentCount < kMaxSegments ? app.neSegmentCount : kMaxSegments;
+}
+
 // The NE part: segment count, module-reference count, the raw 16-bit
-// choice and the segment entries with their spare record.
+// choice and the segment entries (length, flags, sector, minimum
+// allocation) with their spare record.
 void WriteSegments(kesdrunState& app, ProjectWriter& w) {
-  w.U16(0);  // the NE segment count
-  w.U16(0);  // the NE module-reference count
+  const uint32_t segments = NeSegmentCount(app);
+  w.U16(static_cast<uint16_t>(segments));
+  w.U16(static_cast<uint16_t>(ModuleRefCount(app)));
   w.U32(static_cast<uint32_t>(app.rawBinary16));
+  for (uint32_t i = 0; i < segments; ++i) {
+    const NeSegmentEntry& segment = app.neSegmentTable[i];
+    for (uint16_t v : {segment.length, segment.flags, segment.sector, segment.minAlloc}) w.U16(v);
+  }
   w.Zeros(kSegmentRecordBytes);
 }
 
@@ -371,16 +387,25 @@ ProjectFault ReadImports(kesdrunState& app, ProjectReader& r) {
   return ProjectFault::None;
 }
 
-// Records 18 to 21: the NE part must be the examined file's.
+// Records 18 to 21: the NE part must be the examined file's. The segment
+// entries are compared with the table read again, never copied over it.
 ProjectFault ReadSegments(kesdrunState& app, ProjectReader& r, const ProjectHeader& h) {
   uint16_t segments, moduleRefs;
   uint32_t raw16;
   if (!r.U16(&segments) || !r.U16(&moduleRefs) || !r.U32(&raw16)) return ProjectFault::Incomplete;
   if (segments > kMaxSegments || moduleRefs > kMaxModuleRefs || raw16 > 1) return ProjectFault::Damaged;
   if (raw16 != ((h.rawFlags & kProjectRaw16) ? 1u : 0u)) return ProjectFault::Damaged;
-  if (segments != 0 || moduleRefs != 0) return ProjectFault::StaleSource;
-  uint8_t spare[kSegmentRecordBytes];
-  if (!r.Read(spare, sizeof spare)) return ProjectFault::Incomplete;
+  if (segments != NeSegmentCount(app) || moduleRefs != ModuleRefCount(app)) return ProjectFault::StaleSource;
+  for (uint32_t i = 0; i <= segments; ++i) {
+    uint8_t b[kSegmentRecordBytes];
+    if (!r.Read(b, sizeof b)) return ProjectFault::Incomplete;
+    if (i == segments) break;  // the spare record
+    const NeSegmentEntry& segment = app.neSegmentTable[i];
+    if (GetU16(b) != segment.length || GetU16(b + 2) != segment.flags || GetU16(b + 4) != segment.sector ||
+        GetU16(b + 6) != segment.minAlloc) {
+      return ProjectFault::StaleSource;
+    }
+  }
   app.rawBinary16 = static_cast<int32_t>(raw16);
   return ProjectFault::None;
 }
@@ -445,7 +470,7 @@ ProjectFault ReadProjectData(kesdrunState& app) {
   ProjectFault fault = ReadProjectHeader(r, app.workFile ? app.workFile->Size() : 0, &h);
   if (fault != ProjectFault::None) return fault;
   // Records 12 to 14 must be what the examined file gives now.
-  if (h.neAlignShift != 0 || h.segmentCount != static_cast<uint16_t>(app.segmentCount) ||
+  if (h.neAlignShift != app.neAlignShift || h.segmentCount != static_cast<uint16_t>(app.segmentCount) ||
       h.codeReadLengthLow != static_cast<uint16_t>(app.codeReadLength)) {
     return ProjectFault::StaleSource;
   }
@@ -662,7 +687,10 @@ int ReopenProject(kesdrunState& app, ProjectFiles& files) {
   request.reopenDosStyle = (h.rawFlags & kProjectRawDosStyle) ? 1 : 0;
   request.reopenRaw16 = (h.rawFlags & kProjectRaw16) ? 1 : 0;
   ProjectFault fault = ProjectFault::None;
-  if (OpenAndAnalyseFile(app, request) == 1 && LoadProjectInfo(app, &fault) == 1) {
+  bool opened = OpenAndAnalyseFile(app, request) == 1;
+  // Raw 16-bit code is listed in pseudo-segments that the pass cut.
+  if (opened && app.rawBinary16 && IsRawBinary(app)) CutRawPseudoSegments(app);
+  if (opened && LoadProjectInfo(app, &fault) == 1) {
     CopyText(app.listingTextFileName, sizeof app.listingTextFileName, files.listingTextPath);
     return 1;
   }

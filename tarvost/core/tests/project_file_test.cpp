@@ -39,7 +39,7 @@ void AddZeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
 
 // A listing set up by hand: three lines, a marked import note, one import
 // module with two functions and, when asked, two strings.
-std::unique_ptr<kesdrunState> SyntheticListing(MemoryHost& host, bool strings) {
+std::unique_ptr<kesdrunState> SyntheticListing(MemoryHost& host, bool strings, bool ne) {
   auto app = std::make_unique<kesdrunState>(host);
   EXPECT_TRUE(AllocateLineArrays(*app, 8 * 200, nullptr));
   std::snprintf(app->fileExtension, sizeof app->fileExtension, "exe");
@@ -69,6 +69,14 @@ std::unique_ptr<kesdrunState> SyntheticListing(MemoryHost& host, bool strings) {
   m.functionCount = 2;
   m.functions[0] = {0x402000, 0x9B, "ExitProcess", 0x5000};
   m.functions[1] = {0x402004, 7, "", 0x80000007};
+  if (ne) {
+    // Two segments, and the module above as the one module reference.
+    app->isNeFile = 1;
+    app->neAlignShift = 4;
+    app->neSegmentCount = 2;
+    app->neSegmentTable[0] = {5, 0x100, 0x0D50, 0x120};
+    app->neSegmentTable[1] = {9, 0, 1, 0};
+  }
   if (strings) {
     app->stringRefText = static_cast<char*>(host.Allocate(kStringRefTextBytes));
     app->stringRefOffsets = static_cast<uint32_t*>(host.Allocate(kStringRefOffsetBytes));
@@ -81,10 +89,12 @@ std::unique_ptr<kesdrunState> SyntheticListing(MemoryHost& host, bool strings) {
 }
 
 TEST(ProjectBytes, EveryRecordInItsPlace) {
-  for (bool strings : {false, true}) {
-    SCOPED_TRACE(strings ? "with strings" : "without strings");
+  // Without strings and segments, then with both.
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "strings and NE segments" : "no strings, no NE segments");
+    const bool strings = full, ne = full;
     MemoryHost host;
-    auto app = SyntheticListing(host, strings);
+    auto app = SyntheticListing(host, strings, ne);
     host.AddFile("C:\\p.tvp", {});
     auto file = host.OpenFile("C:\\p.tvp", FileMode::CreateOutput);
     ASSERT_TRUE(WriteProjectFile(*app, *file));
@@ -93,7 +103,7 @@ TEST(ProjectBytes, EveryRecordInItsPlace) {
     Append(e, "exe");
     e.push_back(0);
     for (uint32_t v : {3u, 1u, 2u, 0x401234u, 1u, strings ? 2u : 0u, 3u, 4u, 5u, 0x401000u}) Add32(e, v);
-    Add16(e, 0);       // NE alignment shift
+    Add16(e, ne ? 4 : 0);  // NE alignment shift
     Add16(e, 2);       // segment count
     Add16(e, 0x2345);  // low half of the code length
     AddZeros(e, 4 * 19);
@@ -113,9 +123,13 @@ TEST(ProjectBytes, EveryRecordInItsPlace) {
     Add16(e, 7);
     AddField(e, "", 80);
     Add32(e, 0x80000007);
-    Add16(e, 0);  // NE segments
-    Add16(e, 0);  // NE module references
-    Add32(e, 0);  // raw 16-bit code
+    Add16(e, ne ? 2 : 0);  // NE segments
+    Add16(e, ne ? 1 : 0);  // NE module references
+    Add32(e, 0);           // raw 16-bit code
+    if (ne) {
+      // length, flags, sector, minimum allocation
+      for (uint16_t v : {0x100, 0x0D50, 5, 0x120, 0, 1, 9, 0}) Add16(e, v);
+    }
     AddZeros(e, 8);  // the spare segment record
     Bytes lengths(103, 0);
     lengths[0] = 5;
@@ -198,8 +212,16 @@ struct ListingSnapshot {
   std::vector<uint16_t> markers;   // lines 0 .. L + 99
   std::vector<std::string> strings;
   std::vector<std::string> imports;
+  // The segments: count, shift, table and each one's lines.
+  std::vector<uint32_t> segments;
 
   explicit ListingSnapshot(kesdrunState& app) {
+    segments = {app.segmentCount, app.neAlignShift, app.neSegmentCount, app.lastCodeSegment};
+    for (int i = 0; i < kMaxSegments; ++i) {
+      const NeSegmentEntry& e = app.neSegmentTable[i];
+      segments.insert(segments.end(), {e.sector, e.length, e.flags, e.minAlloc, app.neSegmentStartLine[i],
+                                       app.neSegmentEndLine[i]});
+    }
     lineCount = app.lineCount;
     codeStartLine = app.codeStartLine;
     entryLine = app.entryLine;
@@ -258,6 +280,47 @@ void ExpectSame(const ListingSnapshot& a, const ListingSnapshot& b) {
   EXPECT_EQ(a.markers, b.markers);
   EXPECT_EQ(a.strings, b.strings);
   EXPECT_EQ(a.imports, b.imports);
+  EXPECT_EQ(a.segments, b.segments);
+}
+
+// Stands in for the 16-bit pass: the pseudo-segments of raw code, a few
+// lines per segment, an imported name by ordinal with its note, and the
+// 16-bit end (200 blank lines, 100 of them counted).
+int SixteenBitPass(kesdrunState& app) {
+  if (app.flatImage) CutRawPseudoSegments(app);
+  const uint32_t segments = app.flatImage ? app.segmentCount : app.neSegmentCount;
+  for (uint32_t s = 0; s < segments && s < 3; ++s) {
+    app.neSegmentStartLine[s] = app.lineCount;
+    for (uint32_t k = 0; k < 4; ++k) {
+      char line[64];
+      std::snprintf(line, sizeof line, ":%04u.%04X 90                      nop", s + 1, k);
+      WriteListingLine(app, line);
+    }
+    app.neSegmentEndLine[s] = app.lineCount;
+  }
+  app.lastCodeSegment = segments;
+  if (app.isNeFile && app.importModuleCount > 0) {
+    ImportModuleRecord& m = app.importModules[0];
+    m.functions[0] = {0, 5, "FATALEXIT", 0};
+    m.functionCount = 1;
+    app.markImportLine = 1;
+    WriteListingLine(app, "* Reference To: KERNEL.FATALEXIT");
+    app.markImportLine = 0;
+  }
+  for (int i = 0; i < 200; ++i) WriteBlankListingLine(app);
+  app.lineCount -= 100;
+  return 1;
+}
+
+Bytes SmallNeProgram() {
+  NeDef ne;
+  ne.moduleName = "HELLO";
+  ne.segments = {{kNeCodeSegment, Bytes(0x200, 0x90)}, {kNeDataSegment, Bytes(16, 0)},
+                 {kNeCodeSegment | kNeMovable, Bytes{0xCB}}};
+  ne.modules = {"KERNEL", "USER"};
+  ne.entryPoint = 1u << 16;
+  ne.bundles = {{1, {{0x01, 0}}}};
+  return BuildNe(ne);
 }
 
 class ProjectTest : public ::testing::Test {
@@ -265,6 +328,7 @@ class ProjectTest : public ::testing::Test {
   std::unique_ptr<kesdrunState> NewState() {
     auto s = std::make_unique<kesdrunState>(host);
     s->listingPass32 = DisassembleCode32;
+    s->listingPass16 = SixteenBitPass;
     return s;
   }
 
@@ -286,7 +350,7 @@ class ProjectTest : public ::testing::Test {
       *box = use16;
       return true;
     };
-    ASSERT_EQ(OpenAndAnalyseFile(*app, request), 1);
+    ASSERT_EQ(OpenAndAnalyseFile(*app, request), 1) << ::testing::PrintToString(Messages());
     app->listingLoaded = 1;
   }
 
@@ -389,6 +453,50 @@ TEST_F(ProjectTest, SavedListingsReopenAsTheyWere) {
     EXPECT_EQ(Text(host.File(listingText)), work);
     EXPECT_FALSE(host.File("C:\\work\\winsys"));
   }
+}
+
+TEST_F(ProjectTest, SixteenBitListingsReopenAsTheyWere) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* start;
+  } cases[] = {
+      {"hello.exe", SmallNeProgram(), "0"},
+      // Raw 16-bit code of two pseudo-segments, from 10h.
+      {"code16.bin", Bytes(0x11000, 0x90), "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    List(c.name, c.bytes, c.start, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(app->segmentCount, 2u);
+    MarkLines();
+    ListingSnapshot before(*app);
+    char project[kPathMax];
+    ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
+    ASSERT_TRUE(Save(project));
+    Restart();
+    ASSERT_EQ(OpenProject(project), 1) << ::testing::PrintToString(Messages());
+    ExpectSame(before, ListingSnapshot(*app));
+  }
+}
+
+TEST_F(ProjectTest, AnNeProjectFitsOnlyItsSegmentTable) {
+  List("hello.exe", SmallNeProgram());
+  ASSERT_TRUE(Save("C:\\work\\hello.tvp"));
+  // The first segment's flags in the project (record 21, after the imports
+  // and the counts) differ from the file's.
+  Bytes& p = host.File("C:\\work\\hello.tvp")->bytes;
+  size_t at = 2526;
+  for (uint32_t m = 0; m < app->importModuleCount; ++m) at += 82 + 90 * app->importModules[m].functionCount;
+  ASSERT_EQ(GetU16(&p[at]), app->neSegmentCount);
+  ASSERT_EQ(GetU16(&p[at + 8 + 2]), app->neSegmentTable[0].flags);
+  p[at + 8 + 2] ^= 0x10;
+  Restart();
+  EXPECT_EQ(OpenProject("C:\\work\\hello.tvp"), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Project File hello.tvp Does Not Match hello.exe"});
+  // The table read from the file stays as the file has it.
+  EXPECT_EQ(app->projectFlag, 0);
 }
 
 TEST_F(ProjectTest, SavingWritesStatusTextsAndAProgressBar) {
