@@ -42,6 +42,12 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // --- Open command
   void CmFileOpen();
   void CeFileOpen(TCommandEnabler& ce);
+  // The open dialog of the open commands, in the folder last used: true
+  // when the user chose a file (its path in openFileData.FileName).
+  bool AskFileToOpen(const char* filter, DWORD filterIndex, const char* title);
+  // Makes the folder of path current (so the work file and the project
+  // files land beside the examined file) and remembers it as the last used.
+  void RememberFolderOf(const char* path);
   // Before a new listing is read for the examined file at path: the
   // modeless windows closed, the stacks reset, the names and status text
   // set, the window erased with no listing. False when the listing window
@@ -124,7 +130,3 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
 // The open command's analysis: OpenAndAnalyseFile with the raw-file dialog
 // for files of no known format.
 int AnalyseExaminedFile(kesdrunApp& app);
-
-// Makes the folder of path current, so the work file and the project files
-// land beside the examined file.
-void EnterFolderOf(const char* path);

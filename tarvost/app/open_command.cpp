@@ -15,6 +15,8 @@
 #include "sdi_dec_frame.h"
 #include "view_model.h"
 
+namespace {
+
 void EnterFolderOf(const char* path) {
   char folder[MAX_PATH];
   std::snprintf(folder, sizeof folder, "%s", path);
@@ -24,7 +26,9 @@ void EnterFolderOf(const char* path) {
   ::SetCurrentDirectoryA(folder);
 }
 
-void kesdrunApp::CmFileOpen() {
+}  // namespace
+
+bool kesdrunApp::AskFileToOpen(const char* filter, DWORD filterIndex, const char* title) {
   host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
   char initialDir[MAX_PATH];
   host->ProfileString("Directory", "LastDir", workDirectory, initialDir, sizeof initialDir,
@@ -36,26 +40,36 @@ void kesdrunApp::CmFileOpen() {
   openFileName = OPENFILENAMEA{};
   openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   openFileName.hwndOwner = client ? client->Handle : nullptr;
-  openFileName.lpstrFilter = openFileData.FilterForDialog();
+  openFileName.lpstrFilter = filter;
   openFileName.lpstrCustomFilter = nullptr;
-  openFileName.nFilterIndex = fileFilterIndex;
+  openFileName.nFilterIndex = filterIndex;
   openFileName.lpstrFile = openFileData.FileName;
   openFileName.nMaxFile = sizeof openFileData.FileName;
   openFileName.lpstrFileTitle = openFileTitle;
   openFileName.nMaxFileTitle = sizeof openFileTitle;
   openFileName.lpstrInitialDir = initialDir;
-  openFileName.lpstrTitle = "Select File to Disassemble";
+  openFileName.lpstrTitle = title;
   openFileName.Flags = openFileData.Flags;
-  if (!::GetOpenFileNameA(&openFileName)) return;
+  const bool chosen = ::GetOpenFileNameA(&openFileName) != FALSE;
+  openFileName.lpstrInitialDir = nullptr;
+  return chosen;
+}
+
+void kesdrunApp::RememberFolderOf(const char* path) {
+  EnterFolderOf(path);
+  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
+  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+}
+
+void kesdrunApp::CmFileOpen() {
+  if (!AskFileToOpen(openFileData.FilterForDialog(), fileFilterIndex, "Select File to Disassemble")) return;
 
   projectFlag = 0;
   inputFile.reset();
   inputFile = OpenInputFile(*this, openFileData.FileName);
   fileFilterIndex = openFileName.nFilterIndex;
 
-  EnterFolderOf(openFileData.FileName);
-  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
-  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+  RememberFolderOf(openFileData.FileName);
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(fileFilterIndex));
   host->WriteProfileString("FILE FILTER", "Filter", number, kSettingsFile);

@@ -59,35 +59,15 @@ bool kesdrunApp::AskProjectPath(char* path, size_t size) {
 void kesdrunApp::CeOpenProject(TCommandEnabler& ce) { ce.Enable(true); }
 
 void kesdrunApp::CmOpenProject() {
-  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
-  char initialDir[MAX_PATH];
-  host->ProfileString("Directory", "LastDir", workDirectory, initialDir, sizeof initialDir, kSettingsFile);
-
-  openFileData.FileName[0] = '\0';
-  openFileTitle[0] = '\0';
-  openFileName = OPENFILENAMEA{};
-  openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-  openFileName.hwndOwner = client ? client->Handle : nullptr;
-  openFileName.lpstrFilter = kProjectFilter;
-  openFileName.nFilterIndex = 0;
-  openFileName.lpstrFile = openFileData.FileName;
-  openFileName.nMaxFile = sizeof openFileData.FileName;
-  openFileName.lpstrFileTitle = openFileTitle;
-  openFileName.nMaxFileTitle = sizeof openFileTitle;
-  openFileName.lpstrInitialDir = initialDir;
-  openFileName.lpstrTitle = "Select Existing Project File";
-  openFileName.Flags = openFileData.Flags;
-  if (!::GetOpenFileNameA(&openFileName)) return;
+  if (!AskFileToOpen(kProjectFilter, 0, "Select Existing Project File")) return;
 
   // The files are found and checked before the listing on screen is given
   // up: a project that cannot be opened leaves it as it is.
   auto files = std::make_unique<ProjectFiles>();
   char project[MAX_PATH];
   CopyText(project, sizeof project, openFileData.FileName);
-  EnterFolderOf(project);
   const bool found = FindProjectFiles(*this, project, files.get());
-  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
-  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+  RememberFolderOf(project);
   if (!found) return;
 
   // The examined file's path takes the place of the project's in the

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,29 @@
 
 namespace {
 
-using ProjectWindow = ViewerTest;
+class ProjectWindow : public ViewerTest {
+ protected:
+  // Starts tarvost and lists the pass's PE fixture as rich.exe.
+  void StartWithRichListing() {
+    Start();
+    rich = WriteFile("rich.exe", RichPeFile());
+    watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(rich));
+    app->CmFileOpen();
+    Pump();
+    ASSERT_EQ(app->listingLoaded, 1);
+  }
+  // File > Save with the dialog answered by `name` in the test folder;
+  // `laterBoxes` adds the boxes that follow.
+  void SaveAs(const std::string& name, std::function<void()> laterBoxes = nullptr) {
+    watcher.Expect("Save Project and Listing Text", DialogScript::ChooseFile(folder + "\\" + name));
+    if (laterBoxes) laterBoxes();
+    app->CmSaveListing();
+    Pump();
+    EXPECT_TRUE(watcher.Done());
+  }
+
+  std::string rich;
+};
 
 // What the screen and the listing store show of a listing.
 struct Seen {
@@ -137,37 +160,20 @@ TEST_F(ProjectWindow, ARealProgramReopensAfterARestartAsItWasSaved) {
 }
 
 TEST_F(ProjectWindow, TheListingTextIsTheBenchmarksListing) {
-  Start();
-  const std::string exe = WriteFile("rich.exe", RichPeFile());
-  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(exe));
-  app->CmFileOpen();
-  Pump();
-  ASSERT_EQ(app->listingLoaded, 1);
-  watcher.Expect("Save Project and Listing Text", DialogScript::ChooseFile(folder + "\\rich.tvp"));
-  app->CmSaveListing();
-  Pump();
-  EXPECT_TRUE(watcher.Done());
+  StartWithRichListing();
+  SaveAs("rich.tvp");
   const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/decoder/tests/listings/rich.exe.lst");
   ASSERT_FALSE(stored.empty());
   EXPECT_TRUE(FileText(folder + "\\rich.alf") == stored) << "the listing text differs from tarvost-bench's";
 }
 
 TEST_F(ProjectWindow, AListingTextThatCannotBeWrittenIsReported) {
-  Start();
-  const std::string exe = WriteFile("rich.exe", RichPeFile());
-  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(exe));
-  app->CmFileOpen();
-  Pump();
-  ASSERT_EQ(app->listingLoaded, 1);
+  StartWithRichListing();
   // A folder where the listing text would go (a read-only file would not
   // do: the tests may run with rights that write it anyway).
   const std::string alf = folder + "\\rich.alf";
   ASSERT_TRUE(::CreateDirectoryA(alf.c_str(), nullptr));
-  watcher.Expect("Save Project and Listing Text", DialogScript::ChooseFile(folder + "\\rich.tvp"));
-  watcher.Expect("Error", DialogScript::Press(IDOK));
-  app->CmSaveListing();
-  Pump();
-  EXPECT_TRUE(watcher.Done());
+  SaveAs("rich.tvp", [this] { watcher.Expect("Error", DialogScript::Press(IDOK)); });
   ASSERT_EQ(watcher.Texts().size(), 3u);
   EXPECT_EQ(watcher.Texts()[2], "Could Not Create File " + alf);
   EXPECT_FALSE(Exists(folder + "\\rich.tvp"));
@@ -175,14 +181,8 @@ TEST_F(ProjectWindow, AListingTextThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(ProjectWindow, AProjectWithoutItsProgramLeavesTheListingOnScreen) {
-  Start();
-  const std::string exe = WriteFile("rich.exe", RichPeFile());
-  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(exe));
-  app->CmFileOpen();
-  Pump();
-  watcher.Expect("Save Project and Listing Text", DialogScript::ChooseFile(folder + "\\rich.tvp"));
-  app->CmSaveListing();
-  Pump();
+  StartWithRichListing();
+  SaveAs("rich.tvp");
   ASSERT_TRUE(::CopyFileA((folder + "\\rich.tvp").c_str(), (folder + "\\lost.tvp").c_str(), FALSE));
   const uint32_t lines = app->lineCount;
   watcher.Expect("Select Existing Project File", DialogScript::ChooseFile(folder + "\\lost.tvp"));
@@ -195,7 +195,7 @@ TEST_F(ProjectWindow, AProjectWithoutItsProgramLeavesTheListingOnScreen) {
   EXPECT_EQ(app->listingLoaded, 1);
   EXPECT_EQ(app->lineCount, lines);
   EXPECT_EQ(app->projectFlag, 0);
-  EXPECT_EQ(std::string(app->inputFileName), exe);
+  EXPECT_EQ(std::string(app->inputFileName), rich);
 }
 
 TEST_F(ProjectWindow, TheCopyShowsItsBarAcrossTheFrameAndTheWaitCursor) {
