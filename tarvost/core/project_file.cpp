@@ -13,6 +13,7 @@ namespace {
 // The fixed part: the header fields, the reserved words and the segment
 // lines; the import records start after it.
 constexpr uint32_t kReservedWords = 19;
+constexpr uint32_t kReservedWordsUsed = 6;
 constexpr uint32_t kHeaderBytes = 50;
 constexpr uint32_t kFixedBytes = kHeaderBytes + 4 * kReservedWords + 8 * kMaxSegments;
 static_assert(kFixedBytes == 2526, "the import records start at 2526");
@@ -191,7 +192,9 @@ void WriteHeader(kesdrunState& app, ProjectWriter& w) {
   const bool raw = IsRawBinary(app);
   w.U32(raw ? app.codeFileOffset : 0);
   w.U32(raw ? (app.dosStyleFile ? kProjectRawDosStyle : 0) | (app.rawBinary16 ? kProjectRaw16 : 0) : 0);
-  w.Zeros(4 * (kReservedWords - 2));
+  // What the viewer needs of the pass's run over the code objects.
+  for (uint32_t v : {app.secondObjectDelta, app.codeEndIndex, app.codeGapStart, app.codeGapEnd}) w.U32(v);
+  w.Zeros(4 * (kReservedWords - kReservedWordsUsed));
   for (int i = 0; i < kMaxSegments; ++i) {
     w.U32(app.neSegmentStartLine[i]);
     w.U32(app.neSegmentEndLine[i]);
@@ -330,8 +333,10 @@ ProjectFault ReadProjectHeader(ProjectReader& r, uint64_t textSize, ProjectHeade
   v.U16(44, &h->neAlignShift);
   v.U16(46, &h->segmentCount);
   v.U16(48, &h->codeReadLengthLow);
-  v.U32(kHeaderBytes, &h->rawStart);
-  v.U32(kHeaderBytes + 4, &h->rawFlags);
+  uint32_t* reserved[] = {&h->rawStart,     &h->rawFlags,     &h->secondObjectDelta,
+                          &h->codeEndIndex, &h->codeGapStart, &h->codeGapEnd};
+  static_assert(sizeof reserved / sizeof reserved[0] == kReservedWordsUsed, "every word used is read");
+  for (size_t i = 0; i < kReservedWordsUsed; ++i) v.U32(kHeaderBytes + 4 * i, reserved[i]);
   for (int i = 0; i < kMaxSegments; ++i) {
     v.U32(kHeaderBytes + 4 * kReservedWords + 8 * i, &h->segmentStartLine[i]);
     v.U32(kHeaderBytes + 4 * kReservedWords + 8 * i + 4, &h->segmentEndLine[i]);
@@ -339,7 +344,7 @@ ProjectFault ReadProjectHeader(ProjectReader& r, uint64_t textSize, ProjectHeade
 
   if (!ValidExtension(h->extension)) return ProjectFault::Damaged;
   if (h->rawFlags & ~(kProjectRawDosStyle | kProjectRaw16)) return ProjectFault::Damaged;
-  for (uint32_t i = 2; i < kReservedWords; ++i) {
+  for (uint32_t i = kReservedWordsUsed; i < kReservedWords; ++i) {
     if (GetU32(fixed + kHeaderBytes + 4 * i) != 0) return ProjectFault::Damaged;
   }
   if (h->lineCount > kMaxProjectLines || h->stringRefCount > kMaxStringRefs ||
@@ -490,6 +495,13 @@ ProjectFault ReadProjectData(kesdrunState& app) {
   app.neGotoOffset = h.neGotoOffset;
   app.lastCodeSegment = h.lastCodeSegment;
   app.codeStartAddress = h.codeStartAddress;
+  app.secondObjectDelta = h.secondObjectDelta;
+  app.codeEndIndex = h.codeEndIndex;
+  app.codeGapStart = h.codeGapStart;
+  app.codeGapEnd = h.codeGapEnd;
+  // The marks of referenced menus and dialogs are not kept: none is
+  // listed after a reopen, rather than what an earlier listing left.
+  app.menuRefFound = app.dialogRefFound = 0;
   std::memcpy(app.neSegmentStartLine, h.segmentStartLine, sizeof app.neSegmentStartLine);
   std::memcpy(app.neSegmentEndLine, h.segmentEndLine, sizeof app.neSegmentEndLine);
   return ProjectFault::None;

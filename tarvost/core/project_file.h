@@ -14,8 +14,10 @@
 //                 codeStartAddress
 //   44    2 x 3   neAlignShift, segmentCount, low 16 bits of codeReadLength
 //   50    4 x 19  reserved words: [0] where a raw binary's code starts,
-//                 [1] how it was taken (kProjectRawDosStyle, kProjectRaw16);
-//                 the others 0
+//                 [1] how it was taken (kProjectRawDosStyle, kProjectRaw16),
+//                 [2] to [5] what the pass found of the code objects:
+//                 secondObjectDelta, codeEndIndex, codeGapStart,
+//                 codeGapEnd; the others 0
 //   126   8 x 300 neSegmentStartLine[i], neSegmentEndLine[i]
 //   2526  per import module: name (80), function count (u16), then per
 //         function: slot address (u32), hint (u16), name (80), slot value
@@ -56,6 +58,7 @@ struct ProjectHeader {
   uint32_t stringRefCount, neGotoSegment, neGotoOffset, lastCodeSegment, codeStartAddress;
   uint16_t neAlignShift, segmentCount, codeReadLengthLow;
   uint32_t rawStart, rawFlags;
+  uint32_t secondObjectDelta, codeEndIndex, codeGapStart, codeGapEnd;
   uint32_t segmentStartLine[kMaxSegments], segmentEndLine[kMaxSegments];
 };
 

@@ -61,6 +61,10 @@ std::unique_ptr<kesdrunState> SyntheticListing(MemoryHost& host, bool strings, b
   app->codeStartAddress = 0x401000;
   app->segmentCount = 2;
   app->codeReadLength = 0x12345;
+  app->secondObjectDelta = 0xE00;
+  app->codeEndIndex = 0x12340;
+  app->codeGapStart = 0x401FFE;
+  app->codeGapEnd = 0x403000;
   app->neSegmentStartLine[0] = 6;
   app->neSegmentEndLine[299] = 7;
   app->importModuleCount = 1;
@@ -106,7 +110,10 @@ TEST(ProjectBytes, EveryRecordInItsPlace) {
     Add16(e, ne ? 4 : 0);  // NE alignment shift
     Add16(e, 2);       // segment count
     Add16(e, 0x2345);  // low half of the code length
-    AddZeros(e, 4 * 19);
+    Add32(e, 0);  // raw start
+    Add32(e, 0);  // raw choice
+    for (uint32_t v : {0xE00u, 0x12340u, 0x401FFEu, 0x403000u}) Add32(e, v);
+    AddZeros(e, 4 * 13);
     ASSERT_EQ(e.size(), 126u);
     for (int i = 0; i < 300; ++i) {
       Add32(e, i == 0 ? 6 : 0);
@@ -205,6 +212,7 @@ struct ListingSnapshot {
   uint32_t lineCount = 0, codeStartLine = 0, entryLine = 0, codeEndAddress = 0, codeStartAddress = 0;
   int32_t entryLineFound = 0, rawBinary16 = 0, dosStyleFile = 0;
   uint32_t codeFileOffset = 0, codeLength = 0, codeRva = 0, neGotoSegment = 0, neGotoOffset = 0;
+  std::vector<uint32_t> codeObjects;  // what the pass found of them
   std::vector<std::string> lines;
   std::vector<uint32_t> entries;   // lines 0 .. L - 1
   std::vector<uint32_t> flags;     // lines 0 .. L + 99: the flag nibble
@@ -235,6 +243,7 @@ struct ListingSnapshot {
     codeRva = app.codeRva;
     neGotoSegment = app.neGotoSegment;
     neGotoOffset = app.neGotoOffset;
+    codeObjects = {app.secondObjectDelta, app.codeEndIndex, app.codeGapStart, app.codeGapEnd};
     char text[kMaxLineLength + 1];
     for (uint32_t i = 0; i < app.lineCount; ++i) {
       ReadListingLine(app, i, text);
@@ -273,6 +282,7 @@ void ExpectSame(const ListingSnapshot& a, const ListingSnapshot& b) {
   EXPECT_EQ(a.codeRva, b.codeRva);
   EXPECT_EQ(a.neGotoSegment, b.neGotoSegment);
   EXPECT_EQ(a.neGotoOffset, b.neGotoOffset);
+  EXPECT_EQ(a.codeObjects, b.codeObjects);
   EXPECT_EQ(a.lines, b.lines);
   EXPECT_EQ(a.entries, b.entries);
   EXPECT_EQ(a.flags, b.flags);
@@ -416,6 +426,7 @@ TEST_F(ProjectTest, SavedListingsReopenAsTheyWere) {
     List(c.name, c.bytes, c.start, c.use16);
     MarkLines();
     ListingSnapshot before(*app);
+    if (std::string(c.name) == "rich.exe") EXPECT_NE(before.codeObjects[0], 0u);  // two code objects
     const std::string work = Text(host.File("C:\\work\\winsys"));
     char project[kPathMax];
     ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
@@ -566,14 +577,19 @@ TEST_F(ProjectTest, TheFlagNibbleAloneComesBackFromAMarkerRecord) {
   EXPECT_EQ(app->lineMarkers[line], 0x0300);
 }
 
-TEST_F(ProjectTest, AnLeProjectOpenedOverAListingLeavesNoWorkFile) {
+TEST_F(ProjectTest, AProjectOpenedOverAListingKeepsNothingOfIt) {
   List("two.vxd", TwoObjectLeFile());
   ASSERT_TRUE(Save("C:\\work\\two.tvp"));
-  ListAgain("raw.bin", RawCodeFile());
+  ListAgain("rich.exe", RichPeFile());
   ASSERT_TRUE(host.File("C:\\work\\winsys"));
+  ASSERT_EQ(app->menuRefFound, 1);
   ASSERT_EQ(OpenProject("C:\\work\\two.tvp"), 1);
+  // Not its work file (an LE project skips the deletion the open makes)...
   EXPECT_FALSE(host.File("C:\\work\\winsys"));
   EXPECT_TRUE(host.File("C:\\work\\two.alf"));
+  // ... nor its references.
+  EXPECT_EQ(app->menuRefFound, 0);
+  EXPECT_EQ(app->dialogRefFound, 0);
 }
 
 // --- Damaged and stale projects
@@ -668,7 +684,7 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
       {"last code segment past 300", [&] { Put32(tvp(), 36, 301); }, damaged},
       {"code start line past the lines", [&] { Put32(tvp(), 8, l.lineCount + 100); }, damaged},
       {"a segment line past the lines", [&] { Put32(tvp(), 126 + 8 * 299 + 4, l.lineCount + 101); }, damaged},
-      {"a reserved word set", [&] { Put32(tvp(), 50 + 4 * 18, 1); }, damaged},
+      {"a reserved word set", [&] { Put32(tvp(), 50 + 4 * 6, 1); }, damaged},
       {"a raw flag unknown", [&] { Put32(tvp(), 54, 4); }, damaged},
       {"an extension with a separator", [&] { tvp()[1] = '\\'; }, damaged},
       {"an extension of four characters", [&] { tvp()[3] = 'x'; }, damaged},
