@@ -84,12 +84,11 @@ TEST_F(ProjectWindow, SaveWaitsForAListing) {
   EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, CM_SAVELISTING, 0));
 }
 
-TEST_F(ProjectWindow, ARealProgramReopensAfterARestartAsItWasSaved) {
+TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
+  // A module of the Wine package, which tarvost-bench listed natively.
   Start();
-  char system[MAX_PATH];
-  ::GetSystemDirectoryA(system, MAX_PATH);
-  const std::string exe = folder + "\\winver.exe";
-  ASSERT_TRUE(::CopyFileA((std::string(system) + "\\winver.exe").c_str(), exe.c_str(), FALSE));
+  const std::string exe = folder + "\\module.dll";
+  ASSERT_TRUE(::CopyFileA(TV_SEARCH_MODULE, exe.c_str(), FALSE));
   watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(exe));
   app->CmFileOpen();
   Pump();
@@ -106,7 +105,7 @@ TEST_F(ProjectWindow, ARealProgramReopensAfterARestartAsItWasSaved) {
   std::string work(size, '\0');
   ASSERT_EQ(ReadListingBytes(*app, 0, &work[0], size), size);
 
-  const std::string tvp = folder + "\\winver.tvp", alf = folder + "\\winver.alf";
+  const std::string tvp = folder + "\\module.tvp", alf = folder + "\\module.alf";
   std::string suggested;
   watcher.Expect("Save Project and Listing Text", [&](HWND box) {
     suggested = DialogScript::ItemText(box, 0x480);
@@ -118,8 +117,11 @@ TEST_F(ProjectWindow, ARealProgramReopensAfterARestartAsItWasSaved) {
   EXPECT_EQ(StatusText(), "Text Save To File " + alf + " Completed");
   Pump();
   EXPECT_TRUE(watcher.Done());
-  EXPECT_EQ(suggested, "winver.tvp");
+  EXPECT_EQ(suggested, "module.tvp");
   EXPECT_TRUE(FileText(alf) == work) << "the listing text is not the work file";
+  const std::string bench = ReadWholeFile(std::string(TV_SEARCH_REF_DIR) + "\\module.lst");
+  ASSERT_FALSE(bench.empty());
+  EXPECT_TRUE(FileText(alf) == bench) << "the listing text differs from tarvost-bench's";
   EXPECT_FALSE(::FindWindowExA(Listing(), nullptr, "msctls_progress32", nullptr));
 
   // The program ends: its work file goes, the project stays.
