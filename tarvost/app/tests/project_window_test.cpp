@@ -85,9 +85,13 @@ TEST_F(ProjectWindow, SaveWaitsForAListing) {
 }
 
 TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
-  // A module of the Wine package, which tarvost-bench listed natively.
+  // A module of the Wine package, which tarvost-bench listed natively
+  // (under its own name, which the listing shows).
   Start();
-  const std::string exe = folder + "\\module.dll";
+  const std::string module = TV_SEARCH_MODULE;
+  const std::string name = module.substr(module.find_last_of("\\/") + 1);
+  const std::string base = name.substr(0, name.rfind('.'));
+  const std::string exe = folder + "\\" + name;
   ASSERT_TRUE(::CopyFileA(TV_SEARCH_MODULE, exe.c_str(), FALSE));
   watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(exe));
   app->CmFileOpen();
@@ -105,7 +109,7 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
   std::string work(size, '\0');
   ASSERT_EQ(ReadListingBytes(*app, 0, &work[0], size), size);
 
-  const std::string tvp = folder + "\\module.tvp", alf = folder + "\\module.alf";
+  const std::string tvp = folder + "\\" + base + ".tvp", alf = folder + "\\" + base + ".alf";
   std::string suggested;
   watcher.Expect("Save Project and Listing Text", [&](HWND box) {
     suggested = DialogScript::ItemText(box, 0x480);
@@ -117,7 +121,7 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
   EXPECT_EQ(StatusText(), "Text Save To File " + alf + " Completed");
   Pump();
   EXPECT_TRUE(watcher.Done());
-  EXPECT_EQ(suggested, "module.tvp");
+  EXPECT_EQ(suggested, base + ".tvp");
   EXPECT_TRUE(FileText(alf) == work) << "the listing text is not the work file";
   const std::string bench = ReadWholeFile(std::string(TV_SEARCH_REF_DIR) + "\\module.lst");
   ASSERT_FALSE(bench.empty());
