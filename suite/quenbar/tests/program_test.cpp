@@ -318,7 +318,8 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  EXPECT_FALSE(quenbar.Enabled(515));
+  // The buttons follow at quenbar's next idle moment.
+  EXPECT_TRUE(WaitFor([&] { return !quenbar.Enabled(515); }));
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
