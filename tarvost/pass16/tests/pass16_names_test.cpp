@@ -52,8 +52,14 @@ class ImportedNames : public Pass16Test {
     // Files a module name must never reach.
     host.AddFile(system + "CON.dll", SystemModule("CON", {{"DEVICE", 1}}));
     host.AddFile(system + "NUL.X.dll", SystemModule("NUL", {{"DEVICE", 1}}));
-    // Not an NE module.
-    host.AddFile(system + "PLAIN.dll", Bytes(200, 0x4D));
+    // Not an NE module, though its bytes read like a name table where an
+    // NE header would point.
+    Bytes plain = DosHeader(0x40);
+    plain.resize(0x80, 0);
+    plain[0x40] = 'P', plain[0x41] = 'E';
+    Put16(plain, 0x40 + 0x26, 0x30);
+    plain.insert(plain.end(), {5, 'W', 'R', 'O', 'N', 'G', 1, 0, 0});
+    host.AddFile(system + "PLAIN.dll", plain);
     // A library found in the current folder.
     host.AddFile("C:\\work\\LOCAL.dll", SystemModule("LOCAL", {{"HERE", 2}}));
   }

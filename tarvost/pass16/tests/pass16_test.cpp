@@ -204,14 +204,19 @@ Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vect
 
 TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {
   // A count far beyond the records read, an entry ordinal beyond the entry
-  // table, and a module index beyond the modules.
-  Bytes file = OneSegment({0x9A, 0xFF, 0xFF, 0, 0, 0x9A, 0xFF, 0xFF, 0, 0, 0xC3},
-                          {{3, 0, 1, 0xFF, 0xFFF0, ""}, {3, 1, 6, 30, 1, ""}});
-  const size_t countAt = file.size() - 2 * 8 - 2;
+  // table, a module index beyond the modules, a record for offset FFFFh;
+  // the one sound record still names its import.
+  Bytes file = OneSegment({0x9A, 0xFF, 0xFF, 0, 0, 0x9A, 0xFF, 0xFF, 0, 0, 0x9A, 0xFF, 0xFF, 0, 0, 0xC3},
+                          {{3, 0, 1, 0xFF, 0xFFF0, ""},
+                           {3, 1, 6, 30, 1, ""},
+                           {5, 5, 0xFFFF, 1, 2, ""},
+                           {3, 1, 11, 1, 7, ""}});
+  const size_t countAt = file.size() - 4 * 8 - 2;
   Put16(file, countAt, 0xFFFF);
   ASSERT_EQ(List(file, "damaged.exe"), 1);
   EXPECT_EQ(ItemAt(1, 0).substr(kItemTextColumn), "call 0000:FFFF");
   EXPECT_EQ(ItemAt(1, 5).substr(kItemTextColumn), "call 0000:FFFF");
+  EXPECT_EQ(ItemAt(1, 10).substr(kItemTextColumn), "call HELPLIB.Ord{0007h}");
 }
 
 TEST_F(Pass16Test, CapacityStopWritesNoEnd) {
