@@ -241,7 +241,7 @@ void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(uint64_t(app.segmentBufferOffset) + first + k);
   const size_t length = FormatItemLine16(app.lineBuffer, sizeof app.lineBuffer, pass.Number(),
-                                         app.instructionAddress & 0xFFFF, bytes, count, app.instructionText);
+                                         app.instructionAddress, bytes, count, app.instructionText);
   WriteListingLine(app, app.lineBuffer, length);
   if (!app.lastWriteOk) pass.writeFailed = true;
 }
