@@ -57,7 +57,7 @@ class ImportedNames : public Pass16Test {
     Bytes plain = DosHeader(0x40);
     plain.resize(0x80, 0);
     plain[0x40] = 'P', plain[0x41] = 'E';
-    Put16(plain, 0x40 + 0x26, 0x30);
+    Put16(plain, 0x40 + 0x26, 0x40);
     plain.insert(plain.end(), {5, 'W', 'R', 'O', 'N', 'G', 1, 0, 0});
     host.AddFile(system + "PLAIN.dll", plain);
     // A library found in the current folder.
