@@ -194,6 +194,7 @@ struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   uint32_t neGotoSegment = 0;
   uint32_t neGotoOffset = 0;
   uint32_t searchLine = 0;
+  uint32_t lastSearchHit = 0;
   int32_t findActive = 0;
   int32_t findNextPending = 0;
 
@@ -203,6 +204,14 @@ struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   uint32_t linesPerPrintPage = 0;
   uint32_t printMaxPage = 0;
   int32_t isWindows9x = 0;
+  // The print job under way: whether it prints the selection, the number
+  // and count of its pages when it does, and the first line and the line
+  // budget of the page being printed (see print_layout.h).
+  int32_t printSelectionMode = 0;
+  uint32_t printSelectionPage = 0;
+  uint32_t printSelectionPages = 0;
+  uint32_t printPageFirstLine = 0;
+  uint32_t printPageLines = 0;
 
  private:
   bool closed_ = false;

@@ -34,6 +34,12 @@ bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value) {
   return true;
 }
 
+uint32_t CodeReadLength(const kesdrunState& app, uint64_t sum) {
+  constexpr uint64_t kMost = UINT32_MAX - kCodeBufferSlack;
+  if (sum > app.inputFileSize) sum = app.inputFileSize;
+  return static_cast<uint32_t>(sum < kMost ? sum : kMost);
+}
+
 FileBlock::FileBlock(kesdrunState& app, uint64_t offset, uint64_t size) : app_(app) {
   const uint64_t fileSize = app.inputFileSize;
   if (offset >= fileSize || size == 0) {

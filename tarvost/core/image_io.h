@@ -39,3 +39,8 @@ class FileBlock {
   uint8_t* buffer_ = nullptr;
   bool ok_ = false;
 };
+
+// The length of code to read for a sum of section or page sizes, kept in 64
+// bits: cut to what the file holds, and to what a code buffer can hold
+// with its slack in a 32-bit size.
+uint32_t CodeReadLength(const kesdrunState& app, uint64_t sum);

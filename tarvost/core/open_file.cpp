@@ -1,5 +1,6 @@
 #include "open_file.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,13 @@ constexpr uint32_t kNewHeaderField = 0x3C;
 constexpr uint32_t kSectionTableOffset = 248;
 constexpr uint32_t kSectionRecheck = 512;
 
-// Capacity probe.
+// Capacity probe. The first budget gives every byte of code room for its
+// line (8 bytes of arrays per line), and room for the lines beside the
+// code: the header report, which stays below 100,000 lines even with every
+// table full, and the end of the listing. Listings of real code take about
+// half a line per byte.
+constexpr uint64_t kLineArrayBytesPerLine = 8;
+constexpr uint64_t kLinesBesideCode = 100000;
 constexpr uint64_t kProbeStart = 1000000;
 constexpr uint64_t kProbeFloor = 600000;
 // Below this the listing could not even hold a header report; the open
@@ -71,12 +78,24 @@ bool AllocateBuffers(kesdrunState& app) {
   return true;
 }
 
+// The file's name ends in ".com" (in any case): a DOS program. A ".com"
+// anywhere else in the path (a folder named www.example.com, a file named
+// fw.combined.bin) says nothing.
+bool HasComExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strlen(dot) != 4) return false;
+  for (int k = 1; k < 4; ++k) {
+    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
+  }
+  return true;
+}
+
 // Asks for the start of a raw binary until it is a valid offset within the
 // file. False when the user cancelled.
 bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
   app.host->Beep();
   char offsetText[kOffsetTextSize] = "00000000";
-  if (std::strstr(app.inputFileName, ".com") || std::strstr(app.inputFileName, ".COM")) {
+  if (HasComExtension(app.inputFileName)) {
     app.dosStyleFile = 1;
     app.rawBinary16Choice = 1;
   }
@@ -189,7 +208,7 @@ uint32_t ParseHex(kesdrunState& app, const char* text) {
 }
 
 uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
-  uint64_t total = 5 * codeBytes;
+  uint64_t total = kLineArrayBytesPerLine * (codeBytes + kLinesBesideCode);
   if (total < kProbeStart) total = kProbeStart;
   if (total > kProbeMaximum) total = kProbeMaximum;
   uint64_t lastGood = 0;

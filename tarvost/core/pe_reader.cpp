@@ -121,10 +121,9 @@ bool ReadPeHeader(kesdrunState& app) {
   }
   app.entryFileOffset = app.codeFileOffset + app.entryPointRva - app.codeRva;
 
-  // All section data, but never more than the file holds: the code buffer
-  // is sized from this, and the code must fit in it.
-  if (rawTotal > app.inputFileSize) rawTotal = app.inputFileSize;
-  app.codeReadLength = static_cast<uint32_t>(rawTotal);
+  // All section data, as far as the file and a code buffer go: the code
+  // buffer is sized from this, and the code must fit in it.
+  app.codeReadLength = CodeReadLength(app, rawTotal);
   if (app.codeLength > app.codeReadLength) app.codeLength = app.codeReadLength;
   if (app.codeExtraLength > app.codeReadLength - app.codeLength) {
     app.codeExtraLength = app.codeReadLength - app.codeLength;

@@ -113,6 +113,7 @@ class LoaderTest : public ::testing::Test {
   int OpenAgain(const std::string& name, const Bytes& bytes, RawStartPrompt prompt = {}) {
     std::string path = "C:\\work\\" + name;
     host.AddFile(path, bytes);
+    host.File(path)->zeroTail = zeroTail;
     app->inputFile = OpenInputFile(*app, path.c_str());
     if (!app->inputFile) return -1;
     SetExaminedFileNames(*app, path.c_str());
@@ -157,6 +158,8 @@ class LoaderTest : public ::testing::Test {
   }
 
   MemoryHost host;
+  // Files opened read on as this many zero bytes past their bytes.
+  uint64_t zeroTail = 0;
   std::unique_ptr<kesdrunState> app;
   std::vector<std::string> shownTexts;
   std::vector<int> shownBoxes;

@@ -99,6 +99,23 @@ TEST_F(PeReader, HugeRawSizesNeitherWrapNorOutgrowTheFile) {
   EXPECT_NE(Listing().find("Size: FFFFFF00"), std::string::npos);
 }
 
+TEST_F(PeReader, SectionSizesPastFourGigabytesAreNotCutTo32Bits) {
+  // A file of more than 4 GB whose sections add up to just 4 GB: cut to 32
+  // bits, the sum left no code at all. The code buffer takes what a 32-bit
+  // size can hold, and when that cannot be had the open says so.
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x200, 0x90));
+  pe.AddData(".big", Bytes(0x200, 1));
+  Bytes file = pe.Build();
+  SetSectionField(file, 1, 16, 0xFFFFFE00u);
+  zeroTail = 0x100000000ull;
+  host.allocationLimit = 256u << 20;
+  EXPECT_EQ(Open("big.exe", file), 0);
+  EXPECT_EQ(app->codeLength, 0x200u);
+  EXPECT_EQ(app->codeReadLength, UINT32_MAX - kCodeBufferSlack);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Cannot Allocate File Buffer Memory"});
+}
+
 TEST_F(PeReader, DataObjectChoice) {
   struct Case {
     const char* what;

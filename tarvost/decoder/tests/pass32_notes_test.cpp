@@ -121,6 +121,52 @@ TEST_F(Notes, DialogsAndControls) {
   EXPECT_EQ(app->dialogRefFound, 1);
 }
 
+TEST_F(PassTest, IdsAreLookedUpInTableOrderWithOrWithoutTheIndex) {
+  // Menus in table order: MENUA (its items 30), 5 (10 and 20), 10 (20 and
+  // 30); dialogs 10 (controls 20 and 30) and 20 (controls 30 and 10).
+  CodeBuilder c(0x401000);
+  for (int id : {10, 20, 30}) c.Emit({0x68}).Dword(id);
+  DialogDef ten, twenty;
+  ten.controls = {{0x50010000, 0, 20, 0x80, "", "c20"}, {0x50010000, 0, 30, 0x80, "", "c30"}};
+  twenty.controls = {{0x50010000, 0, 30, 0x80, "", "d30"}, {0x50010000, 0, 10, 0x80, "", "d10"}};
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddData(".data", Bytes(16, 1));
+  pe.AddResources({{4, 0, "MENUA", MenuTemplate({{0x80, 30, "a30"}})},
+                   {4, 5, "", MenuTemplate({{0, 10, "m10"}, {0x80, 20, "m20"}})},
+                   {4, 10, "", MenuTemplate({{0, 20, "n20"}, {0x80, 30, "n30"}})},
+                   {5, 10, "", DialogTemplate(ten)},
+                   {5, 20, "", DialogTemplate(twenty)}});
+  const Bytes file = pe.Build();
+  ASSERT_EQ(List(file, "ids.exe"), 1);
+  // The menu search ends at the first menu holding the item: menu 10 (after
+  // menu 5) is not reported for push 10.
+  EXPECT_EQ(ItemBlock(0x401000), (Lines{"", "* Possible Ref to Menu: MenuID_0005, Item: \"m10\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A ", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_0014, CONTROL_ID:000A, \"d10\"",
+                                        kSeparator, ItemLine(0x401000, "680A000000", "push 0000000A")}));
+  EXPECT_EQ(ItemBlock(0x401005), (Lines{"", "* Possible Ref to Menu: MenuID_0005, Item: \"m20\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_0014 ", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A, CONTROL_ID:0014, \"c20\"",
+                                        kSeparator, ItemLine(0x401005, "6814000000", "push 00000014")}));
+  EXPECT_EQ(ItemBlock(0x40100A), (Lines{"", "* Possible Ref to Menu: MENUA, Item: \"a30\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A, CONTROL_ID:001E, \"c30\"",
+                                        kSeparator, ItemLine(0x40100A, "681E000000", "push 0000001E")}));
+  const Lines indexed = PassLines();
+  ASSERT_EQ(ListWithoutLookupAids(file, "ids.exe"), 1);
+  EXPECT_EQ(PassLines(), indexed);
+
+  // Every id at the end of full tables: the same notes either way.
+  const Bytes crafted = IdLookupFile(4000);
+  ASSERT_EQ(List(crafted, "crafted.exe"), 1);
+  ASSERT_EQ(app->menuCount, 60u);
+  ASSERT_EQ(app->dialogs[59].controlCount, 200u);
+  const Lines craftedIndexed = PassLines();
+  EXPECT_EQ(ItemBlock(0x401005)[1], "* Possible Ref to Menu: MenuID_003C, Item: \"i1\"");
+  ASSERT_EQ(ListWithoutLookupAids(crafted, "crafted.exe"), 1);
+  EXPECT_EQ(PassLines(), craftedIndexed);
+}
+
 TEST_F(Notes, StringData) {
   EXPECT_EQ(ItemBlock(l.pushText), (Lines{"", "* Possible StringData Ref from Data Obj ->\"Hello, world\"", kSeparator,
                                           ItemLine(l.pushText, "6810304000", "push 00403010")}));

@@ -48,6 +48,16 @@ class PassTest : public ::testing::Test {
     return DisassembleCode32(*app);
   }
 
+  // Opens and lists with no memory for the pass's lookup aids, so that the
+  // tables are searched in full: the pass's result.
+  int ListWithoutLookupAids(const Bytes& file, const std::string& name = "code.bin") {
+    EXPECT_EQ(Open(file, name), 1);
+    host.allowAllocation = [](size_t) { return false; };
+    int result = DisassembleCode32(*app);
+    host.allowAllocation = nullptr;
+    return result;
+  }
+
   std::string Line(uint32_t i) {
     char text[kMaxLineLength + 1];
     ReadListingLine(*app, i, text);

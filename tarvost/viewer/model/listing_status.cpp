@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "ne_reader.h"
+#include "print_layout.h"
 
 ListingPagesShown PagesOnScreen(const kesdrunState& app) {
   ListingPagesShown p;
   const int64_t perPrinted = app.linesPerPrintPage;
-  const int64_t per = perPrinted - 4 > 0 ? perPrinted - 4 : 1;
+  const int64_t per = ListingLinesPerPage(app.linesPerPrintPage);
   const int64_t top = app.topLine;
-  p.first = static_cast<uint32_t>((top + 1 + per - 1) / per);
-  p.count = static_cast<uint32_t>((static_cast<int64_t>(app.lineCount) + per - 1) / per);
+  p.first = PrintedPageCount(app.topLine + 1, app.linesPerPrintPage);
+  p.count = PrintedPageCount(app.lineCount, app.linesPerPrintPage);
   p.twoPages = !(top % per < perPrinted - static_cast<int64_t>(app.rowsOnScreen) - 2);
   p.second = p.twoPages ? p.first + 1 : p.first;
   return p;

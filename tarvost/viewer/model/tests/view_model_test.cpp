@@ -128,6 +128,17 @@ TEST_F(ViewModel, MarginClicksSelectLinesForPrinting) {
   EXPECT_EQ(app->selectionStart, kNoSelection);
 }
 
+TEST_F(ViewModel, MarginClicksBelowTheListingMarkItsLastLine) {
+  View(30, 20, 20);  // rows 10 to 19 lie below the listing's end
+  ListingClick(*app, 3, 13 * 5, false, 13, 7);
+  EXPECT_EQ(app->selectionStart, 25u);
+  ListingClick(*app, 3, 13 * 18, true, 13, 7);
+  EXPECT_EQ(app->selectionEnd, 29u);
+  ListingClick(*app, 3, 13 * 12, false, 13, 7);
+  EXPECT_EQ(app->selectionStart, 29u);
+  EXPECT_EQ(app->selectionEnd, 29u);
+}
+
 TEST_F(ViewModel, DoubleClickPutsTheBarOnTheClickedRowOutsideTheMargin) {
   View(1000, 20, 100, 4);
   EXPECT_FALSE(ListingDoubleClick(*app, 10, 130, 13, 7).repaint);
