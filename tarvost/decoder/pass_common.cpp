@@ -115,21 +115,3 @@ void AddToStringPool(kesdrunState& app, const char* inner) {
   app.stringRefOffsets[app.stringRefCount++] = app.stringRefBytes;
   app.stringRefBytes += static_cast<uint32_t>(length) + 3;
 }
-
-void ReadControlText(kesdrunState& app, uint32_t offset, bool wide, char* out) {
-  out[0] = '\0';
-  if (offset == 0 || !app.inputFile || !app.inputFile->Seek(offset)) return;
-  const uint32_t step = wide ? 2 : 1;
-  uint8_t raw[2 * kControlTextMax];
-  uint32_t got = 0;
-  app.inputFile->Read(raw, step * kControlTextMax, &got);
-  if (got > sizeof raw) got = sizeof raw;
-  uint32_t n = 0;
-  for (uint32_t k = 0; k < kControlTextMax && step * k + step - 1 < got; ++k) {
-    uint8_t c = raw[step * k];
-    if (c == 0) break;
-    out[n++] = static_cast<char>(c);
-    if (c == 0x0A) break;
-  }
-  out[n] = '\0';
-}

@@ -110,8 +110,6 @@ constexpr uint32_t kStringTextMax = 391;
 // once 30 characters are taken, or at 46 characters.
 constexpr uint32_t kPieceMin = 30;
 constexpr uint32_t kPieceMax = 46;
-// A control text is read up to this many characters.
-constexpr uint32_t kControlTextMax = 40;
 // Control ids that are never reported: OK, Cancel and static text.
 constexpr uint32_t kIdOkButton = 1, kIdCancelButton = 2, kIdStatic = 0xFFFF;
 
@@ -129,9 +127,3 @@ uint32_t CutFirstPiece(const char* text, uint32_t n, char* inner);
 bool NextPiece(const char* text, uint32_t n, uint32_t* at, char* piece);
 // Appends "\"inner\"" to the string pool (the caller checked for room).
 void AddToStringPool(kesdrunState& app, const char* inner);
-
-// The text of a dialog control, read from the examined file at its text
-// offset: up to 40 characters, 8-bit ones (NE files) or 16-bit ones whose
-// low bytes are kept (wide); a 0 ends it, a line feed is its last
-// character. out has kControlTextMax + 1 characters of room.
-void ReadControlText(kesdrunState& app, uint32_t offset, bool wide, char* out);

@@ -10,6 +10,7 @@
 #include "listing_pass32.h"
 #include "pass32_internal.h"
 #include "pass_common.h"
+#include "resources.h"
 
 namespace pass32 {
 

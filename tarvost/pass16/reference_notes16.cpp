@@ -9,6 +9,7 @@
 #include "listing_format.h"
 #include "pass16_internal.h"
 #include "pass_common.h"
+#include "resources.h"
 
 namespace pass16 {
 
