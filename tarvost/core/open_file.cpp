@@ -26,6 +26,10 @@ constexpr uint32_t kNewHeaderField = 0x3C;
 constexpr uint32_t kSectionTableOffset = 248;
 constexpr uint32_t kSectionRecheck = 512;
 
+// Raw 16-bit code: pseudo-segments of 64 KB, in units of 512 bytes.
+constexpr uint16_t kRawAlignShift = 9;
+constexpr uint32_t kRawSegmentBytes = 65536;
+
 // Capacity probe. The first budget gives every byte of code room for its
 // line (8 bytes of arrays per line), and room for the lines beside the
 // code: the header report, which stays below 100,000 lines even with every
@@ -230,21 +234,22 @@ uint32_t ParseHex(kesdrunState& app, const char* text) {
   return value;
 }
 
-void CutRawPseudoSegments(kesdrunState& app) {
-  constexpr uint32_t kPseudoSegmentBytes = 0x10000;
-  constexpr uint32_t kSectorsPerSegment = kPseudoSegmentBytes >> 9;
-  uint32_t count = app.codeReadLength / kPseudoSegmentBytes;
+uint32_t RawSegmentCount(uint32_t codeBytes) {
+  uint32_t count = codeBytes / kRawSegmentBytes;
   if (count > kMaxSegments) count = kMaxSegments;
-  app.neAlignShift = 9;
+  if (codeBytes % kRawSegmentBytes != 0 && count < static_cast<uint32_t>(kMaxSegments)) ++count;
+  return count;
+}
+
+void MakeRawSegments(kesdrunState& app) {
+  const uint32_t count = RawSegmentCount(app.codeReadLength);
+  app.neAlignShift = kRawAlignShift;
   for (uint32_t i = 0; i < count; ++i) {
-    app.neSegmentTable[i] = NeSegmentEntry{static_cast<uint16_t>(i * kSectorsPerSegment), 0xFFFF, 0, 0};
+    const uint32_t left = app.codeReadLength - i * kRawSegmentBytes;
+    const uint16_t length = left >= kRawSegmentBytes ? 0 : static_cast<uint16_t>(left);
+    app.neSegmentTable[i] = NeSegmentEntry{static_cast<uint16_t>(i * (kRawSegmentBytes >> kRawAlignShift)), length, 0, 0};
   }
-  const uint32_t rest = app.codeReadLength % kPseudoSegmentBytes;
-  if (rest && count < kMaxSegments) {
-    app.neSegmentTable[count] = NeSegmentEntry{static_cast<uint16_t>(count * kSectorsPerSegment),
-                                               static_cast<uint16_t>(rest), 0, 0};
-    ++count;
-  }
+  app.neSegmentCount = static_cast<uint16_t>(count);
   app.segmentCount = app.lastCodeSegment = count;
 }
 

@@ -77,13 +77,16 @@ struct OpenRequest {
 // closes inputFile.
 int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request);
 
-// Raw binaries taken as 16-bit code are listed in pseudo-segments of up to
-// 64 KB: neAlignShift 9; segment i (from 0) at sector i x 128 with the
-// length FFFFh, and after the full ones one more with the rest of
-// codeReadLength, 300 at most; segmentCount and lastCodeSegment become
-// their count. The 16-bit pass cuts them before it lists such code; a
+// Raw binaries taken as 16-bit code are listed in pseudo-segments of 64 KB
+// (in units of 512 bytes): segment i starts at i x 64 KB (sector i x 128)
+// and, but for a shorter last one, has the length field 0, which stands
+// for 65,536 bytes. RawSegmentCount is their number for codeBytes bytes, at
+// most kMaxSegments; MakeRawSegments cuts the code read into them (the
+// segment table, neSegmentCount, neAlignShift, segmentCount and
+// lastCodeSegment). The 16-bit pass cuts them before it lists such code; a
 // reopened project cuts them again.
-void CutRawPseudoSegments(kesdrunState& app);
+uint32_t RawSegmentCount(uint32_t codeBytes);
+void MakeRawSegments(kesdrunState& app);
 
 // The capacity probe: the total for the three per-line arrays (maxLines is
 // an eighth of it), or 0 when not even a small listing fits in memory. It

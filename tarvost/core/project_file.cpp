@@ -701,7 +701,7 @@ int ReopenProject(kesdrunState& app, ProjectFiles& files) {
   ProjectFault fault = ProjectFault::None;
   bool opened = OpenAndAnalyseFile(app, request) == 1;
   // Raw 16-bit code is listed in pseudo-segments that the pass cut.
-  if (opened && app.rawBinary16 && IsRawBinary(app)) CutRawPseudoSegments(app);
+  if (opened && app.rawBinary16 && IsRawBinary(app)) MakeRawSegments(app);
   if (opened && LoadProjectInfo(app, &fault) == 1) {
     CopyText(app.listingTextFileName, sizeof app.listingTextFileName, files.listingTextPath);
     return 1;

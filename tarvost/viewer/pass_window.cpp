@@ -31,9 +31,7 @@ void PassWindow::Begin() {
   ::RedrawWindow(frame, nullptr, nullptr, kRedrawFrame);
   ::UpdateWindow(frame);
 
-  RECT listingRect;
-  ::GetClientRect(listing, &listingRect);
-  bar_ = CreateProgressBar(listing, listingRect.right);
+  CreateBar();
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
 
   RECT frameClient;
@@ -46,6 +44,27 @@ void PassWindow::Begin() {
   ::UpdateWindow(listing);
   ::UpdateWindow(button_);
   lastPoll_ = ::GetTickCount() - kPollInterval;
+}
+
+// The progress bar along the top of the listing window, at its start.
+void PassWindow::CreateBar() {
+  HWND listing = Listing();
+  if (!listing) return;
+  RECT listingRect;
+  ::GetClientRect(listing, &listingRect);
+  bar_ = CreateProgressBar(listing, listingRect.right);
+}
+
+void PassWindow::NewBar() {
+  if (!running_) return;
+  EndBar();
+  CreateBar();
+  if (HWND listing = Listing()) ::UpdateWindow(listing);
+}
+
+void PassWindow::EndBar() {
+  if (bar_) ::DestroyWindow(bar_);
+  bar_ = nullptr;
 }
 
 void PassWindow::Progress(unsigned percent) {

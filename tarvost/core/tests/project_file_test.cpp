@@ -13,6 +13,7 @@
 
 #include "byte_view.h"
 #include "image_builder.h"
+#include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
 #include "memory_host.h"
@@ -293,39 +294,20 @@ void ExpectSame(const ListingSnapshot& a, const ListingSnapshot& b) {
   EXPECT_EQ(a.segments, b.segments);
 }
 
-// Stands in for the 16-bit pass: the pseudo-segments of raw code, a few
-// lines per segment, an imported name by ordinal with its note, and the
-// 16-bit end (200 blank lines, 100 of them counted).
-int SixteenBitPass(kesdrunState& app) {
-  if (app.flatImage) CutRawPseudoSegments(app);
-  const uint32_t segments = app.flatImage ? app.segmentCount : app.neSegmentCount;
-  for (uint32_t s = 0; s < segments && s < 3; ++s) {
-    app.neSegmentStartLine[s] = app.lineCount;
-    for (uint32_t k = 0; k < 4; ++k) {
-      char line[64];
-      std::snprintf(line, sizeof line, ":%04u.%04X 90                      nop", s + 1, k);
-      WriteListingLine(app, line);
-    }
-    app.neSegmentEndLine[s] = app.lineCount;
-  }
-  app.lastCodeSegment = segments;
-  if (app.isNeFile && app.importModuleCount > 0) {
-    ImportModuleRecord& m = app.importModules[0];
-    m.functions[0] = {0, 5, "FATALEXIT", 0};
-    m.functionCount = 1;
-    app.markImportLine = 1;
-    WriteListingLine(app, "* Reference To: KERNEL.FATALEXIT");
-    app.markImportLine = 0;
-  }
-  for (int i = 0; i < 200; ++i) WriteBlankListingLine(app);
-  app.lineCount -= 100;
-  return 1;
-}
-
+// An NE program whose code calls KERNEL's ordinal 5 (a far call through
+// a relocation), so the 16-bit pass adds an imported function.
 Bytes SmallNeProgram() {
   NeDef ne;
   ne.moduleName = "HELLO";
-  ne.segments = {{kNeCodeSegment, Bytes(0x200, 0x90)}, {kNeDataSegment, Bytes(16, 0)},
+  Bytes code = {0x9A, 0xFF, 0xFF, 0, 0, 0xCB};  // the chain ends at once
+  code.resize(0x200, 0x90);
+  NeRelocationDef call;
+  call.sourceType = 3;
+  call.flags = 1;
+  call.offset = 1;
+  call.target1 = 1;
+  call.target2 = 5;
+  ne.segments = {{kNeCodeSegment, code, 0, {call}}, {kNeDataSegment, Bytes(16, 0)},
                  {kNeCodeSegment | kNeMovable, Bytes{0xCB}}};
   ne.modules = {"KERNEL", "USER"};
   ne.entryPoint = 1u << 16;
@@ -338,7 +320,7 @@ class ProjectTest : public ::testing::Test {
   std::unique_ptr<kesdrunState> NewState() {
     auto s = std::make_unique<kesdrunState>(host);
     s->listingPass32 = DisassembleCode32;
-    s->listingPass16 = SixteenBitPass;
+    s->listingPass16 = DisassembleSegments16;
     return s;
   }
 
@@ -481,6 +463,7 @@ TEST_F(ProjectTest, SixteenBitListingsReopenAsTheyWere) {
     List(c.name, c.bytes, c.start, 1);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(app->segmentCount, 2u);
+    if (app->isNeFile) ASSERT_GE(app->importModules[0].functionCount, 1u);
     MarkLines();
     ListingSnapshot before(*app);
     char project[kPathMax];

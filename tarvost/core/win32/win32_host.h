@@ -18,6 +18,8 @@ class PassUi {
   virtual bool Poll() = 0;
   virtual void Status(const char* text) = 0;
   virtual void End() = 0;
+  virtual void NewBar() = 0;
+  virtual void EndBar() = 0;
 };
 
 // The window side of the listing text copy (progress bar, wait cursor).
@@ -34,6 +36,7 @@ class Win32Host : public Host {
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
+  bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override;
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;
   void ProfileString(const char* section, const char* key, const char* def, char* out,
@@ -69,6 +72,12 @@ class Win32Host : public Host {
   }
   void CopyEnd() override {
     if (copyUi) copyUi->End();
+  }
+  void PassNewBar() override {
+    if (passUi) passUi->NewBar();
+  }
+  void PassEndBar() override {
+    if (passUi) passUi->EndBar();
   }
 
   // The owner of message boxes (the main frame once it exists).
