@@ -198,7 +198,7 @@ TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
   SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(CM_EXPAND_LEVEL, MF_STRING), reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(), " Expand one more level of files from the point of selection.");
   EXPECT_EQ(frame.menuHelpId, CM_EXPAND_LEVEL);
-  // A popup's position is no command: the idle text, as when the menu closes.
+  // A popup's position is no command: the idle text.
   SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(4, MF_POPUP), reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(), idle);
   // F1 held while a menu item is highlighted: that command's help topic.
@@ -228,6 +228,20 @@ TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
   EXPECT_EQ(helpCalls[3].file, "");
   EXPECT_EQ(helpCalls[4].command, UINT(HELP_QUIT));
   EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(VelbarWindow, ClosingAMenuBringsBackTheStatusTextOfBefore) {
+  Open(File("VBFMAIN.EXE"));
+  const std::string loaded = StatusText();
+  ASSERT_EQ(loaded, " 2 module dependencies listed.");
+  // A real menu loop: the File menu opened by its key, its first item
+  // highlighted (its help in the status bar), then the menu closed again.
+  PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  PostMessageA(window, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump();
+  EXPECT_EQ(StatusText(), loaded);
 }
 
 TEST_F(VelbarWindow, RecentFilesMenuAndMenuStates) {
