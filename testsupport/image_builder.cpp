@@ -184,43 +184,68 @@ int PeBuilder::AddSection(const std::string& name, uint32_t chars, std::function
   return static_cast<int>(sections.size() - 1);
 }
 
-int PeBuilder::AddImports(const std::vector<ImportDef>& imports, const std::string& name) {
-  importDirSize = static_cast<uint32_t>((imports.size() + 1) * 20);
-  importSection = AddSection(name, 0xC0000040, [imports](uint32_t rva) {
-    Bytes b((imports.size() + 1) * 20, 0);
-    std::vector<size_t> ilt(imports.size()), iat(imports.size());
-    for (size_t m = 0; m < imports.size(); ++m) {
-      ilt[m] = b.size();
-      b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
-    }
+namespace {
+
+// The import section's bytes at rva: the descriptors and their closing
+// entry, then each module's lookup table and address table, its hint/name
+// entries and the module names; with addressTablesFirst the address tables
+// come before the descriptors instead. *directory gets the descriptors'
+// offset in the section.
+Bytes ImportSection(const std::vector<ImportDef>& imports, uint32_t rva, bool addressTablesFirst,
+                    size_t* directory) {
+  Bytes b;
+  std::vector<size_t> ilt(imports.size()), iat(imports.size());
+  auto addressTables = [&] {
     for (size_t m = 0; m < imports.size(); ++m) {
       iat[m] = b.size();
       b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
     }
-    for (size_t m = 0; m < imports.size(); ++m) {
-      for (size_t f = 0; f < imports[m].functions.size(); ++f) {
-        const ImportDef::Function& fn = imports[m].functions[f];
-        uint32_t entry;
-        if (fn.byOrdinal) {
-          entry = 0x80000000u | fn.hint;
-        } else {
-          Align(b, 2);
-          entry = rva + static_cast<uint32_t>(b.size());
-          Add16(b, fn.hint);
-          AddString(b, fn.name);
-        }
-        Put32(b, ilt[m] + 4 * f, entry);
-        Put32(b, iat[m] + 4 * f, entry);
+  };
+  if (addressTablesFirst) addressTables();
+  *directory = b.size();
+  b.resize(b.size() + (imports.size() + 1) * 20, 0);
+  for (size_t m = 0; m < imports.size(); ++m) {
+    ilt[m] = b.size();
+    b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
+  }
+  if (!addressTablesFirst) addressTables();
+  for (size_t m = 0; m < imports.size(); ++m) {
+    for (size_t f = 0; f < imports[m].functions.size(); ++f) {
+      const ImportDef::Function& fn = imports[m].functions[f];
+      uint32_t entry;
+      if (fn.byOrdinal) {
+        entry = 0x80000000u | fn.hint;
+      } else {
+        Align(b, 2);
+        entry = rva + static_cast<uint32_t>(b.size());
+        Add16(b, fn.hint);
+        AddString(b, fn.name);
       }
+      Put32(b, ilt[m] + 4 * f, entry);
+      Put32(b, iat[m] + 4 * f, entry);
     }
-    for (size_t m = 0; m < imports.size(); ++m) {
-      uint32_t nameRva = rva + static_cast<uint32_t>(b.size());
-      AddString(b, imports[m].module);
-      Put32(b, 20 * m + 0, rva + static_cast<uint32_t>(ilt[m]));
-      Put32(b, 20 * m + 12, nameRva);
-      Put32(b, 20 * m + 16, rva + static_cast<uint32_t>(iat[m]));
-    }
-    return b;
+  }
+  for (size_t m = 0; m < imports.size(); ++m) {
+    uint32_t nameRva = rva + static_cast<uint32_t>(b.size());
+    AddString(b, imports[m].module);
+    Put32(b, *directory + 20 * m + 0, rva + static_cast<uint32_t>(ilt[m]));
+    Put32(b, *directory + 20 * m + 12, nameRva);
+    Put32(b, *directory + 20 * m + 16, rva + static_cast<uint32_t>(iat[m]));
+  }
+  return b;
+}
+
+}  // namespace
+
+int PeBuilder::AddImports(const std::vector<ImportDef>& imports, const std::string& name,
+                          bool addressTablesFirst) {
+  importDirSize = static_cast<uint32_t>((imports.size() + 1) * 20);
+  size_t directory = 0;
+  ImportSection(imports, 0, addressTablesFirst, &directory);  // the layout does not depend on the RVA
+  importDirOffset = static_cast<uint32_t>(directory);
+  importSection = AddSection(name, 0xC0000040, [imports, addressTablesFirst](uint32_t rva) {
+    size_t unused;
+    return ImportSection(imports, rva, addressTablesFirst, &unused);
   });
   return importSection;
 }
@@ -378,7 +403,7 @@ Bytes PeBuilder::Build() {
     Put32(file, opt + 100, exportDirSize);
   }
   if (importSection >= 0) {
-    Put32(file, opt + 104, sections[importSection].rva);
+    Put32(file, opt + 104, sections[importSection].rva + importDirOffset);
     Put32(file, opt + 108, importDirSize);
   }
   for (size_t i = 0; i < sections.size(); ++i) {

@@ -141,8 +141,11 @@ class PeBuilder {
   int AddData(const std::string& name, Bytes data) { return AddSection(name, 0xC0000040, std::move(data)); }
   // ".idata" holding the import descriptors, then the lookup tables, the
   // address tables, the hint/name entries and the module names (or another
-  // section name, to place the imports outside ".idata").
-  int AddImports(const std::vector<ImportDef>& imports, const std::string& name = ".idata");
+  // section name, to place the imports outside ".idata"). With
+  // addressTablesFirst the address tables come first, before the
+  // descriptors, as the common compilers' linkers place them.
+  int AddImports(const std::vector<ImportDef>& imports, const std::string& name = ".idata",
+                 bool addressTablesFirst = false);
   int AddExports(const ExportDef& exports, const std::string& name = ".edata");
   int AddResources(const std::vector<ResourceDef>& resources);
 
@@ -154,6 +157,7 @@ class PeBuilder {
   // Directory entries set by AddImports/AddExports (index of the section).
   int importSection = -1, exportSection = -1;
   uint32_t importDirSize = 0, exportDirSize = 0;
+  uint32_t importDirOffset = 0;  // of the descriptors in the import section
   // Values to force into the optional header after layout (0: computed).
   uint16_t forceSectionCount = 0;
   bool forceSectionCountSet = false;
