@@ -32,7 +32,18 @@ void AddString(Bytes& b, const std::string& s) {
 }
 
 void AddWide(Bytes& b, const std::string& s) {
-  for (unsigned char c : s) Add16(b, c);
+  // UTF-8 in, UTF-16 out (characters up to U+FFFF).
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(s[i]);
+    if (c >= 0xE0 && i + 2 < s.size()) {
+      c = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      i += 2;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      c = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      i += 1;
+    }
+    Add16(b, static_cast<uint16_t>(c));
+  }
   Add16(b, 0);
 }
 
@@ -279,19 +290,30 @@ int PeBuilder::AddExports(const ExportDef& e, const std::string& name) {
 
 int PeBuilder::AddResources(const std::vector<ResourceDef>& resources) {
   return AddSection(".rsrc", 0x40000040, [resources](uint32_t rva) {
-    // Types in ascending order; in a type, named resources first.
+    auto sameResource = [](const ResourceDef& a, const ResourceDef& b) {
+      return a.type == b.type && a.name == b.name && (!a.name.empty() || a.id == b.id);
+    };
+    // Types in ascending order; in a type, named resources first; each
+    // resource with its languages in the order given.
     std::vector<uint32_t> types;
     for (const ResourceDef& r : resources) {
       if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
     }
     std::sort(types.begin(), types.end());
-    std::vector<std::vector<size_t>> members(types.size());
+    std::vector<std::vector<std::vector<size_t>>> members(types.size());
     for (size_t t = 0; t < types.size(); ++t) {
-      for (size_t i = 0; i < resources.size(); ++i) {
-        if (resources[i].type == types[t] && !resources[i].name.empty()) members[t].push_back(i);
-      }
-      for (size_t i = 0; i < resources.size(); ++i) {
-        if (resources[i].type == types[t] && resources[i].name.empty()) members[t].push_back(i);
+      for (bool named : {true, false}) {
+        for (size_t i = 0; i < resources.size(); ++i) {
+          if (resources[i].type != types[t] || resources[i].name.empty() == named) continue;
+          auto known = std::find_if(members[t].begin(), members[t].end(), [&](const std::vector<size_t>& m) {
+            return sameResource(resources[m[0]], resources[i]);
+          });
+          if (known == members[t].end()) {
+            members[t].push_back({i});
+          } else {
+            known->push_back(i);
+          }
+        }
       }
     }
     auto directory = [](Bytes& b, uint16_t named, uint16_t ids) {
@@ -307,28 +329,32 @@ int PeBuilder::AddResources(const std::vector<ResourceDef>& resources) {
     std::vector<size_t> typeDirs(types.size());
     for (size_t t = 0; t < types.size(); ++t) {
       uint16_t named = 0;
-      for (size_t i : members[t]) named += resources[i].name.empty() ? 0 : 1;
+      for (const auto& m : members[t]) named += resources[m[0]].name.empty() ? 0 : 1;
       typeDirs[t] = directory(b, named, static_cast<uint16_t>(members[t].size() - named));
       Put32(b, root + 16 + 8 * t, types[t]);
       Put32(b, root + 20 + 8 * t, 0x80000000u | static_cast<uint32_t>(typeDirs[t]));
     }
-    std::vector<size_t> langDirs(resources.size()), dataEntries(resources.size());
+    std::vector<size_t> dataEntries(resources.size());
     for (size_t t = 0; t < types.size(); ++t) {
       for (size_t k = 0; k < members[t].size(); ++k) {
-        size_t i = members[t][k];
-        langDirs[i] = directory(b, 0, 1);
-        Put32(b, typeDirs[t] + 20 + 8 * k, 0x80000000u | static_cast<uint32_t>(langDirs[i]));
+        const std::vector<size_t>& languages = members[t][k];
+        size_t langDir = directory(b, 0, static_cast<uint16_t>(languages.size()));
+        Put32(b, typeDirs[t] + 20 + 8 * k, 0x80000000u | static_cast<uint32_t>(langDir));
+        for (size_t l = 0; l < languages.size(); ++l) {
+          Put32(b, langDir + 16 + 8 * l, resources[languages[l]].language);
+          dataEntries[languages[l]] = langDir + 20 + 8 * l;  // patched below
+        }
       }
     }
     for (size_t i = 0; i < resources.size(); ++i) {
+      size_t slot = dataEntries[i];
       dataEntries[i] = b.size();
       b.resize(b.size() + 16, 0);
-      Put32(b, langDirs[i] + 16, 0x409);
-      Put32(b, langDirs[i] + 20, static_cast<uint32_t>(dataEntries[i]));
+      Put32(b, slot, static_cast<uint32_t>(dataEntries[i]));
     }
     for (size_t t = 0; t < types.size(); ++t) {
       for (size_t k = 0; k < members[t].size(); ++k) {
-        const ResourceDef& r = resources[members[t][k]];
+        const ResourceDef& r = resources[members[t][k][0]];
         if (r.name.empty()) {
           Put32(b, typeDirs[t] + 16 + 8 * k, r.id);
         } else {

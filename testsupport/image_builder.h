@@ -36,7 +36,8 @@ void Add32(Bytes& b, uint32_t v);
 void Append(Bytes& b, const std::string& s);  // without NUL
 // An 8-bit string and its NUL.
 void AddString(Bytes& b, const std::string& s);
-// A UTF-16 string and its 0 word.
+// A UTF-16 string and its 0 word, from UTF-8 ("\u0627" gives one
+// character).
 void AddWide(Bytes& b, const std::string& s);
 void Align(Bytes& b, size_t to);
 
@@ -82,12 +83,15 @@ Bytes NeDialog(bool withFont);
 
 // --- PE files
 
-// One resource of the ".rsrc" section.
+// One resource of the ".rsrc" section. The same type and name or id given
+// again with another language is the same resource in one more language
+// (listed in the order given).
 struct ResourceDef {
   uint32_t type;
   uint32_t id;       // used when name is empty
   std::string name;  // a named resource
   Bytes data;
+  uint16_t language = 0x409;
 };
 
 struct ImportDef {

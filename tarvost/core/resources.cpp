@@ -17,6 +17,8 @@ constexpr size_t kDialogNameMax = 19;
 constexpr size_t kItemTextChars = 39;
 // Dialog style bit: the template carries a font.
 constexpr uint32_t kDsSetFont = 0x40;
+// The language a resource is read in when it has it (or a neutral one).
+constexpr uint32_t kLanguageUsEnglish = 0x409;
 // The NE resource table and the names it points at lie within 64 KB of
 // its start (its offsets are 16-bit).
 constexpr uint32_t kNeTableSpan = 0x10000 + 0x100;
@@ -68,13 +70,13 @@ class ResourceData {
 
 // Appends one character of an item text: "&" dropped, tab and backspace as
 // three blanks, the first kItemTextChars characters kept.
-void AddItemChar(unsigned c, char* text, size_t* len, size_t* taken) {
+void AddItemChar(uint16_t c, char* text, size_t* len, size_t* taken) {
   if (c == '&' || *taken >= kItemTextChars) return;
   ++*taken;
   if (c == 9 || c == 8) {
     for (int i = 0; i < 3; ++i) text[(*len)++] = ' ';
   } else {
-    text[(*len)++] = static_cast<char>(c & 0xFF);
+    text[(*len)++] = NarrowChar(c);
   }
   text[*len] = '\0';
 }
@@ -101,6 +103,30 @@ uint32_t SkipString(const ByteView& v, uint32_t pos) {
 }
 
 // --- PE resource directory
+
+// The data entry of one language of a resource, from its language
+// directory at dir: the neutral or U.S. English one when the resource has
+// it, else the first. False when the directory has no id entry or the
+// chosen entry is no data entry.
+bool ChooseLanguage(kesdrunState& app, uint64_t dir, uint32_t* dataEntry) {
+  uint16_t named, ids;
+  if (!ReadInputU16(app, dir + 12, &named) || !ReadInputU16(app, dir + 14, &ids) || ids == 0) return false;
+  const uint32_t count = uint32_t(named) + ids;
+  ResourceData entries(app, dir + 16, 8ull * count);
+  if (!entries.ok()) return false;
+  const ByteView& v = entries.view;
+  uint32_t chosen = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t language;
+    if (!v.U32(8ull * i, &language)) break;
+    const bool neutral = language <= 0xFFFF && (language & 0x3FF) == 0;
+    if (neutral || language == kLanguageUsEnglish) {
+      chosen = i;
+      break;
+    }
+  }
+  return v.U32(8ull * chosen + 4, dataEntry) && !(*dataEntry & 0x80000000u);
+}
 
 // Walks root, type and resource directories for one type. Returns the
 // number of resources found (into entries), or 0 when the walk fails.
@@ -146,7 +172,7 @@ uint32_t WalkPeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
       uint8_t wide[2 * 19];
       uint32_t got = ReadInputAt(app, str + 2, wide, static_cast<uint32_t>(2 * take));
       size_t k = 0;
-      for (; k < take && 2 * k + 1 < got; ++k) e.name[k] = static_cast<char>(wide[2 * k]);
+      for (; k < take && 2 * k + 1 < got; ++k) e.name[k] = NarrowChar(GetU16(wide + 2 * k));
       e.name[k] = '\0';
       e.id = 0;
     } else {
@@ -156,13 +182,8 @@ uint32_t WalkPeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
       CopyText(e.name, nameMax + 1, text);
     }
     if (dialogs && !(offset & 0x80000000u)) return 0;
-    uint64_t third = root + (offset & 0x0FFFFFFFu);
-    uint16_t thirdIds;
     uint32_t dataEntry;
-    if (!ReadInputU16(app, third + 14, &thirdIds) || thirdIds == 0 ||
-        !ReadInputU32(app, third + 20, &dataEntry) || (dataEntry & 0x80000000u)) {
-      return 0;
-    }
+    if (!ChooseLanguage(app, root + (offset & 0x0FFFFFFFu), &dataEntry)) return 0;
     uint32_t rva, size;
     if (!ReadInputU32(app, root + dataEntry, &rva) || !ReadInputU32(app, root + dataEntry + 4, &size)) {
       return 0;
@@ -478,8 +499,8 @@ void ReadResourceText(kesdrunState& app, uint32_t offset, bool wide, char* out) 
   size_t len = 0;
   bool terminated = false;
   for (uint32_t i = 0; i < maxChars && (i + 1) * step <= got; ++i) {
-    char c = static_cast<char>(raw[i * step]);
-    out[len++] = c;
+    uint16_t c = wide ? GetU16(raw + 2 * i) : raw[i];
+    out[len++] = NarrowChar(c);
     if (c == '\n' || c == '\0') {
       terminated = true;
       break;

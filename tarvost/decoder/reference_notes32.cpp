@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_view.h"
 #include "listing_format.h"
 #include "listing_pass32.h"
 #include "pass32_internal.h"
+#include "resources.h"
 
 namespace pass32 {
 
@@ -228,8 +230,8 @@ void DialogNotes(Pass& pass, uint32_t i) {
 }
 
 // The text of a control, read from the examined file: 16-bit characters,
-// their low bytes kept, up to 40 characters; a 0 ends it, a line feed is
-// its last character. What cannot be read is left out.
+// as NarrowChar shows them, up to 40 characters; a 0 ends it, a line feed
+// is its last character. What cannot be read is left out.
 void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTextMax + 1 */) {
   out[0] = '\0';
   if (offset == 0 || !app.inputFile || !app.inputFile->Seek(offset)) return;
@@ -239,9 +241,9 @@ void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTe
   if (got > sizeof raw) got = sizeof raw;
   uint32_t n = 0;
   for (uint32_t k = 0; k < kControlTextMax && 2 * k + 1 < got; ++k) {
-    uint8_t c = raw[2 * k];
+    uint16_t c = GetU16(raw + 2 * k);
     if (c == 0) break;
-    out[n++] = static_cast<char>(c);
+    out[n++] = NarrowChar(c);
     if (c == 0x0A) break;
   }
   out[n] = '\0';
