@@ -139,6 +139,52 @@ Bytes DialogTemplate(const DialogDef& d) {
   return b;
 }
 
+Bytes DialogExTemplate(const DialogDef& d) {
+  Bytes b;
+  Add16(b, 1);
+  Add16(b, 0xFFFF);
+  Add32(b, 0);  // help id
+  Add32(b, 0);  // extended style
+  Add32(b, d.style);
+  Add16(b, static_cast<uint16_t>(d.controls.size()));
+  for (uint16_t v : {10, 20, 200, 100}) Add16(b, v);
+  if (!d.menuName.empty()) {
+    AddWide(b, d.menuName);
+  } else if (d.menuOrdinal) {
+    Add16(b, 0xFFFF);
+    Add16(b, d.menuOrdinal);
+  } else {
+    Add16(b, 0);
+  }
+  Add16(b, 0);  // default class
+  AddWide(b, d.caption);
+  if (d.style & 0x40) {
+    Add16(b, 8);
+    Add16(b, 400);  // weight
+    b.push_back(0);  // italic
+    b.push_back(1);  // character set
+    AddWide(b, "MS Shell Dlg");
+  }
+  for (const ControlDef& c : d.controls) {
+    Align(b, 4);
+    Add32(b, 0);  // help id
+    Add32(b, c.exStyle);
+    Add32(b, c.style);
+    for (uint16_t v : {5, 6, 50, 14}) Add16(b, v);
+    Add32(b, c.id == 0xFFFF ? 0xFFFFFFFFu : c.id);
+    if (c.className.empty()) {
+      Add16(b, 0xFFFF);
+      Add16(b, c.classOrdinal);
+    } else {
+      AddWide(b, c.className);
+    }
+    AddWide(b, c.text);
+    Add16(b, 2);  // two bytes of creation data
+    Add16(b, 0xABCD);
+  }
+  return b;
+}
+
 Bytes NeDialogTemplate(const DialogDef& d) {
   Bytes b;
   Add32(b, d.style);

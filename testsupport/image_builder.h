@@ -76,6 +76,9 @@ struct DialogDef {
   std::vector<ControlDef> controls;
 };
 Bytes DialogTemplate(const DialogDef& d);    // PE: 16-bit texts
+// The same in the extended template format (32-bit control ids, an id of
+// FFFFh written as -1; two bytes of creation data per control).
+Bytes DialogExTemplate(const DialogDef& d);
 Bytes NeDialogTemplate(const DialogDef& d);  // NE: 8-bit texts, one-byte class numbers
 // An NE dialog "Caption" with menu 21h, a button "OK" (1) and an EDIT
 // control (65h), with or without its font.

@@ -320,6 +320,59 @@ uint32_t ReadMenus(kesdrunState& app, const ResourceEntry* entries, uint32_t cou
   return count;
 }
 
+// Position after a name-or-ordinal field of a dialog template: FFFFh and a
+// number, or a 16-bit string (empty: a single 0 word).
+uint32_t SkipNameOrOrdinal(const ByteView& v, uint32_t pos) {
+  uint16_t w;
+  if (v.U16(pos, &w) && w == 0xFFFF) return pos + 4;
+  return SkipWideString(v, pos);
+}
+
+// The extended dialog template starts with its version 1 and FFFFh.
+bool IsExtendedDialog(const ByteView& v) {
+  uint16_t version, signature;
+  return v.U16(0, &version) && v.U16(2, &signature) && version == 1 && signature == 0xFFFF;
+}
+
+// A dialog in the extended template format: help id, extended style,
+// style, control count, x, y, cx, cy, menu, class, caption, and the font
+// (point size, weight, italic, character set, face) when the style asks for
+// one; then the controls, each on a 4-byte boundary: help id, extended
+// style, style, x, y, cx, cy, a 32-bit id (its low 16 bits are recorded),
+// class, text and the creation data with its length before it.
+void ReadExtendedDialog(const ByteView& v, DialogRecord& dialog) {
+  uint16_t templateCount;
+  if (!v.U32(8, &dialog.extendedStyle) || !v.U32(12, &dialog.style) || !v.U16(16, &templateCount) ||
+      !v.U16(18, &dialog.x) || !v.U16(20, &dialog.y) || !v.U16(22, &dialog.cx) || !v.U16(24, &dialog.cy)) {
+    return;
+  }
+  uint32_t pos = SkipNameOrOrdinal(v, SkipNameOrOrdinal(v, 26));
+  uint16_t w;
+  if (v.U16(pos, &w) && w != 0) dialog.captionOffset = v.fileBase + pos;
+  pos = SkipWideString(v, pos);
+  if (dialog.style & kDsSetFont) pos = SkipWideString(v, pos + 6);
+
+  const int wanted = templateCount < kMaxDialogControls ? templateCount : kMaxDialogControls;
+  for (int c = 0; c < wanted; ++c) {
+    pos = (pos + 3) & ~3u;
+    uint32_t id;
+    if (!v.U32(pos + 20, &id)) break;
+    DialogControlRecord& control = dialog.controls[dialog.controlCount++];
+    control = DialogControlRecord{};
+    control.controlId = id & 0xFFFF;
+    pos += 24;
+    if (!v.U16(pos, &w)) break;
+    if (w != 0xFFFF && w != 0) control.classOffset = v.fileBase + pos;
+    pos = SkipNameOrOrdinal(v, pos);
+    if (!v.U16(pos, &w)) break;
+    if (w != 0xFFFF && w != 0) control.textOffset = v.fileBase + pos;
+    pos = SkipNameOrOrdinal(v, pos);
+    uint16_t extra;
+    if (!v.U16(pos, &extra)) break;
+    pos += 2 + extra;
+  }
+}
+
 }  // namespace
 
 uint32_t ReadPeMenus(kesdrunState& app) {
@@ -342,6 +395,10 @@ uint32_t ReadPeDialogs(kesdrunState& app) {
     ResourceData data(app, entries[d].dataOffset, entries[d].dataSize);
     if (!data.ok()) return 0;
     const ByteView& v = data.view;
+    if (IsExtendedDialog(v)) {
+      ReadExtendedDialog(v, dialog);
+      continue;
+    }
     uint16_t templateCount;
     if (!v.U32(0, &dialog.style) || !v.U32(4, &dialog.extendedStyle) || !v.U16(8, &templateCount) ||
         !v.U16(10, &dialog.x) || !v.U16(12, &dialog.y) || !v.U16(14, &dialog.cx) ||

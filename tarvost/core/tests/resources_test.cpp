@@ -150,6 +150,41 @@ TEST_F(Resources, DialogTemplates) {
   EXPECT_STREQ(text, "EDIT");
 }
 
+TEST_F(Resources, ExtendedDialogTemplates) {
+  DialogDef d;
+  d.caption = "Extended";
+  d.menuName = "MAIN";  // read past: the caption is recorded all the same
+  d.controls = {{0x50010001, 0x200, 1, 0x80, "", "OK"},
+                {0x50810080, 0, 0x3E8, 0, "EDIT", "Name"},
+                {0x50000000, 0, 0xFFFF, 0x82, "", "Label"}};
+  DialogDef noFont = d;
+  noFont.style = 0x80C80080;
+  noFont.menuName.clear();
+  noFont.menuOrdinal = 7;
+  DialogDef plain = d;
+  plain.menuName.clear();
+  plain.controls[0].exStyle = 0;  // the plain reader finds controls by their zero words
+  ASSERT_EQ(OpenWithResources({{5, 0x6B, "", DialogExTemplate(d)},
+                               {5, 0x6C, "", DialogExTemplate(noFont)},
+                               {5, 0x6D, "", DialogTemplate(plain)}}),
+            1);
+  ASSERT_EQ(app->dialogCount, 3u);
+  const DialogRecord& ex = app->dialogs[0];
+  EXPECT_EQ(ex.style, 0x80C800C0u);
+  EXPECT_EQ(ex.cx, 200);
+  ASSERT_EQ(ex.controlCount, 3);
+  EXPECT_EQ(ex.controls[2].controlId, 0xFFFFu);
+  const std::string controls =
+      "     001 - ControlID:0001, Control Class:\"\" Control Text:\"OK\" \n"
+      "     002 - ControlID:03E8, Control Class:\"EDIT\" Control Text:\"Name\" \n"
+      "     003 - ControlID:FFFF, Control Class:\"\" Control Text:\"Label\" \n";
+  const std::string listing = Listing();
+  EXPECT_NE(listing.find("Name: DialogID_006B, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("Name: DialogID_006C, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos);
+  EXPECT_NE(listing.find("Name: DialogID_006D, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos);
+}
+
 TEST_F(Resources, ADialogThatDoesNotScanEndsTheReader) {
   DialogDef good;
   good.controls = {{0x50010000, 0, 1, 0x80, "", "OK"}};
