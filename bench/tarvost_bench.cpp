@@ -1,7 +1,9 @@
 // Listing benchmark, and the way to produce a file's listing without a
 // window: opens FILE as tarvost does (a file in no known format as 32-bit
-// code from offset 0), runs the listing pass with a silent user interface,
-// writes the work file's text to OUT when given, and prints one line
+// code from offset 0), runs the listing pass with a silent user interface
+// (an NE file, whose 16-bit code is not listed yet, gets its header report
+// only, as in tarvost), writes the work file's text to OUT when given, and
+// prints one line
 //
 //   code_bytes=N lines=N seconds=S mb_per_s=X
 //
@@ -78,6 +80,7 @@ std::string Absolute(const char* path) {
 // no listing). Returns the exit status.
 int ListOnce(const std::string& file, const std::string& out, std::string& result) {
   result.clear();
+  passSeconds = 0;
   BenchHost host;
   auto app = std::make_unique<kesdrunState>(host);
   app->listingPass32 = TimedPass;
@@ -95,6 +98,7 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
     };
     if (OpenAndAnalyseFile(*app, request) == 1 && !app->rawBinary16) {
       status = 0;
+      if (app->isNeFile) std::fprintf(stderr, "%s: header report only (16-bit code is not listed)\n", file.c_str());
       if (!out.empty() && !CopyListing(*app, out.c_str())) {
         std::fprintf(stderr, "%s: cannot write the listing\n", out.c_str());
         status = 1;
@@ -106,7 +110,7 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
                     passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
       result = line;
     } else {
-      std::fprintf(stderr, "%s: no 32-bit listing\n", file.c_str());
+      std::fprintf(stderr, "%s: no listing\n", file.c_str());
     }
   }
   return status;

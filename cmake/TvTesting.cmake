@@ -9,6 +9,9 @@
 #   Programs whose windows need the focus or the foreground take the ctest
 #   RESOURCE_LOCK tv_desktop, so two of them never run at once on the one
 #   X display.
+# tv_fuzz_target(NAME SOURCES ... [LIBS ...])
+#   A libFuzzer driver, built only in a TV_FUZZ tree (scripts/fuzz), into
+#   its bin folder.
 
 function(tv_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -35,4 +38,15 @@ function(tv_win_test name)
   add_test(NAME ${name}
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=0)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(tv_fuzz_target name)
+  if(NOT TV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()

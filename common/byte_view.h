@@ -67,3 +67,24 @@ inline bool CopyViewString(const ByteView& view, uint64_t offset, char* out, siz
   out[n] = '\0';
   return true;
 }
+
+// Copies a counted string (a length byte and that many characters) that
+// starts at offset of view into out (room for max + 1): at most max of its
+// characters, none past the view's end. *next (when given) receives the
+// offset just past the whole string as the file lays it out. Returns
+// false (out empty) when not even the length byte is in the view.
+inline bool CopyCountedString(const ByteView& view, uint64_t offset, char* out, size_t max,
+                              uint64_t* next = nullptr) {
+  out[0] = '\0';
+  uint8_t length;
+  if (!view.U8(offset, &length)) return false;
+  const uint64_t first = offset + 1;
+  size_t n = 0;
+  while (n < max && n < length && view.Has(first + n, 1)) {
+    out[n] = static_cast<char>(view.data[first + n]);
+    ++n;
+  }
+  out[n] = '\0';
+  if (next) *next = first + length;
+  return true;
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framewin.h"
+#include "window.h"
 
 HINSTANCE TApplication::hInstance = nullptr;
 int TApplication::nCmdShow = SW_SHOWNORMAL;
@@ -64,22 +65,59 @@ int TApplication::Run() {
   return MessageLoop();
 }
 
+bool TApplication::RunOneStep(long& idleCount, int* exitCode) {
+  MSG msg;
+  if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      *exitCode = static_cast<int>(msg.wParam);
+      return false;
+    }
+    if (!ProcessAppMsg(msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    idleCount = 0;
+  } else if (!IdleAction(idleCount++)) {
+    ::WaitMessage();
+    idleCount = 0;
+  }
+  return true;
+}
+
 int TApplication::MessageLoop() {
   long idleCount = 0;
-  MSG msg;
-  for (;;) {
-    if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
-      if (!ProcessAppMsg(msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-      }
-      idleCount = 0;
-    } else if (!IdleAction(idleCount++)) {
-      ::WaitMessage();
-      idleCount = 0;
+  int exitCode = 0;
+  while (RunOneStep(idleCount, &exitCode)) {
+  }
+  return exitCode;
+}
+
+int TApplication::BeginModal(TWindow* owner) {
+  ModalState state;
+  ModalState* outer = modal_;
+  modal_ = &state;
+  HWND ownerHandle = owner ? owner->Handle : nullptr;
+  const bool disabled = ownerHandle && !::EnableWindow(ownerHandle, FALSE);
+  long idleCount = 0;
+  int exitCode = 0;
+  while (!state.ended) {
+    if (!RunOneStep(idleCount, &exitCode)) {
+      ::PostQuitMessage(exitCode);
+      state.result = IDCANCEL;
+      break;
     }
   }
+  if (disabled && ::IsWindow(ownerHandle)) ::EnableWindow(ownerHandle, TRUE);
+  modal_ = outer;
+  return state.result;
+}
+
+void TApplication::EndModal(int result) {
+  if (!modal_) return;
+  modal_->ended = true;
+  modal_->result = result;
+  // Wakes the loop should it be waiting for a message.
+  ::PostMessageA(nullptr, WM_NULL, 0, 0);
 }
 
 bool TApplication::PumpWaitingMessages() {

@@ -12,6 +12,7 @@
 #include "except.h"
 
 class TFrameWindow;
+class TWindow;
 
 class TApplication : public TEventHandler {
  public:
@@ -43,6 +44,15 @@ class TApplication : public TEventHandler {
   // Dispatches every waiting message; false when WM_QUIT was seen (it is
   // posted again for the main loop).
   bool PumpWaitingMessages();
+  // A message loop of its own (messages pass ProcessAppMsg, the idle pass
+  // runs) until EndModal; `owner`, when given, is disabled meanwhile. A
+  // WM_QUIT ends the loop with IDCANCEL and is posted again. Returns the
+  // value given to EndModal.
+  int BeginModal(TWindow* owner);
+  // Ends the innermost BeginModal with `result`.
+  void EndModal(int result);
+  // A BeginModal loop runs and has not been ended.
+  bool InModal() const { return modal_ && !modal_->ended; }
 
   static TApplication* Current() { return current_; }
   static HINSTANCE hInstance;
@@ -50,11 +60,19 @@ class TApplication : public TEventHandler {
 
  protected:
   int MessageLoop();
+  // Takes one message or runs the idle pass; false when WM_QUIT came (its
+  // code in *exitCode).
+  bool RunOneStep(long& idleCount, int* exitCode);
   HACCEL accelerators_ = nullptr;
 
  private:
   std::string name_;
   TFrameWindow* mainWindow_ = nullptr;
+  struct ModalState {
+    bool ended = false;
+    int result = 0;
+  };
+  ModalState* modal_ = nullptr;
   static TApplication* current_;
 
   DECLARE_RESPONSE_TABLE(TApplication);

@@ -36,6 +36,13 @@ class TDC {
     return ::RoundRect(handle_, r.left, r.top, r.right, r.bottom, cw, ch) != FALSE;
   }
   int GetDeviceCaps(int index) const { return ::GetDeviceCaps(handle_, index); }
+  // A printer's context, or a recording (metafile) of drawing: not a screen.
+  bool IsPrintTarget() const {
+    DWORD type = ::GetObjectType(handle_);
+    if (type == OBJ_ENHMETADC || type == OBJ_METADC) return true;
+    int technology = ::GetDeviceCaps(handle_, TECHNOLOGY);
+    return technology == DT_RASPRINTER || technology == DT_PLOTTER;
+  }
 
  protected:
   HDC handle_;

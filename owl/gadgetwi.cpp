@@ -36,17 +36,73 @@ void TGadgetWindow::AddToControl(TGadget& gadget) {
   if (auto* sep = dynamic_cast<TSeparatorGadget*>(&gadget)) {
     b.iBitmap = sep->GetSize();
     b.fsStyle = TBSTYLE_SEP;
+  } else if (auto* text = dynamic_cast<TTextGadget*>(&gadget)) {
+    AddTextField(*text);
+    return;
   } else if (auto* button = dynamic_cast<TButtonGadget*>(&gadget)) {
     TBADDBITMAP bitmap{TApplication::hInstance, static_cast<UINT_PTR>(button->GetGlyph())};
     b.iBitmap = static_cast<int>(SendMessage(TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&bitmap)));
     b.idCommand = button->GetId();
     b.fsState = button->GetEnabled() ? TBSTATE_ENABLED : 0;
-    if (button->GetButtonState() == TButtonGadget::Down) b.fsState |= TBSTATE_CHECKED;
-    b.fsStyle = button->GetButtonType() == TButtonGadget::Command ? TBSTYLE_BUTTON : TBSTYLE_CHECK;
+    if (button->state_ == TButtonGadget::Down) b.fsState |= TBSTATE_CHECKED;
+    switch (button->GetButtonType()) {
+      case TButtonGadget::Command: b.fsStyle = TBSTYLE_BUTTON; break;
+      case TButtonGadget::Exclusive: b.fsStyle = TBSTYLE_CHECKGROUP; break;
+      case TButtonGadget::NonExclusive: b.fsStyle = TBSTYLE_CHECK; break;
+    }
   } else {
     return;
   }
   SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b));
+}
+
+void TGadgetWindow::AddTextField(TTextGadget& text) {
+  // A gap as wide as the text, and the field over it.
+  HDC dc = ::GetDC(Handle);
+  HGDIOBJ old = font_ ? ::SelectObject(dc, font_->GetHandle()) : nullptr;
+  TEXTMETRICA tm{};
+  ::GetTextMetricsA(dc, &tm);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(Handle, dc);
+  TBBUTTON gap{};
+  gap.iBitmap = static_cast<int>(text.GetNumChars()) * tm.tmAveCharWidth + 8;
+  gap.fsStyle = TBSTYLE_SEP;
+  SendMessage(TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&gap));
+  RECT place{};
+  SendMessage(TB_GETITEMRECT, SendMessage(TB_BUTTONCOUNT) - 1, reinterpret_cast<LPARAM>(&place));
+  DWORD style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
+  style |= text.GetAlign() == TTextGadget::Center  ? SS_CENTER
+           : text.GetAlign() == TTextGadget::Right ? SS_RIGHT
+                                                   : SS_LEFT;
+  const DWORD exStyle = text.GetBorderStyle() == TTextGadget::Recessed ? WS_EX_STATICEDGE : 0;
+  const int margin = 2;
+  text.field_ = ::CreateWindowExA(exStyle, "STATIC", text.GetText().c_str(), style,
+                                  place.left, place.top + margin, place.right - place.left,
+                                  place.bottom - place.top - 2 * margin, Handle,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(text.GetId())),
+                                  TApplication::hInstance, nullptr);
+  if (font_ && text.field_) {
+    ::SendMessageA(text.field_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->GetHandle()), FALSE);
+  }
+}
+
+void TTextGadget::SetText(const char* text) {
+  text_ = text ? text : "";
+  if (field_) ::SetWindowTextA(field_, text_.c_str());
+}
+
+TButtonGadget::TState TButtonGadget::GetButtonState() const {
+  TGadgetWindow* window = GetGadgetWindow();
+  if (!window || !window->Handle) return state_;
+  return window->SendMessage(TB_ISBUTTONCHECKED, GetId()) ? Down : Up;
+}
+
+void TButtonGadget::SetButtonState(TState state) {
+  state_ = state;
+  TGadgetWindow* window = GetGadgetWindow();
+  if (window && window->Handle) {
+    window->SendMessage(TB_CHECKBUTTON, GetId(), MAKELPARAM(state == Down ? TRUE : FALSE, 0));
+  }
 }
 
 void TButtonGadget::CommandEnable() {
@@ -54,9 +110,10 @@ void TButtonGadget::CommandEnable() {
   if (!window || !window->Handle) return;
   // The answer goes to the tool-bar button.
   TCommandEnabler ce(static_cast<UINT>(GetId()), window->Handle);
-  // Enablers are asked along the route of commands: from the frame's focus.
+  // Enablers are asked along the route of commands of the bar's frame:
+  // from the window with the focus in that frame.
   TWindow* route = window;
-  while (route->Parent) route = route->Parent;
+  while (route->Parent && !dynamic_cast<TFrameWindow*>(route)) route = route->Parent;
   route->RouteCommandEnable(ce);
   if (ce.IsEnabled() != enabled_) {
     enabled_ = ce.IsEnabled();

@@ -1,7 +1,8 @@
 // TGadgetWindow: a row of gadgets on the common tool-bar control. Buttons
 // are tool-bar buttons with the command id as their id, so their state can
-// be read from the control. At each idle pass the buttons ask their
-// enablers, in gadget order. With enter hints, the frame's status bar shows
+// be read from the control; a text gadget is a static control with its id
+// over a gap of the bar. At each idle pass the buttons ask their enablers
+// (along the command route of the bar's frame), in gadget order. With enter hints, the frame's status bar shows
 // a button's string resource while the mouse is over it.
 // TControlBar is the gadget window of a frame's tool bar.
 #pragma once
@@ -44,6 +45,7 @@ class TGadgetWindow : public TWindow {
 
  private:
   void AddToControl(TGadget& gadget);
+  void AddTextField(TTextGadget& text);
   void ShowHint(int commandId);
   std::vector<std::unique_ptr<TGadget>> gadgets_;
   std::unique_ptr<TFont> font_;

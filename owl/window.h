@@ -75,6 +75,10 @@ class TWindow : public TEventHandler {
   void UpdateWindow() {
     if (Handle) ::UpdateWindow(Handle);
   }
+  // Switches the window's redrawing off and on (WM_SETREDRAW).
+  void SetRedraw(bool on) {
+    if (Handle) ::SendMessageA(Handle, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+  }
   void Show(int cmdShow) {
     if (Handle) ::ShowWindow(Handle, cmdShow);
   }

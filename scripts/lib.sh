@@ -9,7 +9,7 @@ TV_PACKAGES=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-common
   googletest
   wine wine32:i386 wine64-tools libwine:i386
-  xvfb xauth x11-utils fonts-liberation
+  xvfb xauth x11-utils fonts-liberation fonts-wine
   python3
   nasm
 )

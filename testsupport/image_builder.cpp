@@ -668,9 +668,13 @@ Bytes BuildNe(const NeDef& def, NeLayout* layoutOut) {
   Bytes nonResident;
   if (!def.description.empty() || !def.nonResidentNames.empty()) {
     nonResident = NameTable(def.description, def.nonResidentNames);
+  }
+  auto placeNonResident = [&] {
+    if (nonResident.empty()) return;
     layout.nonResidentNames = static_cast<uint32_t>(file.size());
     file.insert(file.end(), nonResident.begin(), nonResident.end());
-  }
+  };
+  if (!def.nonResidentLast) placeNonResident();
 
   // Segment data, each followed by its relocation records.
   for (size_t i = 0; i < def.segments.size(); ++i) {
@@ -712,6 +716,7 @@ Bytes BuildNe(const NeDef& def, NeLayout* layoutOut) {
           static_cast<uint16_t>((e.second->data.size() + unit - 1) >> def.resourceShift));
     file.insert(file.end(), e.second->data.begin(), e.second->data.end());
   }
+  if (def.nonResidentLast) placeNonResident();
 
   file[ne] = 'N';
   file[ne + 1] = 'E';

@@ -215,7 +215,7 @@ struct NeSegmentDef {
   uint16_t flags = kNeCodeSegment;
   Bytes data;              // empty: no data in the file
   uint32_t minAlloc = 0;   // 0: the data's size
-  std::vector<NeRelocationDef> relocations;
+  std::vector<NeRelocationDef> relocations = {};
 };
 
 // One entry point of a bundle.
@@ -275,9 +275,11 @@ struct NeDef {
   int32_t declaredModules = -1;  // the header's module count; -1: modules.size()
   std::vector<NeBundleDef> bundles;
   // The non-resident-name table: the description (ordinal 0), then these.
-  // Without either the file has none (offset and size 0).
+  // Without either the file has none (offset and size 0). It follows the
+  // entry table, or with nonResidentLast the segment and resource data.
   std::string description;
   std::vector<NeNameDef> nonResidentNames;
+  bool nonResidentLast = false;
 };
 
 // File offsets of what BuildNe placed.

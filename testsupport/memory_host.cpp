@@ -19,9 +19,11 @@ class MemoryFile : public HostFile {
       : data_(std::move(data)), host_(host), writable_(writable) {}
 
   bool Read(void* buffer, uint32_t len, uint32_t* got) override {
-    size_t size = data_->bytes.size();
-    size_t n = pos_ >= size ? 0 : std::min<size_t>(len, size - pos_);
-    if (n) std::memcpy(buffer, data_->bytes.data() + pos_, n);
+    const uint64_t held = data_->bytes.size();
+    const uint64_t n = pos_ >= Size() ? 0 : std::min<uint64_t>(len, Size() - pos_);
+    const uint64_t copied = pos_ >= held ? 0 : std::min(n, held - pos_);
+    if (copied) std::memcpy(buffer, data_->bytes.data() + pos_, copied);
+    std::memset(static_cast<uint8_t*>(buffer) + copied, 0, n - copied);
     pos_ += n;
     *got = static_cast<uint32_t>(n);
     return true;
@@ -45,7 +47,7 @@ class MemoryFile : public HostFile {
     return true;
   }
   uint64_t Position() override { return pos_; }
-  uint64_t Size() override { return data_->bytes.size(); }
+  uint64_t Size() override { return data_->bytes.size() + data_->zeroTail; }
   bool Truncate() override {
     if (!writable_) return false;
     data_->bytes.resize(std::min<size_t>(pos_, data_->bytes.size()));

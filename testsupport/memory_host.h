@@ -13,6 +13,9 @@
 
 struct MemoryFileData {
   std::vector<uint8_t> bytes;
+  // The file reads on as this many zero bytes after its bytes: a large
+  // file that is mostly empty.
+  uint64_t zeroTail = 0;
   FileMode createdAs = FileMode::ReadOnly;
 };
 

@@ -129,3 +129,14 @@ int CountPostScriptPages(const std::string& windowsPath) {
     if (line.compare(0, 8, "%%Page: ") == 0) ++pages;
   return pages;
 }
+
+int WaitForSpooledPages(const std::string& windowsPath) {
+  for (int i = 0; i < 100; ++i) {
+    if (CountPostScriptPages(windowsPath) > 0) {
+      Sleep(200);
+      return CountPostScriptPages(windowsPath);
+    }
+    Sleep(100);
+  }
+  return 0;
+}

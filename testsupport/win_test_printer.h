@@ -16,3 +16,7 @@ bool InstallTestPrinter(const std::string& hostPath, std::string* error);
 
 // Number of pages in a PostScript file written by the printer ("%%Page:").
 int CountPostScriptPages(const std::string& windowsPath);
+
+// Pages of the job spooled into `windowsPath`, once the spooler has written
+// it all (it waits up to ten seconds for the first page); 0 when none came.
+int WaitForSpooledPages(const std::string& windowsPath);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "byte_view.h"
+#include "ne_header.h"
 #include "text_copy.h"
 
 namespace {
@@ -61,6 +62,39 @@ TEST(ByteView, StringsStopAtTheirEndTheLimitOrTheView) {
   EXPECT_FALSE(CopyViewString(kView, 9, out, 7));
   EXPECT_STREQ(out, "");
   EXPECT_FALSE(CopyViewString(kView, UINT64_MAX, out, 7));
+}
+
+TEST(ByteView, CountedStringsStopAtTheLimitOrTheView) {
+  const uint8_t bytes[] = {3, 'a', 'b', 'c', 0, 5, 'x', 'y'};
+  const ByteView view{bytes, sizeof bytes, 0};
+  char out[8];
+  uint64_t next = 0;
+  EXPECT_TRUE(CopyCountedString(view, 0, out, 7, &next));
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(next, 4u);
+  EXPECT_TRUE(CopyCountedString(view, 0, out, 2));
+  EXPECT_STREQ(out, "ab");
+  EXPECT_TRUE(CopyCountedString(view, 4, out, 7, &next));  // the empty string
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(next, 5u);
+  // Five characters claimed, two in the view: the two, and the end as laid out.
+  EXPECT_TRUE(CopyCountedString(view, 5, out, 7, &next));
+  EXPECT_STREQ(out, "xy");
+  EXPECT_EQ(next, 11u);
+  EXPECT_FALSE(CopyCountedString(view, 8, out, 7));
+  EXPECT_STREQ(out, "");
+}
+
+TEST(NeHeader, SectorsAndLengths) {
+  EXPECT_EQ(NeSectorOffset(3, 4), 48u);
+  EXPECT_EQ(NeSectorOffset(0x1234, 0), 0x1234u);
+  EXPECT_EQ(NeSectorOffset(0xFFFF, 16), 0xFFFF0000u);
+  EXPECT_EQ(NeSectorOffset(0xFFFF, 32), 0xFFFF00000000ull);
+  EXPECT_EQ(NeSectorOffset(1, 33), UINT64_MAX);  // past any file, no undefined shift
+  EXPECT_EQ(NeSectorOffset(0, 0xFFFF), 0u);
+  EXPECT_EQ(NeLengthBytes(0), 0x10000u);
+  EXPECT_EQ(NeLengthBytes(1), 1u);
+  EXPECT_EQ(NeLengthBytes(0xFFFF), 0xFFFFu);
 }
 
 TEST(CopyText, CutsToTheBufferAndTerminates) {

@@ -55,9 +55,7 @@ bool kesdrunApp::ProcessAppMsg(MSG& msg) {
     case WM_KEYDOWN:
       if (msg.wParam == VK_F1) {
         if (KeyHeld(VK_SHIFT)) {
-          contextHelpMode = true;
-          helpCursor = ::LoadCursorA(hInstance, MAKEINTRESOURCEA(IDC_HELPCURSOR));
-          ::SetCursor(helpCursor);
+          EnterContextHelp();
         } else {
           CallHelp(HELP_CONTENTS, 0);
         }

@@ -49,8 +49,31 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // analysis here.
   std::function<int(kesdrunApp&)> openAndAnalyse;
 
+  // --- Printing and preview (print_commands.cpp)
+  void CmFilePrint();
+  void CmFilePrintSetup();
+  void CmFilePrintPreview();
+  // Enabler of Print, Print Setup and Print Preview: creates the printer
+  // when there is none; re-centres the start-up picture after a resize.
+  void CeFilePrint(TCommandEnabler& ce);
+
+  // --- Fonts, help, memory statistics, about box (font_help_commands.cpp)
+  void CeSelectFont(TCommandEnabler& ce);
+  void CmSelectFont();
+  void CmSaveDefaultFont();
+  void CmHelpContents();
+  void CmHelpUsing();
+  void CmContextHelp();
+  void CmMemoryStatistics();
+  void CmHelpAbout();
+  // The listing takes the font of defaultLogFont: metrics, row height,
+  // scroll unit, printed pages; then it is repainted.
+  void ApplyListingFont();
+  // Context-help mode with its cursor, shown at once.
+  void EnterContextHelp();
+
   Win32Host& host32() { return win32Host; }
-  // Asks the help engine and remembers that it was used.
+  // Asks the help engine; a call that succeeded marks help as used.
   bool CallHelp(UINT command, ULONG_PTR data);
 
   // --- Help state
@@ -67,6 +90,10 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   TFindReplaceData findData;
   LOGFONTA logFont = {};
   CHOOSEFONTA chooseFontData = {};
+
+  // The listing window's client size the print enabler saw last.
+  int32_t trackedClientWidth = -1;
+  int32_t trackedClientHeight = -1;
 
   // Modeless windows (lists, hex displays, find dialog) register here; a
   // new open destroys each open one and clears its flag.

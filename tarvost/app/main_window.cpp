@@ -17,6 +17,20 @@
 DEFINE_RESPONSE_TABLE1(kesdrunApp, TApplication)
   EV_COMMAND(CM_FILEOPEN, CmFileOpen),
   EV_COMMAND_ENABLE(CM_FILEOPEN, CeFileOpen),
+  EV_COMMAND(CM_FILEPRINTPREVIEW, CmFilePrintPreview),
+  EV_COMMAND_ENABLE(CM_FILEPRINTPREVIEW, CeFilePrint),
+  EV_COMMAND(CM_FILEPRINT, CmFilePrint),
+  EV_COMMAND_ENABLE(CM_FILEPRINT, CeFilePrint),
+  EV_COMMAND(CM_FILEPRINTSETUP, CmFilePrintSetup),
+  EV_COMMAND_ENABLE(CM_FILEPRINTSETUP, CeFilePrint),
+  EV_COMMAND(CM_SELECTFONT, CmSelectFont),
+  EV_COMMAND_ENABLE(CM_SELECTFONT, CeSelectFont),
+  EV_COMMAND(CM_SAVEDEFAULTFONT, CmSaveDefaultFont),
+  EV_COMMAND(CM_MEMORYSTATISTICS, CmMemoryStatistics),
+  EV_COMMAND(CM_HELPCONTENTS, CmHelpContents),
+  EV_COMMAND(CM_CONTEXTHELP, CmContextHelp),
+  EV_COMMAND(CM_HELPABOUT, CmHelpAbout),
+  EV_COMMAND(CM_HELPUSING, CmHelpUsing),
   EV_WM_WININICHANGE,
 END_RESPONSE_TABLE;
 
@@ -97,9 +111,10 @@ void kesdrunApp::SetupSpeedBar(SDIDecFrame* parent) {
 }
 
 bool kesdrunApp::CallHelp(UINT command, ULONG_PTR data) {
-  helpUsed = true;
   HWND owner = frame ? frame->Handle : nullptr;
-  return helpEngine && helpEngine(owner, helpFilePath, command, data);
+  const bool ok = helpEngine && helpEngine(owner, helpFilePath, command, data);
+  if (ok) helpUsed = true;
+  return ok;
 }
 
 bool kesdrunApp::CanClose() {
@@ -113,9 +128,9 @@ bool kesdrunApp::CanClose() {
 void kesdrunApp::EvWinIniChange(const char* section) {
   if (!section || std::strcmp(section, "windows") != 0 || !printer) return;
   // A printer in use has a name, so a missing default printer never matches.
-  TPrintSetup now;
+  TPrintDialog::TData now;
   TPrinter::ReadDefaultDevice(now);
-  const TPrintSetup& setup = printer->GetSetup();
+  const TPrintDialog::TData& setup = printer->GetSetup();
   bool keep = setup.Error == 0 && now.DeviceName == setup.DeviceName &&
               now.DriverName == setup.DriverName && now.OutputName == setup.OutputName;
   if (!keep) {

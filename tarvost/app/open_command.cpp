@@ -9,6 +9,7 @@
 #include "kesdrun_window.h"
 #include "listing_store.h"
 #include "open_file.h"
+#include "print_layout.h"
 #include "rendering.h"
 #include "scroller.h"
 #include "sdi_dec_frame.h"
@@ -110,8 +111,7 @@ void kesdrunApp::ShowNewListing() {
   topLine = 0;
   listingLoaded = RenderListingPage(*this, workFile.get());
   linesPerPrintPage = CalcPrintLinesPerPage(*this);
-  const uint32_t perPage = linesPerPrintPage - 4;
-  printMaxPage = lineCount / perPage + (lineCount % perPage ? 1 : 0);
+  printMaxPage = PrintedPageCount(lineCount, linesPerPrintPage);
   topLine = 0;
   client->Invalidate(false);
 }

@@ -202,6 +202,14 @@ struct kesdrunState : DecoderState, FileTables, ViewState {
   uint32_t linesPerPrintPage = 0;
   uint32_t printMaxPage = 0;
   int32_t isWindows9x = 0;
+  // The print job under way: whether it prints the selection, the number
+  // and count of its pages when it does, and the first line and the line
+  // budget of the page being printed (see print_layout.h).
+  int32_t printSelectionMode = 0;
+  uint32_t printSelectionPage = 0;
+  uint32_t printSelectionPages = 0;
+  uint32_t printPageFirstLine = 0;
+  uint32_t printPageLines = 0;
 
  private:
   bool closed_ = false;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "text_copy.h"
+
 namespace {
 
 // The walk gives up (raw result) once it is beyond this position.
@@ -230,4 +232,14 @@ void DemangleName(const char* name, char* out) {
     }
   }
   Emit(output.size() > kDemangledMax ? encoded : output, out);
+}
+
+void CopyDemangled(const char* name, bool decode, char* field, size_t size) {
+  if (name[0] == '@' && decode) {
+    char out[kDemangledMax + 1];
+    DemangleName(name, out);
+    CopyText(field, size, out);
+  } else {
+    CopyText(field, size, name);
+  }
 }

@@ -10,3 +10,7 @@ constexpr size_t kDemangledMax = 80;
 
 // out has room for kDemangledMax + 1 characters. The name is not changed.
 void DemangleName(const char* name, char* out);
+
+// Copies a name read from a file into a field of size characters: decoded
+// when it starts with "@" and decode is set, else as it stands; cut to fit.
+void CopyDemangled(const char* name, bool decode, char* field, size_t size);

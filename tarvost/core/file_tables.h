@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ne_header.h"
+
 struct kesdrunState;
 
 // Capacities. Every table is filled only up to its capacity; further
@@ -22,6 +24,8 @@ constexpr int kMaxMenuItems = 200;
 constexpr int kMaxDialogs = 60;
 constexpr int kMaxDialogControls = 200;
 constexpr int kMaxLeObjects = 10;
+// NE entry-table slots, indexed by entry ordinal (slot 0: the program entry).
+constexpr int kMaxEntrySlots = 3500;
 // Name fields hold 79 characters and the terminator.
 constexpr int kNameField = 80;
 
@@ -105,6 +109,20 @@ struct LeObjectEntry {
 
 constexpr uint32_t kLeHeaderSize = 172;
 
+// One NE segment-table entry as the file holds it. The length field is
+// kept as read (0 stands for 65,536 bytes): NeSegmentByteLength
+// (ne_reader.h) gives the bytes every user works with.
+struct NeSegmentEntry {
+  uint16_t sector;  // in alignment units; 0: no data in the file
+  uint16_t length;
+  uint16_t flags;   // kNeSegmentData, kNeSegmentMovable, kNeSegmentRelocations
+  uint16_t minAlloc;
+};
+
+// Entry-table slot types: movable, else the fixed segment's number.
+constexpr uint8_t kNeEntryMovable = 0xFF;
+constexpr uint8_t kNeEntryExported = 0x01;
+
 // Everything the loader fills from a file. Plain data: an open clears it
 // as a whole, so nothing of a previous file can leak into the next.
 struct FileTableData {
@@ -144,8 +162,27 @@ struct FileTableData {
   uint32_t leObjectStart[20];  // offset of each object's first byte in the page data
   uint32_t leObjectShown[20];  // the pass has written the object's header line
 
-  // NE header, segment table, entry table and module references join
-  // here with the NE reader.
+  // NE header (its first 64 bytes; the segment count lowered to what the
+  // tables hold), segment table, entry table and module references.
+  uint8_t neHeader[kNeHeaderSize];
+  uint16_t neSegmentCount, neAlignShift;
+  uint16_t neModuleRefOffsets[kMaxImportModules];
+  NeSegmentEntry neSegmentTable[kMaxSections];  // segment number k is entry k - 1
+  uint16_t neEntrySegment[kMaxEntrySlots];
+  uint16_t neEntryOffset[kMaxEntrySlots];
+  uint8_t neEntryType[kMaxEntrySlots];
+  uint8_t neEntryFlags[kMaxEntrySlots];
+  uint16_t neEntryCount;  // 1 + the slots used
+  // The code read covers the segments from the lowest to the highest sector.
+  uint32_t neMinSector, neMaxSector, neLastSegmentIndex;
+  // The DATA segments: [0] their count, then their numbers (from 1).
+  uint32_t neDataSegments[kMaxSections + 1];
+  // Counted by the header report.
+  uint32_t neDataSegmentTotal, neCodeSegmentTotal;
+  uint32_t residentNameCount, nonResidentNameCount;
+  // The data segment the data hex display shows (from 1 into
+  // neDataSegments) and their number.
+  int32_t datahSegment, datahSegmentCount;
 
   // Set by ParseHex when a converted character was not a hex digit.
   int32_t hexParseError;

@@ -8,11 +8,14 @@
 
 #include "listing_format.h"
 #include "listing_store.h"
+#include "ne_reader.h"
 #include "resources.h"
 
 namespace {
 
 constexpr size_t kMaxIndent = 78;
+// The internal functions of an NE file are taken from slots below this.
+constexpr uint16_t kMaxInternalSlots = 2001;
 
 void Blank(kesdrunState& app) { WriteBlankListingLine(app); }
 
@@ -120,25 +123,102 @@ void WriteImports(kesdrunState& app) {
   Blank(app);
 }
 
+// The exports up to maxExportOrdinal by ordinal from 0 upwards, those of
+// one ordinal in table order.
+std::vector<uint32_t> ExportsByOrdinal(const kesdrunState& app) {
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < app.exportCount; ++i) {
+    if (app.exportOrdinals[i] <= app.maxExportOrdinal) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return app.exportOrdinals[a] < app.exportOrdinals[b]; });
+  return order;
+}
+
+// The entry-table slot of an ordinal with the name of an export; the
+// export's address becomes the slot's segment and offset.
+void WriteEntryLine(kesdrunState& app, uint32_t slot, uint32_t exportIndex) {
+  WriteReportLine(app, " Addr:%04lu.%04X Ord:%04dd Type:%02Xh Name: %s %s",
+                  static_cast<unsigned long>(app.neEntrySegment[slot]), app.neEntryOffset[slot],
+                  static_cast<int>(slot), app.neEntryType[slot], app.exportNames[exportIndex],
+                  (app.neEntryFlags[slot] & kNeEntryExported) ? "{Exported}" : "");
+  app.exportAddresses[exportIndex] = uint32_t(app.neEntrySegment[slot]) * 0x10000u + app.neEntryOffset[slot];
+}
+
+// Slots past the last named ordinal: named "FUNC%03d" and added to the
+// export tables, as far as they have room.
+void WriteInternalFunctions(kesdrunState& app) {
+  if (app.maxExportOrdinal + 1 >= app.neEntryCount) return;
+  WriteListingLine(app, "++++++ INTERNAL FUNCTIONS ++++++++++++++++++");
+  Blank(app);
+  if (app.neEntryCount > kMaxInternalSlots) app.neEntryCount = kMaxInternalSlots;
+  int counter = 0;
+  for (uint32_t l = app.maxExportOrdinal + 1; l < app.neEntryCount && app.exportCount < kMaxExports; ++l) {
+    const uint32_t k = app.exportCount++;
+    std::snprintf(app.exportNames[k], kNameField, "FUNC%03d", ++counter);
+    app.exportOrdinals[k] = static_cast<uint16_t>(l);
+    WriteEntryLine(app, l, k);
+    app.maxExportOrdinal = l;
+  }
+}
+
 void WriteExports(kesdrunState& app) {
-  // NE files head this block "ENTRY TABLE FUNCTIONS" and list the entry
-  // table; that comes with the NE reader.
-  WriteListingLine(app, "+++++++++++++++++++ EXPORTED FUNCTIONS ++++++++++++++++++");
-  WriteReportLine(app, "Number of Exported Functions = %04lu (decimal)", static_cast<unsigned long>(app.exportCount));
+  if (app.isNeFile) {
+    WriteListingLine(app, "+++++++++++++++++++ ENTRY TABLE FUNCTIONS ++++++++++++++++++");
+    WriteReportLine(app, "Number of Entry Table Functions = %04lu (decimal)",
+                    static_cast<unsigned long>(app.exportCount));
+  } else {
+    WriteListingLine(app, "+++++++++++++++++++ EXPORTED FUNCTIONS ++++++++++++++++++");
+    WriteReportLine(app, "Number of Exported Functions = %04lu (decimal)",
+                    static_cast<unsigned long>(app.exportCount));
+  }
   Blank(app);
   Blank(app);
   app.maxExportOrdinal = 0;
   for (uint32_t i = 0; i < app.exportCount; ++i) {
     app.maxExportOrdinal = std::max<uint32_t>(app.maxExportOrdinal, app.exportOrdinals[i]);
   }
-  // By ordinal from 0 upwards, exports of one ordinal in table order.
-  std::vector<uint32_t> order(app.exportCount);
-  for (uint32_t i = 0; i < app.exportCount; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return app.exportOrdinals[a] < app.exportOrdinals[b]; });
-  for (uint32_t i : order) {
-    WriteReportLine(app, " Addr:%08X Ord:%4d (%04Xh) Name: %s", app.exportAddresses[i], app.exportOrdinals[i],
-                    app.exportOrdinals[i], app.exportNames[i]);
+  if (!app.isNeFile) {
+    for (uint32_t i : ExportsByOrdinal(app)) {
+      WriteReportLine(app, " Addr:%08X Ord:%4d (%04Xh) Name: %s", app.exportAddresses[i], app.exportOrdinals[i],
+                      app.exportOrdinals[i], app.exportNames[i]);
+    }
+    return;
+  }
+  // NE: the ordinals index the entry table, which has no slots beyond its
+  // capacity; slot 0 is the program entry.
+  if (app.maxExportOrdinal >= kMaxEntrySlots) app.maxExportOrdinal = kMaxEntrySlots - 1;
+  app.neEntryOffset[0] = static_cast<uint16_t>(app.entryPointAddress);
+  app.neEntrySegment[0] = static_cast<uint16_t>(app.entryPointAddress >> 16);
+  for (uint32_t i : ExportsByOrdinal(app)) WriteEntryLine(app, app.exportOrdinals[i], i);
+  Blank(app);
+  Blank(app);
+  WriteInternalFunctions(app);
+}
+
+// The segment table of an NE file, with the length field as the file
+// holds it; counts the code and data segments and the last code segment.
+void WriteSegmentInfo(kesdrunState& app) {
+  Blank(app);
+  WriteListingLine(app, "+++++++++++++++++++ SEGMENT INFO ++++++++++++++++++++++++");
+  WriteReportLine(app, "Number of Code/Data Segments = %02d", static_cast<int>(app.segmentCount));
+  Blank(app);
+  app.neDataSegmentTotal = app.neCodeSegmentTotal = 0;
+  app.lastCodeSegment = 0;
+  for (uint32_t i = 0; i < app.segmentCount; ++i) {
+    const NeSegmentEntry& e = app.neSegmentTable[i];
+    const bool data = (e.flags & kNeSegmentData) != 0;
+    if (data) {
+      ++app.neDataSegmentTotal;
+    } else {
+      ++app.neCodeSegmentTotal;
+      app.lastCodeSegment = i + 1;
+    }
+    char type[32];
+    std::snprintf(type, sizeof type, "%s, %s", data ? "DATA" : "CODE",
+                  (e.flags & kNeSegmentMovable) ? "MOVEABLE" : "FIXED");
+    WriteReportLine(app, "    %-8s File Offset: %08X  Size:%04X  Flags:0x%04X -> %s", app.sectionTable[i].name,
+                    app.sectionTable[i].rawOffset, e.length, e.flags, type);
   }
 }
 
@@ -153,9 +233,7 @@ void WriteReportLine(kesdrunState& app, const char* format, ...) {
   WriteListingLine(app, line);
 }
 
-void WriteHeaderReport(kesdrunState& app) {
-  WriteReportLine(app, "Disassembly of File: %s", app.displayFileName);
-  // NE files print their segment block here instead of ranges and objects.
+void WriteObjects(kesdrunState& app) {
   WriteReportLine(app, "Code Offset = %08X, Code Size = %08X", app.codeFileOffset, app.codeLength);
   WriteReportLine(app, "Data Offset = %08X, Data Size = %08X", app.dataFileOffset, app.dataSize);
   Blank(app);
@@ -168,6 +246,16 @@ void WriteHeaderReport(kesdrunState& app) {
                     s.name, s.rva, s.rawOffset, s.rawSize, s.characteristics);
   }
   Blank(app);
+}
+
+void WriteHeaderReport(kesdrunState& app) {
+  WriteReportLine(app, "Disassembly of File: %s", app.displayFileName);
+  if (app.isNeFile) {
+    Blank(app);
+    WriteSegmentInfo(app);
+  } else {
+    WriteObjects(app);
+  }
   Blank(app);
   if (app.isPeFile || app.isNeFile) {
     WriteMenus(app);
@@ -183,14 +271,23 @@ void WriteReportTail(kesdrunState& app) {
   Blank(app);
   if (!app.projectFlag) app.codeStartLine = app.lineCount;
   WriteListingLine(app, "+++++++++++++++++++ ASSEMBLY CODE LISTING ++++++++++++++++++");
-  // NE files name no code object here and print their entry as
-  // "Program Entry Point = %04lu:%04X".
-  WriteReportLine(app, "//********************** Start of Code in Object %s **************", app.firstCodeObjectName);
-  if (app.entryPointRva != 0) {
-    WriteReportLine(app, "Program Entry Point = %08X (%s File Offset:%08X)", app.entryPointAddress, app.displayFileName,
-                    app.entryFileOffset);
+  if (app.isNeFile) {
+    // NE files name no code object; their entry is a segment and offset.
+    if (app.neEntrySegment[0] != 0) {
+      WriteReportLine(app, "Program Entry Point = %04lu:%04X", static_cast<unsigned long>(app.neEntrySegment[0]),
+                      app.neEntryOffset[0]);
+    } else {
+      WriteListingLine(app, "Program Entry Point Not Available");
+    }
   } else {
-    WriteListingLine(app, "Program Entry Point Not Available");
+    WriteReportLine(app, "//********************** Start of Code in Object %s **************",
+                    app.firstCodeObjectName);
+    if (app.entryPointRva != 0) {
+      WriteReportLine(app, "Program Entry Point = %08X (%s File Offset:%08X)", app.entryPointAddress,
+                      app.displayFileName, app.entryFileOffset);
+    } else {
+      WriteListingLine(app, "Program Entry Point Not Available");
+    }
   }
   Blank(app);
   Blank(app);

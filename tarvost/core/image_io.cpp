@@ -33,3 +33,30 @@ bool ReadInputU32(kesdrunState& app, uint64_t offset, uint32_t* value) {
   *value = GetU32(b);
   return true;
 }
+
+uint32_t CodeReadLength(const kesdrunState& app, uint64_t sum) {
+  constexpr uint64_t kMost = UINT32_MAX - kCodeBufferSlack;
+  if (sum > app.inputFileSize) sum = app.inputFileSize;
+  return static_cast<uint32_t>(sum < kMost ? sum : kMost);
+}
+
+FileBlock::FileBlock(kesdrunState& app, uint64_t offset, uint64_t size) : app_(app) {
+  const uint64_t fileSize = app.inputFileSize;
+  if (offset >= fileSize || size == 0) {
+    ok_ = true;
+    return;
+  }
+  if (size > fileSize - offset) size = fileSize - offset;
+  if (size > UINT32_MAX) size = UINT32_MAX;
+  const uint32_t len = static_cast<uint32_t>(size);
+  buffer_ = static_cast<uint8_t*>(app.host->Allocate(len));
+  if (!buffer_) return;
+  ok_ = true;
+  view.data = buffer_;
+  view.size = ReadInputAt(app, offset, buffer_, len);
+  view.fileBase = static_cast<uint32_t>(offset);
+}
+
+FileBlock::~FileBlock() {
+  if (buffer_) app_.host->Free(buffer_);
+}

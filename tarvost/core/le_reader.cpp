@@ -60,9 +60,9 @@ void SizeLeFile(kesdrunState& app, uint32_t* start, uint32_t* total) {
     uint64_t first = o.pageTableIndex ? (o.pageTableIndex - 1ull) * pageSize : 0;
     app.leObjectStart[i] = first > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(first);
     sum += o.pageCount * pageSize;
-    if (sum > app.inputFileSize) sum = app.inputFileSize;
+    if (sum > app.inputFileSize) sum = app.inputFileSize;  // ten products could pass 64 bits
   }
-  *total = static_cast<uint32_t>(sum);
+  *total = CodeReadLength(app, sum);
 }
 
 void WriteLeReport(kesdrunState& app) {

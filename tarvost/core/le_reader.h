@@ -34,7 +34,8 @@ uint32_t LeHeaderU32(const kesdrunState& app, uint32_t offset);
 ReadResult ReadLeHeader(kesdrunState& app);
 
 // Sizing: the data-pages offset and the bytes of all object pages (never
-// more than the file holds); sets each object's start in the page data.
+// more than the file or a code buffer holds, CodeReadLength); sets each
+// object's start in the page data.
 void SizeLeFile(kesdrunState& app, uint32_t* start, uint32_t* total);
 
 // The LE header report, ending with the common tail.

@@ -64,5 +64,7 @@ struct OpenRequest {
 int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request);
 
 // The capacity probe: the total for the three per-line arrays (maxLines is
-// an eighth of it), or 0 when not even a small listing fits in memory.
+// an eighth of it), or 0 when not even a small listing fits in memory. It
+// starts from a total with a line for every byte of code, and goes below
+// that only when memory is short.
 uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes);

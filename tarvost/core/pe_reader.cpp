@@ -20,18 +20,6 @@ constexpr uint32_t kNameRead = 300;
 
 uint32_t HeaderPosition(const kesdrunState& app) { return app.newHeaderOffset & 0xFFFF; }
 
-// Copies a name read from the file into a record field: demangled when it
-// is an encoded name and demangling is on; cut to 79 characters.
-void StoreName(const kesdrunState& app, const char* name, char* field) {
-  if (name[0] == '@' && app.demangleNames) {
-    char out[kDemangledMax + 1];
-    DemangleName(name, out);
-    CopyText(field, kNameField, out);
-  } else {
-    CopyText(field, kNameField, name);
-  }
-}
-
 // Reads a zero-terminated name of at most kNameRead bytes at a file offset.
 void ReadFileName(kesdrunState& app, uint64_t offset, char* out /* kNameRead + 1 */) {
   uint32_t got = ReadInputAt(app, offset, out, kNameRead);
@@ -136,10 +124,9 @@ bool ReadPeHeader(kesdrunState& app) {
   }
   app.entryFileOffset = app.codeFileOffset + app.entryPointRva - app.codeRva;
 
-  // All section data, but never more than the file holds: the code buffer
-  // is sized from this, and the code must fit in it.
-  if (rawTotal > app.inputFileSize) rawTotal = app.inputFileSize;
-  app.codeReadLength = static_cast<uint32_t>(rawTotal);
+  // All section data, as far as the file and a code buffer go: the code
+  // buffer is sized from this, and the code must fit in it.
+  app.codeReadLength = CodeReadLength(app, rawTotal);
   if (app.codeLength > app.codeReadLength) app.codeLength = app.codeReadLength;
   if (app.codeExtraLength > app.codeReadLength - app.codeLength) {
     app.codeExtraLength = app.codeReadLength - app.codeLength;
@@ -299,7 +286,7 @@ int ReadPeImportTable(kesdrunState& app) {
           ReadInputU16(app, uint64_t(hintName), &f.hint);
           ReadFileName(app, uint64_t(hintName) + 2, text);
         }
-        StoreName(app, text, f.name);
+        CopyDemangled(text, app.demangleNames != 0, f.name, kNameField);
       }
     }
   }
@@ -379,7 +366,7 @@ ReadResult ReadPeExportTable(kesdrunState& app) {
     if (index >= functions || !element(functionArray, index, 4, &address)) continue;
     if (!CopyViewString(v, at(nameAt), text, kNameRead)) continue;
     uint32_t k = app.exportCount++;
-    StoreName(app, text, app.exportNames[k]);
+    CopyDemangled(text, app.demangleNames != 0, app.exportNames[k], kNameField);
     app.exportOrdinals[k] = static_cast<uint16_t>(index + base);
     app.exportAddresses[k] = address + app.imageBase;
   }

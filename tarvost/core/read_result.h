@@ -7,8 +7,9 @@ struct ReadResult {
   bool ok = true;
   const char* text = nullptr;     // the message box's text, or null
   const char* caption = nullptr;
+  bool beep = false;              // a beep comes before the message
 };
 
-inline ReadResult ReadFailed(const char* text = nullptr, const char* caption = nullptr) {
-  return ReadResult{false, text, caption};
+inline ReadResult ReadFailed(const char* text = nullptr, const char* caption = nullptr, bool beep = false) {
+  return ReadResult{false, text, caption, beep};
 }

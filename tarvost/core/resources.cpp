@@ -35,37 +35,10 @@ struct ResourceEntry {
 
 // A resource's bytes as read from the file (the file may supply fewer than
 // the header claims; the view covers what it did supply).
-class ResourceData {
+class ResourceData : public FileBlock {
  public:
-  ResourceData(kesdrunState& app, uint64_t offset, uint64_t size) : app_(app) {
-    uint64_t fileSize = app.inputFileSize;
-    if (offset >= fileSize) {
-      ok_ = true;
-      return;
-    }
-    if (size > fileSize - offset) size = fileSize - offset;
-    if (size > kMaxTemplateBytes) size = kMaxTemplateBytes;
-    uint32_t len = static_cast<uint32_t>(size);
-    buffer_ = static_cast<uint8_t*>(app.host->Allocate(len ? len : 1));
-    if (!buffer_) return;
-    ok_ = true;
-    view.data = buffer_;
-    view.size = ReadInputAt(app, offset, buffer_, len);
-    view.fileBase = static_cast<uint32_t>(offset);
-  }
-  ~ResourceData() {
-    if (buffer_) app_.host->Free(buffer_);
-  }
-  ResourceData(const ResourceData&) = delete;
-  ResourceData& operator=(const ResourceData&) = delete;
-
-  bool ok() const { return ok_; }  // false: the buffer could not be allocated
-  ByteView view;
-
- private:
-  kesdrunState& app_;
-  uint8_t* buffer_ = nullptr;
-  bool ok_ = false;
+  ResourceData(kesdrunState& app, uint64_t offset, uint64_t size)
+      : FileBlock(app, offset, size < kMaxTemplateBytes ? size : kMaxTemplateBytes) {}
 };
 
 // Appends one character of an item text: "&" dropped, tab and backspace as
@@ -230,12 +203,7 @@ uint32_t WalkNeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
       CopyText(e.name, nameMax + 1, text);
     } else {
       // A length-prefixed name in the resource table.
-      uint8_t nameLength = 0;
-      v.U8(id, &nameLength);
-      size_t take = nameLength < nameMax ? nameLength : nameMax;
-      size_t k = 0;
-      for (; k < take && v.Has(id + 1 + k, 1); ++k) e.name[k] = static_cast<char>(v.data[id + 1 + k]);
-      e.name[k] = '\0';
+      CopyCountedString(v, id, e.name, nameMax);
       e.id = 0;
     }
     e.dataOffset = static_cast<uint64_t>(offset) << shift;

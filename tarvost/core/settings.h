@@ -8,3 +8,8 @@
 // defaults.
 void ReadFontSettings(kesdrunState& app);
 
+
+// Writes the font settings, the font dialog's flags, the style name and the
+// font type into the same keys, so the next start reads them back (F1
+// holds minus the height; numbers as decimal text).
+void WriteFontSettings(kesdrunState& app);

@@ -28,6 +28,15 @@ constexpr uint32_t kDataReach = kStringTextMax + 64;
 // leaves the whole buffer zeroed; the pass never looks this far beyond).
 constexpr uint32_t kClearedTail = 4096;
 
+// A menu or dialog name as texts are compared with it: upper-cased, with
+// its length.
+constexpr uint32_t kNameCompareMax = sizeof(DialogRecord::name) - 1;
+static_assert(sizeof(MenuRecord::name) - 1 <= kNameCompareMax, "menu names fit");
+struct FoldedName {
+  uint32_t length = 0;
+  char text[kNameCompareMax] = {};
+};
+
 struct Pass {
   explicit Pass(kesdrunState& a) : app(a) {}
   Pass(const Pass&) = delete;
@@ -74,8 +83,15 @@ struct Pass {
   // address above it: items in between have none.
   uint64_t exportCheckedAddress = UINT64_MAX;
   uint64_t nextExportAddress = 0;
-  uint8_t* itemIds = nullptr;     // one bit per 16-bit menu item id in use
-  uint8_t* controlIds = nullptr;  // one bit per 16-bit control id in use
+  // The first menu item and the first control of each 16-bit id, in table
+  // order: 0 for none, else 1 + menu x kMaxMenuItems + item (dialog x
+  // kMaxDialogControls + control).
+  uint16_t* firstItem = nullptr;
+  uint16_t* firstControl = nullptr;
+  // The names of the menus and dialogs, folded once for the comparisons
+  // with the texts items point at.
+  FoldedName menuNames[kMaxMenus];
+  FoldedName dialogNames[kMaxDialogs];
   // Import slots of a module run in steps of 4 from its first function's.
   bool importSlotsInStep[kMaxImportModules] = {};
 

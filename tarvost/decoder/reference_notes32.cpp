@@ -16,7 +16,7 @@ namespace pass32 {
 
 namespace {
 
-constexpr uint32_t kIdBitmapBytes = 65536 / 8;
+constexpr uint32_t kIdCount = 65536;
 // Control ids that are never reported: OK, Cancel and static text.
 constexpr uint32_t kIdOkButton = 1, kIdCancelButton = 2, kIdStatic = 0xFFFF;
 // Pieces of a string text: the first piece is cut after a blank at
@@ -26,11 +26,6 @@ constexpr uint32_t kPieceMin = 30;
 constexpr uint32_t kPieceMax = 46;
 // A control text is read up to this many characters.
 constexpr uint32_t kControlTextMax = 40;
-
-bool Has(const uint8_t* bits, uint32_t id) {
-  return !bits || (id <= 0xFFFF && (bits[id >> 3] & (1u << (id & 7))));
-}
-void Set(uint8_t* bits, uint32_t id) { bits[id >> 3] |= static_cast<uint8_t>(1u << (id & 7)); }
 
 uint32_t MenuCount(const kesdrunState& app) { return std::min<uint32_t>(app.menuCount, kMaxMenus); }
 uint32_t DialogCount(const kesdrunState& app) { return std::min<uint32_t>(app.dialogCount, kMaxDialogs); }
@@ -62,18 +57,30 @@ uint32_t DirectValue(const Pass& pass) {
   return v;
 }
 
-// The text at pos, over the length of name, equals name without regard to
-// case (and lies within the bytes read).
-bool NameAt(const Pass& pass, uint32_t pos, const char* name) {
-  size_t len = std::strlen(name);
-  if (len == 0 || uint64_t(pos) + len > pass.bytesRead) return false;
-  for (size_t k = 0; k < len; ++k) {
-    uint8_t a = pass.app.codeBuffer[pos + k], b = static_cast<uint8_t>(name[k]);
-    if (a >= 'a' && a <= 'z') a = static_cast<uint8_t>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
-    if (a != b) return false;
+char Folded(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+FoldedName Fold(const char* name) {
+  FoldedName f;
+  while (f.length < kNameCompareMax && name[f.length]) {
+    f.text[f.length] = Folded(static_cast<uint8_t>(name[f.length]));
+    ++f.length;
   }
-  return true;
+  return f;
+}
+
+// The text at pos (as far as the bytes read go), folded like the names.
+FoldedName FoldedTextAt(const Pass& pass, uint32_t pos) {
+  FoldedName f;
+  while (f.length < kNameCompareMax && uint64_t(pos) + f.length < pass.bytesRead) {
+    f.text[f.length] = Folded(pass.app.codeBuffer[pos + f.length]);
+    ++f.length;
+  }
+  return f;
+}
+
+// The text, over the length of name, equals name without regard to case.
+bool NameAt(const FoldedName& text, const FoldedName& name) {
+  return name.length && name.length <= text.length && std::memcmp(text.text, name.text, name.length) == 0;
 }
 
 // A note block: a blank line, then the note and its separator, both with
@@ -169,6 +176,48 @@ uint32_t TakeImmediate(const Pass& pass, uint32_t i, int32_t& imm8, int32_t& imm
   return v;
 }
 
+// A record of the menu or dialog tables: which menu or dialog, and which
+// item or control in it.
+struct RecordAt {
+  bool found = false;
+  uint32_t owner = 0, record = 0;
+};
+
+RecordAt FromIndex(uint16_t entry, uint32_t perOwner) {
+  RecordAt at;
+  if (entry == 0) return at;
+  at.found = true;
+  at.owner = (entry - 1u) / perOwner;
+  at.record = (entry - 1u) % perOwner;
+  return at;
+}
+
+// The first menu item (in table order) whose id is id.
+RecordAt FirstMenuItem(const Pass& pass, uint32_t id) {
+  if (id > 0xFFFF) return {};
+  if (pass.firstItem) return FromIndex(pass.firstItem[id], kMaxMenuItems);
+  const kesdrunState& app = pass.app;
+  for (uint32_t m = 0; m < MenuCount(app); ++m) {
+    for (uint32_t k = 0; k < ItemCount(app.menus[m]); ++k) {
+      if (app.menus[m].items[k].id == id) return {true, m, k};
+    }
+  }
+  return {};
+}
+
+// The first dialog control (in table order) whose id is id.
+RecordAt FirstControl(const Pass& pass, uint32_t id) {
+  if (id > 0xFFFF) return {};
+  if (pass.firstControl) return FromIndex(pass.firstControl[id], kMaxDialogControls);
+  const kesdrunState& app = pass.app;
+  for (uint32_t d = 0; d < DialogCount(app); ++d) {
+    for (uint32_t c = 0; c < ControlCount(app.dialogs[d]); ++c) {
+      if (app.dialogs[d].controls[c].controlId == id) return {true, d, c};
+    }
+  }
+  return {};
+}
+
 // Step 2: menus and menu items.
 void MenuNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
@@ -178,11 +227,15 @@ void MenuNotes(Pass& pass, uint32_t i) {
   uint32_t pos = 0;
   const bool inData = InDataObject(pass, v, &pos);
   const uint32_t id = v & 0xFFFF;
-  // Items are matched by their command id; pop-ups have none (id 0).
-  const bool itemIdUsed = id != 0 && Has(pass.itemIds, id);
-  for (uint32_t m = 0; m < MenuCount(app); ++m) {
+  // Items are matched by their command id; pop-ups have none (id 0). The
+  // menus are looked at in order up to the one that holds the item, where
+  // the search ends.
+  const RecordAt item = id != 0 ? FirstMenuItem(pass, id) : RecordAt{};
+  const uint32_t menus = item.found ? item.owner + 1 : MenuCount(app);
+  const FoldedName text = inData ? FoldedTextAt(pass, pos) : FoldedName{};
+  for (uint32_t m = 0; m < menus; ++m) {
     MenuRecord& menu = app.menus[m];
-    bool byName = menu.menuId == 0 && inData && NameAt(pass, pos, menu.name);
+    bool byName = menu.menuId == 0 && NameAt(text, pass.menuNames[m]);
     if (byName) app.stringRefImm32 = 0;
     if ((menu.menuId != 0 && menu.menuId == id) || byName) {
       menu.referenced = 1;
@@ -190,17 +243,13 @@ void MenuNotes(Pass& pass, uint32_t i) {
       NoteBlock(pass, app.noteLine);
       app.menuRefFound = 1;
     }
-    if (!itemIdUsed) continue;
-    for (uint32_t k = 0; k < ItemCount(menu); ++k) {
-      MenuItemRecord& item = menu.items[k];
-      if (item.id != id) continue;
-      item.referenced = 1;
-      FormatMenuItemNote(app.noteLine, sizeof app.noteLine, menu.name, item.text);
-      NoteBlock(pass, app.noteLine);
-      app.menuRefFound = 1;
-      return;
-    }
   }
+  if (!item.found) return;
+  MenuRecord& menu = app.menus[item.owner];
+  menu.items[item.record].referenced = 1;
+  FormatMenuItemNote(app.noteLine, sizeof app.noteLine, menu.name, menu.items[item.record].text);
+  NoteBlock(pass, app.noteLine);
+  app.menuRefFound = 1;
 }
 
 // Step 3: dialogs.
@@ -213,9 +262,10 @@ void DialogNotes(Pass& pass, uint32_t i) {
   if (v == 0) return;
   uint32_t pos = 0;
   const bool inData = InDataObject(pass, v, &pos);
+  const FoldedName text = inData ? FoldedTextAt(pass, pos) : FoldedName{};
   for (uint32_t d = 0; d < DialogCount(app); ++d) {
     DialogRecord& dialog = app.dialogs[d];
-    bool byName = dialog.dialogId == 0 && inData && NameAt(pass, pos, dialog.name);
+    bool byName = dialog.dialogId == 0 && NameAt(text, pass.dialogNames[d]);
     if (dialog.dialogId != v && !byName) continue;
     if (byName) {
       app.stringRefImm32 = 0;
@@ -253,23 +303,17 @@ void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTe
 void ControlNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
   uint32_t v = TakeImmediate(pass, i, app.dialogRefImm8, app.dialogRefImm32);
-  if (v == 0 || v == kIdOkButton || v == kIdCancelButton || v == kIdStatic || !Has(pass.controlIds, v)) {
-    return;
-  }
-  for (uint32_t d = 0; d < DialogCount(app); ++d) {
-    DialogRecord& dialog = app.dialogs[d];
-    for (uint32_t c = 0; c < ControlCount(dialog); ++c) {
-      DialogControlRecord& control = dialog.controls[c];
-      if (control.controlId != v) continue;
-      control.referenced = 1;
-      char text[kControlTextMax + 1];
-      ReadControlText(app, control.textOffset, text);
-      FormatControlNote(app.noteLine, sizeof app.noteLine, dialog.name, control.controlId, text);
-      NoteBlock(pass, app.noteLine);
-      app.dialogRefFound = 1;
-      return;
-    }
-  }
+  if (v == 0 || v == kIdOkButton || v == kIdCancelButton || v == kIdStatic) return;
+  const RecordAt at = FirstControl(pass, v);
+  if (!at.found) return;
+  DialogRecord& dialog = app.dialogs[at.owner];
+  DialogControlRecord& control = dialog.controls[at.record];
+  control.referenced = 1;
+  char text[kControlTextMax + 1];
+  ReadControlText(app, control.textOffset, text);
+  FormatControlNote(app.noteLine, sizeof app.noteLine, dialog.name, control.controlId, text);
+  NoteBlock(pass, app.noteLine);
+  app.dialogRefFound = 1;
 }
 
 bool PoolHasRoom(const kesdrunState& app) {
@@ -378,20 +422,30 @@ void BuildLookupAids(Pass& pass) {
     pass.importSlotsInStep[m] = inStep;
   }
 
+  for (uint32_t m = 0; m < MenuCount(app); ++m) pass.menuNames[m] = Fold(app.menus[m].name);
+  for (uint32_t d = 0; d < DialogCount(app); ++d) pass.dialogNames[d] = Fold(app.dialogs[d].name);
+
   const uint32_t exports = ExportCount(app);
-  pass.aids = app.host->Allocate(2 * kIdBitmapBytes + size_t(kMaxExports) * sizeof(uint16_t));
+  pass.aids = app.host->Allocate((2 * size_t(kIdCount) + kMaxExports) * sizeof(uint16_t));
   if (!pass.aids) return;
-  uint8_t* block = static_cast<uint8_t*>(pass.aids);
-  pass.itemIds = block;
-  pass.controlIds = block + kIdBitmapBytes;
-  pass.exportOrder = reinterpret_cast<uint16_t*>(block + 2 * kIdBitmapBytes);
+  uint16_t* block = static_cast<uint16_t*>(pass.aids);
+  pass.firstItem = block;
+  pass.firstControl = block + kIdCount;
+  pass.exportOrder = block + 2 * kIdCount;
+  // Each id keeps its first record in table order.
+  std::memset(block, 0, 2 * kIdCount * sizeof(uint16_t));
   for (uint32_t m = 0; m < MenuCount(app); ++m) {
-    for (uint32_t k = 0; k < ItemCount(app.menus[m]); ++k) Set(pass.itemIds, app.menus[m].items[k].id);
+    for (uint32_t k = 0; k < ItemCount(app.menus[m]); ++k) {
+      uint16_t& first = pass.firstItem[app.menus[m].items[k].id];
+      if (!first) first = static_cast<uint16_t>(1 + m * kMaxMenuItems + k);
+    }
   }
   for (uint32_t d = 0; d < DialogCount(app); ++d) {
     const DialogRecord& dialog = app.dialogs[d];
     for (uint32_t c = 0; c < ControlCount(dialog); ++c) {
-      if (dialog.controls[c].controlId <= 0xFFFF) Set(pass.controlIds, dialog.controls[c].controlId);
+      if (dialog.controls[c].controlId > 0xFFFF) continue;
+      uint16_t& first = pass.firstControl[dialog.controls[c].controlId];
+      if (!first) first = static_cast<uint16_t>(1 + d * kMaxDialogControls + c);
     }
   }
   // Exports by address; equal addresses keep their table order.
@@ -406,7 +460,7 @@ void BuildLookupAids(Pass& pass) {
 void FreeLookupAids(Pass& pass) {
   if (pass.aids) pass.app.host->Free(pass.aids);
   pass.aids = nullptr;
-  pass.itemIds = pass.controlIds = nullptr;
+  pass.firstItem = pass.firstControl = nullptr;
   pass.exportOrder = nullptr;
   pass.exportOrderCount = 0;
 }

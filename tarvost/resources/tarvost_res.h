@@ -15,6 +15,21 @@
 #define IDC_BINARYOFFSET 22025
 #define IDC_BINARY16BIT 22033
 
+/* The about box */
+#define IDD_ABOUT 22000
+#define IDC_ABOUTVERSION 22001
+#define IDC_ABOUTRIGHTS 22002
+#define IDC_ABOUTMAKER 22003
+
+/* Print preview: its commands (each button's glyph has the command's id)
+   and the page text */
+#define CM_PREVIEWPREVIOUS 24500
+#define CM_PREVIEWNEXT 24501
+#define CM_PREVIEWONEPAGE 24502
+#define CM_PREVIEWTWOPAGES 24503
+#define IDC_PREVIEWPAGETEXT 24504
+#define CM_PREVIEWDONE 24505
+
 /* Commands: each one's hint is the string of the same id */
 #define CM_FINDNEXTBUTTON 120
 #define IDS_HELPMENU 2000

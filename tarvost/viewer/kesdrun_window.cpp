@@ -2,6 +2,7 @@
 
 #include "applicat.h"
 #include "listing_status.h"
+#include "print_layout.h"
 #include "printer.h"
 #include "rendering.h"
 #include "scroller.h"
@@ -34,8 +35,49 @@ void kesdrunWindow::EvGetMinMaxInfo(MINMAXINFO& info) {
   DefaultProcessing();
 }
 
+namespace {
+
+// The page fields refreshed by every paint: the pages on the screen, as the
+// print dialog and the preview offer them. While a page prints, the
+// printer's data holds the job's pages and stays as it is.
+void RefreshPageFields(ViewerState& app, bool printerData) {
+  ListingPagesShown pages = PagesOnScreen(app);
+  app.printFromPage = pages.first;
+  app.printToPage = pages.second;
+  app.printMinPage = 1;
+  app.printMaxPage = pages.count;
+  if (printerData && app.printer) {
+    TPrintDialog::TData& data = app.printer->GetSetup();
+    data.FromPage = static_cast<int>(app.printFromPage);
+    data.ToPage = static_cast<int>(app.printToPage);
+    data.MinPage = static_cast<int>(app.printMinPage);
+    data.MaxPage = static_cast<int>(app.printMaxPage);
+  }
+}
+
+// The texts of a printed page, row r at y = r x the line height.
+class DcPageSink : public PageSink {
+ public:
+  DcPageSink(TDC& dc, int lineHeight) : dc_(dc), lineHeight_(lineHeight) {}
+  void Text(int32_t x, uint32_t row, const char* text, uint32_t length) override {
+    dc_.TextOut(x, static_cast<int>(row) * lineHeight_, text, static_cast<int>(length));
+  }
+
+ private:
+  TDC& dc_;
+  int lineHeight_;
+};
+
+}  // namespace
+
 void kesdrunWindow::Paint(TDC& dc, bool, TRect& rect) {
   ViewerState& app = View();
+  // Printing is decided by the context: a screen paint while a job runs
+  // (behind the "Printing" box, say) still paints the screen.
+  if (dc.IsPrintTarget()) {
+    if (app.printingCount > 0 && app.printer && !rect.IsEmpty()) PaintPrintedPage(dc);
+    return;
+  }
   if (!app.listingLoaded) {
     PaintStartupPicture(dc);
     return;
@@ -103,20 +145,24 @@ void kesdrunWindow::PaintListing(const TRect& area) {
   ::BitBlt(dc, static_cast<int>(-x), 0, client.Width() + static_cast<int>(x), client.Height(),
            app.memoryDc, 0, 0, SRCCOPY);
 
-  ListingPagesShown pages = PagesOnScreen(app);
-  app.printFromPage = pages.first;
-  app.printToPage = pages.second;
-  app.printMinPage = 1;
-  app.printMaxPage = pages.count;
-  if (app.printer) {
-    TPrintSetup& setup = app.printer->GetSetup();
-    setup.FromPage = app.printFromPage;
-    setup.ToPage = app.printToPage;
-    setup.MinPage = app.printMinPage;
-    setup.MaxPage = app.printMaxPage;
-  }
+  RefreshPageFields(app, true);
   char text[400];
-  FormatListingStatus(app, app.barLineText, SegmentSectors{}, text, sizeof text);
+  FormatListingStatus(app, app.barLineText, text, sizeof text);
   if (app.statusBar) app.statusBar->SetText(text);
   finish();
+}
+
+void kesdrunWindow::PaintPrintedPage(TDC& dc) {
+  ViewerState& app = View();
+  HGDIOBJ oldFont = app.listingFont ? dc.SelectObject(app.listingFont) : nullptr;
+  TEXTMETRICA tm{};
+  int lineHeight = dc.GetTextMetrics(tm) ? tm.tmHeight + tm.tmExternalLeading : 10;
+  if (lineHeight <= 0) lineHeight = 10;
+  const int page = app.printer->GetSetup().FromPage;
+  if (page > 0 && PreparePrintedPage(app, static_cast<uint32_t>(page))) {
+    DcPageSink sink(dc, lineHeight);
+    PrintListingPage(app, app.workFile.get(), sink, static_cast<uint32_t>(page));
+  }
+  if (oldFont) dc.SelectObject(oldFont);
+  RefreshPageFields(app, false);
 }

@@ -1,6 +1,9 @@
 // kesdrunWindow: the listing window, the frame's client. It keeps no
 // listing data: each screen is rendered off-screen from the work file and
-// copied in; before a file is opened it shows the start-up picture.
+// copied in; before a file is opened it shows the start-up picture. Asked
+// to paint on a printer's context (or a recording of one) while a print
+// job or the preview runs, it prints the page that the printer's setup
+// data names.
 #pragma once
 
 #include "window.h"
@@ -19,6 +22,7 @@ class kesdrunWindow : public TWindow {
   ViewerState& View() const;
   void PaintStartupPicture(TDC& dc);
   void PaintListing(const TRect& area);
+  void PaintPrintedPage(TDC& dc);
 
   DECLARE_RESPONSE_TABLE(kesdrunWindow);
 };

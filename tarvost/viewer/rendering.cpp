@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "kesdrun_window.h"
 #include "listing_store.h"
@@ -30,23 +31,45 @@ constexpr uint32_t kDefaultPageBuffer = 65535;
 
 }  // namespace
 
+namespace {
+
+// Hands each field of the LOGFONT to `copy` with its font-settings twin;
+// either side may be const.
+template <typename LogFont, typename Settings, typename Copy>
+void PairFontFields(LogFont& lf, Settings& f, Copy copy) {
+  copy(lf.lfHeight, f.height);
+  copy(lf.lfWidth, f.width);
+  copy(lf.lfEscapement, f.escapement);
+  copy(lf.lfOrientation, f.orientation);
+  copy(lf.lfWeight, f.weight);
+  copy(lf.lfItalic, f.italic);
+  copy(lf.lfUnderline, f.underline);
+  copy(lf.lfStrikeOut, f.strikeOut);
+  copy(lf.lfCharSet, f.charSet);
+  copy(lf.lfOutPrecision, f.outPrecision);
+  copy(lf.lfClipPrecision, f.clipPrecision);
+  copy(lf.lfQuality, f.quality);
+  copy(lf.lfPitchAndFamily, f.pitchAndFamily);
+}
+
+// Both face names hold 32 characters with the terminating zero.
+static_assert(sizeof(LOGFONTA::lfFaceName) == sizeof(FontSettings::faceName));
+void CopyFaceName(char (&to)[LF_FACESIZE], const char (&from)[LF_FACESIZE]) {
+  std::memcpy(to, from, LF_FACESIZE);
+  to[LF_FACESIZE - 1] = '\0';
+}
+
+}  // namespace
+
 void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf) {
   lf = LOGFONTA{};
-  lf.lfHeight = f.height;
-  lf.lfWidth = f.width;
-  lf.lfEscapement = f.escapement;
-  lf.lfOrientation = f.orientation;
-  lf.lfWeight = f.weight;
-  lf.lfItalic = f.italic;
-  lf.lfUnderline = f.underline;
-  lf.lfStrikeOut = f.strikeOut;
-  lf.lfCharSet = f.charSet;
-  lf.lfOutPrecision = f.outPrecision;
-  lf.lfClipPrecision = f.clipPrecision;
-  lf.lfQuality = f.quality;
-  lf.lfPitchAndFamily = f.pitchAndFamily;
-  std::memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
-  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+  PairFontFields(lf, f, [](auto& to, const auto& from) { to = static_cast<std::decay_t<decltype(to)>>(from); });
+  CopyFaceName(lf.lfFaceName, f.faceName);
+}
+
+void LogFontToFontSettings(const LOGFONTA& lf, FontSettings& f) {
+  PairFontFields(lf, f, [](const auto& from, auto& to) { to = static_cast<std::decay_t<decltype(to)>>(from); });
+  CopyFaceName(f.faceName, lf.lfFaceName);
 }
 
 int SetupScreenFont(ViewerState& app) {
@@ -215,10 +238,10 @@ uint32_t CalcPrintLinesPerPage(ViewerState& app) {
   if (!app.printer || app.printer->GetSetup().Error != 0 || !app.frame || !app.frame->Handle) {
     return LinesOfDefaultPage(app);
   }
-  TPrintSetup& setup = app.printer->GetSetup();
+  TPrintDialog::TData& setup = app.printer->GetSetup();
   HDC printerDc = app.printer->CreateDC();
   if (!printerDc) return LinesOfDefaultPage(app);
-  app.printOrientation = setup.DevMode ? setup.DevMode->dmOrientation : DMORIENT_PORTRAIT;
+  app.printOrientation = setup.GetDevMode() ? setup.GetDevMode()->dmOrientation : DMORIENT_PORTRAIT;
 
   HDC screen = ::GetDC(nullptr);
   int screenX = ::GetDeviceCaps(screen, LOGPIXELSX), screenY = ::GetDeviceCaps(screen, LOGPIXELSY);

@@ -10,8 +10,9 @@
 class HostFile;
 class TDC;
 
-// Copies the portable font settings into a LOGFONT.
+// Copies the portable font settings into a LOGFONT, and back.
 void FontSettingsToLogFont(const FontSettings& f, LOGFONTA& lf);
+void LogFontToFontSettings(const LOGFONTA& lf, FontSettings& f);
 
 // Builds the off-screen surface and the listing font from the default font
 // settings; sets the text metrics, the row height and the rows on screen.

@@ -88,34 +88,43 @@ int ScanOptionalModuleNames(ByteSource& file, bool shortNames, const NameSink& a
   return result;
 }
 
-void ScanVbxSignatures(ByteSource& file, const std::function<void(uint64_t offset)>& found) {
+void ScanVbxSignatures(ByteSource& file, const VbxTableReader& read) {
   static const uint8_t signature[4] = {0x03, 0x20, 0x81, 0x80};
   uint8_t block[kVbxBlockSize];
-  for (uint64_t at = 0;; at += kVbxBlockSize) {
-    if (file.ReadAt(at, block, kVbxBlockSize) < kVbxBlockSize) break;
-    for (size_t i = 0; i + 4 <= kVbxBlockSize; ++i)
-      if (std::memcmp(block + i, signature, 4) == 0) found(at + i);
+  uint64_t tablesEnd = 0;  // end of the tables read so far
+  for (uint64_t at = 0;;) {
+    size_t n = file.ReadAt(at, block, kVbxBlockSize);
+    for (size_t i = 0; i + 4 <= n; ++i) {
+      if (block[i] != signature[0] || std::memcmp(block + i, signature, 4) != 0) continue;
+      if (at + i < tablesEnd) continue;
+      uint64_t end = read(at + i);
+      if (end > tablesEnd) tablesEnd = end;
+    }
+    if (n < kVbxBlockSize) break;
+    // The next block starts with this one's last three bytes, so that a
+    // signature across the two is tested there, and only there.
+    at += n - 3;
   }
 }
 
-void ReadVbxNames(ByteSource& file, uint64_t offset, const NameSink& add) {
+uint64_t ReadVbxNames(ByteSource& file, uint64_t offset, const NameSink& add) {
   uint8_t record[19];
-  if (file.ReadAt(offset, record, sizeof record) < sizeof record) return;
-  int64_t at = static_cast<int64_t>(offset) + 19 + record[15] + record[17] - 1;
+  if (file.ReadAt(offset, record, sizeof record) < sizeof record) return offset;
+  uint64_t at = offset + 19 + record[15] + record[17] - 1;
   for (;;) {
     uint8_t entry[12];
-    if (file.ReadAt(static_cast<uint64_t>(at), entry, sizeof entry) < sizeof entry) return;
-    if (GetU16(entry) != 0x4300) return;
+    if (file.ReadAt(at, entry, sizeof entry) < sizeof entry) return at;
+    if (GetU16(entry) != 0x4300) return at;
     uint16_t length = GetU16(entry + 2);
+    if (length == 0) return at;  // no name, not even its terminator: not a table entry
     at += 12;
-    if (length == 0) return;  // no name, not even its terminator: not a table entry
     size_t nameLength = length - 1u;
-    at += static_cast<int64_t>(nameLength);
+    at += nameLength;
     // Names of 199 bytes or more do not fit and are no control names; names
     // no longer than their four-character extension leave nothing to add.
     if (nameLength >= 199) continue;
     char name[200] = {};
-    file.ReadAt(static_cast<uint64_t>(at) - nameLength, name, nameLength);
+    file.ReadAt(at - nameLength, name, nameLength);
     size_t shown = std::strlen(name);
     if (shown <= 4) continue;
     name[shown - 4] = 0;

@@ -23,12 +23,20 @@ int ScanOptionalModuleNames(ByteSource& file, bool shortNames, const NameSink& a
 // within the block are all that is looked at). Returns 1 when it added one.
 int ExtractModuleName(const uint8_t* block, size_t dotPos, bool shortNames, const NameSink& add);
 
-// Calls found(offset) for every Visual Basic control-table signature
-// (03 20 81 80) that lies within one full 2,048-byte block of the file.
-void ScanVbxSignatures(ByteSource& file, const std::function<void(uint64_t offset)>& found);
+// Reads the control table whose signature is at offset; returns the file
+// offset up to which it read the table.
+using VbxTableReader = std::function<uint64_t(uint64_t offset)>;
+
+// Calls read(offset) for every Visual Basic control-table signature
+// (03 20 81 80) in the file, in file order: each is found once, also when
+// it lies across two 2,048-byte blocks or in the final short block. A
+// signature within a table that an earlier call read is no table of its
+// own and starts no read, so the work stays linear in the file's size.
+void ScanVbxSignatures(ByteSource& file, const VbxTableReader& read);
 
 // Adds the control names (without their four-character extension) of the
-// control table whose signature is at offset.
-void ReadVbxNames(ByteSource& file, uint64_t offset, const NameSink& add);
+// control table whose signature is at offset. Returns the offset of the
+// entry that ended the table: the table's bytes lie before it.
+uint64_t ReadVbxNames(ByteSource& file, uint64_t offset, const NameSink& add);
 
 }  // namespace velcore

@@ -76,9 +76,8 @@ int WINAPI VrmDumpVBXs(HWND listBox, const char* path) {
   HANDLE file = OpenForReading(path);
   if (file == INVALID_HANDLE_VALUE) return 0;
   HandleSource source(file);
-  ScanVbxSignatures(source, [&](uint64_t at) {
-    VrmGetVBXNames(listBox, file, static_cast<DWORD>(at));
-  });
+  const NameSink rows = RowsOf(listBox);
+  ScanVbxSignatures(source, [&](uint64_t at) { return ReadVbxNames(source, at, rows); });
   CloseHandle(file);
   return 0;
 }

@@ -87,18 +87,7 @@ class Printing : public ::testing::Test {
     return result;
   }
 
-  // Pages of the spooled job, once the spooler has written it.
-  int SpooledPages() {
-    for (int i = 0; i < 100; ++i) {
-      int pages = CountPostScriptPages(kSpoolWindows);
-      if (pages > 0) {
-        Sleep(200);
-        return CountPostScriptPages(kSpoolWindows);
-      }
-      Sleep(100);
-    }
-    return 0;
-  }
+  int SpooledPages() { return WaitForSpooledPages(kSpoolWindows); }
 
   static bool installed;
   static std::string installError;

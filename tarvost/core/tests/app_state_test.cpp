@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app_state.h"
 #include "listing_store.h"
 #include "memory_host.h"
+#include "settings.h"
 
 namespace {
 
@@ -67,6 +69,54 @@ TEST(AppState, SettingsAreReadWithTheirWidths) {
   EXPECT_EQ(app.defaultLogFont.charSet, 0xFF);
   EXPECT_EQ(std::string(app.defaultLogFont.faceName), std::string("Liberation Mono with a name far"));
   EXPECT_EQ(app.fontType, 1);
+}
+
+TEST(AppState, SavedFontSettingsAreReadBackAtTheNextStart) {
+  MemoryHost host;
+  {
+    auto holder = std::make_unique<kesdrunState>(host);
+    kesdrunState& app = *holder;
+    FontSettings& f = app.defaultLogFont;
+    f.height = -16;
+    f.width = 7;
+    f.escapement = 900;
+    f.orientation = 450;
+    f.weight = 700;
+    f.italic = 1;
+    f.underline = 1;
+    f.strikeOut = 1;
+    f.charSet = 204;
+    f.outPrecision = 4;
+    f.clipPrecision = 3;
+    f.quality = 2;
+    f.pitchAndFamily = 50;
+    std::snprintf(f.faceName, sizeof f.faceName, "Liberation Mono");
+    app.fontDialogFlags = 0x41;
+    std::snprintf(app.fontStyleName, sizeof app.fontStyleName, "Bold Italic");
+    app.fontType = 0x2200;
+    WriteFontSettings(app);
+  }
+  EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F1"), "16");
+  EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F14"), "65");
+  EXPECT_EQ(host.ProfileValue("DEFAULT FONT", "F15"), "Liberation Mono");
+  auto nextHolder = std::make_unique<kesdrunState>(host);
+  kesdrunState& next = *nextHolder;
+  const FontSettings& f = next.defaultLogFont;
+  EXPECT_EQ(f.height, -16);
+  EXPECT_EQ(f.width, 7);
+  EXPECT_EQ(f.escapement, 900);
+  EXPECT_EQ(f.orientation, 450);
+  EXPECT_EQ(f.weight, 700);
+  EXPECT_EQ(f.italic + f.underline + f.strikeOut, 3);
+  EXPECT_EQ(f.charSet, 204);
+  EXPECT_EQ(f.outPrecision, 4);
+  EXPECT_EQ(f.clipPrecision, 3);
+  EXPECT_EQ(f.quality, 2);
+  EXPECT_EQ(f.pitchAndFamily, 50);
+  EXPECT_STREQ(f.faceName, "Liberation Mono");
+  EXPECT_EQ(next.fontDialogFlags, 0x41u);
+  EXPECT_STREQ(next.fontStyleName, "Bold Italic");
+  EXPECT_EQ(next.fontType, 0x2200);
 }
 
 TEST(AppState, ShutdownStoresTheBarRowAndRemovesTheWorkFile) {

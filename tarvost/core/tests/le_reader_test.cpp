@@ -157,4 +157,19 @@ TEST_F(LeReader, PageProductsDoNotWrap) {
   EXPECT_EQ(app->leObjectStart[0], 0u);
 }
 
+TEST_F(LeReader, PageSumsPastFourGigabytesAreNotCutTo32Bits) {
+  // 4 GB and one page in a file that large: cut to 32 bits, the sum was one
+  // page. The open asks for the largest code buffer instead, and says when
+  // it cannot have it.
+  LeDef s;
+  s.objects = {{0x10, 0, 0x2005, 1, "A"}};
+  Bytes file = BuildLe(s);
+  Put32(file, 0x80 + 0xC4 + 0x10, 0x00100001);
+  zeroTail = 0x100002000ull;
+  host.allocationLimit = 256u << 20;
+  EXPECT_EQ(Open("big.386", file), 0);
+  EXPECT_EQ(app->codeReadLength, UINT32_MAX - kCodeBufferSlack);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Cannot Allocate File Buffer Memory"});
+}
+
 }  // namespace

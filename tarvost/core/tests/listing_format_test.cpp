@@ -40,6 +40,8 @@ TEST(ListingFormat, NotesBannersAndDataTexts) {
   } const cases[] = {
       {[](char* o) { return FormatImportNote(o, kLineBufferSize, "ExitProcess", 0x9B, "KERNEL32.dll"); },
        "* Reference To: ExitProcess, Ord:009Bh in KERNEL32.dll"},
+      {[](char* o) { return FormatImportNote(o, kLineBufferSize, "Last", 0xFFFF, "A.dll"); },
+       "* Reference To: Last, Ord:FFFFh in A.dll"},
       {[](char* o) { return FormatMenuNote(o, kLineBufferSize, "MenuID_0064"); },
        "* Possible Reference to Menu: MenuID_0064 "},
       {[](char* o) { return FormatMenuItemNote(o, kLineBufferSize, "MenuID_0064", "Open"); },

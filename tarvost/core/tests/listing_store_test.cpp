@@ -140,6 +140,17 @@ TEST_F(ListingStore, WritesStopAtTheArraysCapacity) {
   EXPECT_EQ(WorkFileText(), "x\r\nx\r\nx\r\n");
 }
 
+TEST_F(ListingStore, LineMaxLinesIsNoLine) {
+  // Arrays that go on past maxLines (with zeros, which would read as a
+  // blank line): line maxLines is refused all the same, in any build.
+  app.reset();
+  Open(8);
+  app->maxLines = 3;
+  char out[256] = "stale";
+  EXPECT_EQ(ReadListingLine(*app, 3, out), -1);
+  EXPECT_STREQ(out, "");
+}
+
 TEST_F(ListingStore, OffsetsNeverSpillIntoTheFlagBits) {
   // Pretend the work file is just below 256 MB long.
   app->workBufferStart = kLineOffsetMask - 10;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,62 @@ inline Bytes SampleProgram() {
   return pe.Build();
 }
 
+// A program: CODE, DATA and CODE segments, two module references, a menu
+// and a dialog, named entries in both name tables and entries without a
+// name past them.
+inline NeDef SampleNeProgram() {
+  NeDef ne;
+  ne.entryPoint = 0x00010010;  // 1:0010
+  ne.autoDataSegment = 2;
+  ne.segments = {{kNeCodeSegment | kNeMovable, Bytes(0x40, 0x90)},
+                 {kNeDataSegment, Bytes(0x20, 'd')},
+                 {kNeCodeSegment, Bytes(0x30, 0xC3)}};
+  ne.modules = {"KERNEL", "USER"};
+  ne.moduleName = "SAMPLE";
+  ne.residentNames = {{"WINMAIN", 1}};
+  ne.description = "Sample program";
+  ne.nonResidentNames = {{"HELPER", 2}, {"@TApp@Run$qv", 4}};
+  ne.bundles = {{1, {{0x01, 0x0010}, {0x01, 0x0020}}},          // ordinals 1, 2
+                {0xFF, {{0x00, 0x0008, 3}, {0x03, 0x0004, 1}}},  // 3, 4
+                {3, {{0x00, 0x0000}, {0x01, 0x0012}, {0x00, 0x0024}}}};  // 5 to 7
+  ne.resources = {{0x8004, {{0x8001, "", NeMenuTemplate({{0x10, 0, "&File"}, {0x80, 100, "E&xit"}})}}},
+                  {0x8005, {{0x8010, "", NeDialog(false)}}}};
+  return ne;
+}
+
+// A library with 30 module references, no program entry, an entry table
+// that starts with ordinals without an entry, a 64 KB code segment and its
+// non-resident names behind it, past 64 KB into the file.
+inline NeDef SampleNeLibrary() {
+  NeDef ne;
+  ne.flags = 0x8001;
+  ne.alignShift = 9;
+  ne.segments = {{kNeCodeSegment | kNeMovable, Bytes(0x10000, 0x90)}, {kNeDataSegment | kNeMovable, Bytes(0x10, 0)}};
+  for (int i = 1; i <= 30; ++i) ne.modules.push_back("MOD" + std::to_string(i));
+  ne.moduleName = "LIBRARY";
+  ne.residentNames = {{"FIRST", 6}};
+  ne.description = "A library";
+  ne.nonResidentNames = {{"MOVED", 9}, {"FAR", 8}};
+  ne.nonResidentLast = true;
+  ne.bundles = {{0, {}, 5},                                            // ordinals 1 to 5
+                {1, {{0x01, 0x0100}, {0x00, 0x0200}}},                 // 6, 7
+                {0xFF, {{0x01, 0x0002, 2}, {0x01, 0xFFF0, 1}}}};        // 8, 9
+  return ne;
+}
+
+// The bytes of a file on disk (empty when it cannot be read).
+inline Bytes ReadDiskFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The system folder of the 32-bit Wine prefix the tests run in (the one
+// scripts/test makes), which holds Wine's 16-bit NE modules.
+inline std::string WineSystemFolder() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  return std::string(prefix && *prefix ? prefix : TV_DEFAULT_WINEPREFIX) + "/drive_c/windows/system32";
+}
+
 // Opens files held in a MemoryHost the way the open command does, and reads
 // the listing back.
 class LoaderTest : public ::testing::Test {
@@ -54,6 +113,7 @@ class LoaderTest : public ::testing::Test {
   int OpenAgain(const std::string& name, const Bytes& bytes, RawStartPrompt prompt = {}) {
     std::string path = "C:\\work\\" + name;
     host.AddFile(path, bytes);
+    host.File(path)->zeroTail = zeroTail;
     app->inputFile = OpenInputFile(*app, path.c_str());
     if (!app->inputFile) return -1;
     SetExaminedFileNames(*app, path.c_str());
@@ -98,6 +158,8 @@ class LoaderTest : public ::testing::Test {
   }
 
   MemoryHost host;
+  // Files opened read on as this many zero bytes past their bytes.
+  uint64_t zeroTail = 0;
   std::unique_ptr<kesdrunState> app;
   std::vector<std::string> shownTexts;
   std::vector<int> shownBoxes;

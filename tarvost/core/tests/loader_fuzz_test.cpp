@@ -1,6 +1,6 @@
 // A bounded, deterministic random-mutation run over the loader's inputs:
-// PE and LE files (headers, sections, imports, exports, resources), NE
-// resource tables and encoded names. Seeds are the test fixtures; every
+// PE, LE and NE files (headers, sections and segments, imports, exports,
+// entry and name tables, resources), NE resource tables and encoded names. Seeds are the test fixtures; every
 // mutated input must be handled without a memory error (the sanitizers
 // watch) and leave the tables within their capacities.
 #include <chrono>
@@ -115,6 +115,12 @@ class LoaderFuzz : public LoaderTest {
     ASSERT_LE(a.dialogCount, static_cast<uint32_t>(kMaxDialogs)) << i;
     for (uint32_t d = 0; d < a.dialogCount; ++d) ASSERT_LE(a.dialogs[d].controlCount, kMaxDialogControls) << i;
     ASSERT_LE(a.leObjectsRead, static_cast<uint32_t>(kMaxLeObjects)) << i;
+    ASSERT_LE(a.neSegmentCount, static_cast<uint32_t>(kMaxSections)) << i;
+    ASSERT_LE(a.neEntryCount, static_cast<uint32_t>(kMaxEntrySlots)) << i;
+    ASSERT_LE(a.neDataSegments[0], a.segmentCount) << i;
+    if (a.isNeFile) {
+      ASSERT_LT(a.maxExportOrdinal, static_cast<uint32_t>(kMaxEntrySlots)) << i;
+    }
     if (result == 1) {
       ASSERT_LE(uint64_t(a.codeLength) + a.codeExtraLength, a.codeReadLength) << i;
       ASSERT_GE(uint64_t(a.codeBufferSize), uint64_t(a.codeReadLength) + kCodeBufferSlack) << i;
@@ -166,6 +172,22 @@ TEST_F(LoaderFuzz, LeFiles) {
   s.objects = {{0x1234, 0, 0x2045, 2, "LCOD"}, {0x200, 0x10000, 0x0103, 1, ""}, {0x10, 0, 0x5, 1, "X"}};
   Bytes seed = BuildLe(s);
   Fuzz(seed, 0, 0x200, 2000, 4);
+}
+
+TEST_F(LoaderFuzz, NeFiles) {
+  NeLayout layout;
+  Bytes seed = BuildNe(SampleNeProgram(), &layout);
+  // Most edits land in the header and the tables before the segment data.
+  Fuzz(seed, NeLayout::kHeader, layout.segmentData[0], 3000, 7);
+  seed = BuildNe(SampleNeLibrary(), &layout);
+  Fuzz(seed, NeLayout::kHeader, layout.segmentData[0], 1000, 8);
+}
+
+TEST_F(LoaderFuzz, RealNeModule) {
+  Bytes seed = ReadDiskFile(WineSystemFolder() + "/krnl386.exe");
+  if (seed.size() < 0x100) GTEST_SKIP() << "no krnl386.exe in " << WineSystemFolder();
+  // Its header and tables lie in the first 8 KB.
+  Fuzz(seed, 0x40, 0x2000, 1500, 9);
 }
 
 TEST_F(LoaderFuzz, NeResourceTables) {

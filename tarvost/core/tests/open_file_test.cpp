@@ -25,21 +25,23 @@ TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
     const char* what;
     Bytes file;
     bool prompt;  // offered as a raw binary
-    int pe, le;
+    int pe, le, ne;
   };
   PeBuilder pe;
   pe.AddCode(".text", Bytes(16, 0x90));
   LeDef le;
   le.objects = {{0x10, 0, 0x2005, 1, "LCOD"}};
+  NeDef ne;
+  ne.segments = {{kNeCodeSegment, Bytes(0x200, 0x90)}};
   Bytes noMz(40, 0x90);
   Bytes shortMz = {'M', 'Z'};
   const Case cases[] = {
-      {"a 40-byte file without MZ", noMz, true, 0, 0},
-      {"a PE file", pe.Build(), false, 1, 0},
-      {"an LE file", BuildLe(le), false, 0, 1},
-      {"a DOS program", WithSignature("\x0E\x1F"), true, 0, 0},
-      {"an NE file while there is no NE reader", WithSignature("NE"), true, 0, 0},
-      {"a file of just MZ", shortMz, true, 0, 0},
+      {"a 40-byte file without MZ", noMz, true, 0, 0, 0},
+      {"a PE file", pe.Build(), false, 1, 0, 0},
+      {"an LE file", BuildLe(le), false, 0, 1, 0},
+      {"an NE file", BuildNe(ne), false, 0, 0, 1},
+      {"a DOS program", WithSignature("\x0E\x1F"), true, 0, 0, 0},
+      {"a file of just MZ", shortMz, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -51,7 +53,8 @@ TEST_F(OpenFile, DetectionByTheSignatureAtTheNewHeader) {
     }
     EXPECT_EQ(app->isPeFile, c.pe);
     EXPECT_EQ(app->isLeFile, c.le);
-    EXPECT_EQ(app->flatImage, c.pe ? 0 : 1);
+    EXPECT_EQ(app->isNeFile, c.ne);
+    EXPECT_EQ(app->flatImage, c.pe || c.ne ? 0 : 1);
     EXPECT_TRUE(host.messages.empty());
   }
 }
@@ -120,6 +123,12 @@ TEST_F(OpenFile, RawStartOffsetRules) {
        {"Error: File Offset FF9B Is Greater or Equal to File Size FF9B"}, 1, 0xFF9A, 1, 0x100},
       // Taken as 32-bit code, a .COM file keeps its whole size.
       {"PROG.COM", 70000, {{"0", 0}}, {"00000000 [16]"}, {}, 1, 0, 70000, 0x100},
+      {"Prog.Com", 70000, {{"0", 1}}, {"00000000 [16]"}, {}, 1, 0, 65435, 0x100},
+      // Only the extension makes a .COM file.
+      {"fw.combined.bin", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"www.example.com\\x.bin", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"www.example.com\\x", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
+      {"prog.com.bak", 70000, {{"0", 1}}, {"00000000"}, {}, 1, 0, 70000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
@@ -203,7 +212,9 @@ TEST_F(OpenFile, CapacityProbe) {
     uint32_t total;
   } const cases[] = {
       {"10 bytes of code still get the 1,000,000-byte budget", 10, 0, 1000000},
-      {"five times the code when that is more", 400000, 0, 2000000},
+      // A line for every byte of code, and room for the report and the
+      // end of the listing.
+      {"a line per byte of code when that is more", 400000, 0, 4000000},
       {"short of memory: down by the step, stop at the floor", 10, 700000, 400000},
       {"nothing fits: no total at all", 10, 60000, 0},
       {"short of memory at a larger budget", 400000, 1100000, 1000000},

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "byte_view.h"
 #include "loader_fixture.h"
 
 namespace {
@@ -96,6 +97,23 @@ TEST_F(PeReader, HugeRawSizesNeitherWrapNorOutgrowTheFile) {
   EXPECT_GE(app->codeBufferSize, app->codeReadLength + kCodeBufferSlack);
   // The report still prints the header's own values.
   EXPECT_NE(Listing().find("Size: FFFFFF00"), std::string::npos);
+}
+
+TEST_F(PeReader, SectionSizesPastFourGigabytesAreNotCutTo32Bits) {
+  // A file of more than 4 GB whose sections add up to just 4 GB: cut to 32
+  // bits, the sum left no code at all. The code buffer takes what a 32-bit
+  // size can hold, and when that cannot be had the open says so.
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x200, 0x90));
+  pe.AddData(".big", Bytes(0x200, 1));
+  Bytes file = pe.Build();
+  SetSectionField(file, 1, 16, 0xFFFFFE00u);
+  zeroTail = 0x100000000ull;
+  host.allocationLimit = 256u << 20;
+  EXPECT_EQ(Open("big.exe", file), 0);
+  EXPECT_EQ(app->codeLength, 0x200u);
+  EXPECT_EQ(app->codeReadLength, UINT32_MAX - kCodeBufferSlack);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Cannot Allocate File Buffer Memory"});
 }
 
 TEST_F(PeReader, DataObjectChoice) {
@@ -316,14 +334,19 @@ TEST_F(PeReader, DamagedExportTables) {
       // the directory is 40 bytes into it): no element of it is read, not
       // even the one whose position would wrap round to the area's start.
       {"a function array just below the area",
-       [](Bytes& f, uint32_t dir) {
-         uint32_t functionsRva = f[dir + 28] | f[dir + 29] << 8 | f[dir + 30] << 16 | uint32_t(f[dir + 31]) << 24;
-         Put32(f, dir + 28, functionsRva - 40 - 16);
-       },
+       [](Bytes& f, uint32_t dir) { Put32(f, dir + 28, GetU32(&f[dir + 28]) - 40 - 16); },
        1, 0, 0, {}},
       // Reading stops at the end of the area, whatever the count says.
       {"a function count far beyond the area", [](Bytes& f, uint32_t dir) { Put32(f, dir + 20, 0xFFFFFFFF); }, 1, 3,
        (0x200 - 40) / 4, {}},
+      // The first element's two bytes inside the area would make an address
+      // in the code (1000h) of it: the element is not read at all.
+      {"a function array straddling the end of the area",
+       [](Bytes& f, uint32_t dir) {
+         Put32(f, dir + 28, GetU32(&f[dir + 28]) - 40 + 0x200 - 2);
+         Put16(f, dir + 0x200 - 2, 0x1000);
+       },
+       1, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +361,8 @@ TEST_F(PeReader, DamagedExportTables) {
     if (c.result) {
       EXPECT_GE(app->exportCount, c.minExports);
       EXPECT_LE(app->exportCount, c.maxExports);
+      // An entry left out is never listed with an empty name.
+      for (uint32_t k = 0; k < app->exportCount; ++k) EXPECT_STRNE(app->exportNames[k], "") << k;
     }
   }
 }

@@ -1,4 +1,5 @@
 // One-byte opcode map: texts, lengths and records, in both engine modes.
+#include <algorithm>
 #include <cstring>
 
 #include "decoder_fixture.h"
@@ -215,6 +216,23 @@ TEST_F(OneByteMap, RejectedEncodingsConsumeOneByte) {
   last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 1, 0, codeLength);
   EXPECT_STREQ(app->instructionText, "or eax, ecx");
   EXPECT_EQ(last, 2);
+}
+
+// Operand bytes past the end of the code buffer read as zero, whatever
+// lies beyond it in memory (FFh here).
+TEST_F(OneByteMap, BytesPastTheBufferReadAsZero) {
+  const DecodeCase cases[] = {
+      {"B8 11 22", 1, 0, "mov eax, 00002211", 5},
+      {"66 B8 11", 1, 0, "mov ax, 0011", 4},
+  };
+  for (const DecodeCase& c : cases) {
+    Load(HexBytes(c.bytes));
+    std::fill(app->codeBuffer + codeLength, app->codeBuffer + app->codeBufferSize, 0xFF);
+    app->codeBufferSize = static_cast<uint32_t>(codeLength);
+    app->engineMode = c.mode;
+    int32_t last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 0, c.address, codeLength);
+    EXPECT_EQ((Item{app->instructionText, last + 1}), (Item{c.text, c.length})) << c;
+  }
 }
 
 TEST_F(OneByteMap, ReferenceFlagsByForm) {

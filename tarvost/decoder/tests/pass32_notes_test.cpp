@@ -21,6 +21,10 @@ class Notes : public PassTest {
   // The flags of the lines of ItemBlock(address).
   std::vector<uint32_t> BlockFlags(uint32_t address) {
     int end = LineOf(address);
+    if (end < 0) {
+      ADD_FAILURE() << "no item at " << Hex8(address);
+      return {};
+    }
     std::vector<uint32_t> flags;
     for (int i = end - static_cast<int>(ItemBlock(address).size()) + 1; i <= end; ++i) flags.push_back(Flags(i));
     return flags;
@@ -138,6 +142,52 @@ TEST_F(PassTest, ADialogInTheExtendedFormatHasItsNotes) {
                    ItemLine(pushControl, "68EB030000", "push 000003EB")}));
 }
 
+TEST_F(PassTest, IdsAreLookedUpInTableOrderWithOrWithoutTheIndex) {
+  // Menus in table order: MENUA (its items 30), 5 (10 and 20), 10 (20 and
+  // 30); dialogs 10 (controls 20 and 30) and 20 (controls 30 and 10).
+  CodeBuilder c(0x401000);
+  for (int id : {10, 20, 30}) c.Emit({0x68}).Dword(id);
+  DialogDef ten, twenty;
+  ten.controls = {{0x50010000, 0, 20, 0x80, "", "c20"}, {0x50010000, 0, 30, 0x80, "", "c30"}};
+  twenty.controls = {{0x50010000, 0, 30, 0x80, "", "d30"}, {0x50010000, 0, 10, 0x80, "", "d10"}};
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddData(".data", Bytes(16, 1));
+  pe.AddResources({{4, 0, "MENUA", MenuTemplate({{0x80, 30, "a30"}})},
+                   {4, 5, "", MenuTemplate({{0, 10, "m10"}, {0x80, 20, "m20"}})},
+                   {4, 10, "", MenuTemplate({{0, 20, "n20"}, {0x80, 30, "n30"}})},
+                   {5, 10, "", DialogTemplate(ten)},
+                   {5, 20, "", DialogTemplate(twenty)}});
+  const Bytes file = pe.Build();
+  ASSERT_EQ(List(file, "ids.exe"), 1);
+  // The menu search ends at the first menu holding the item: menu 10 (after
+  // menu 5) is not reported for push 10.
+  EXPECT_EQ(ItemBlock(0x401000), (Lines{"", "* Possible Ref to Menu: MenuID_0005, Item: \"m10\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A ", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_0014, CONTROL_ID:000A, \"d10\"",
+                                        kSeparator, ItemLine(0x401000, "680A000000", "push 0000000A")}));
+  EXPECT_EQ(ItemBlock(0x401005), (Lines{"", "* Possible Ref to Menu: MenuID_0005, Item: \"m20\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_0014 ", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A, CONTROL_ID:0014, \"c20\"",
+                                        kSeparator, ItemLine(0x401005, "6814000000", "push 00000014")}));
+  EXPECT_EQ(ItemBlock(0x40100A), (Lines{"", "* Possible Ref to Menu: MENUA, Item: \"a30\"", kSeparator, "",
+                                        "* Possible Reference to Dialog: DialogID_000A, CONTROL_ID:001E, \"c30\"",
+                                        kSeparator, ItemLine(0x40100A, "681E000000", "push 0000001E")}));
+  const Lines indexed = PassLines();
+  ASSERT_EQ(ListWithoutLookupAids(file, "ids.exe"), 1);
+  EXPECT_EQ(PassLines(), indexed);
+
+  // Every id at the end of full tables: the same notes either way.
+  const Bytes crafted = IdLookupFile(4000);
+  ASSERT_EQ(List(crafted, "crafted.exe"), 1);
+  ASSERT_EQ(app->menuCount, 60u);
+  ASSERT_EQ(app->dialogs[59].controlCount, 200u);
+  const Lines craftedIndexed = PassLines();
+  EXPECT_EQ(ItemBlock(0x401005)[1], "* Possible Ref to Menu: MenuID_003C, Item: \"i1\"");
+  ASSERT_EQ(ListWithoutLookupAids(crafted, "crafted.exe"), 1);
+  EXPECT_EQ(PassLines(), craftedIndexed);
+}
+
 TEST_F(Notes, StringData) {
   EXPECT_EQ(ItemBlock(l.pushText), (Lines{"", "* Possible StringData Ref from Data Obj ->\"Hello, world\"", kSeparator,
                                           ItemLine(l.pushText, "6810304000", "push 00403010")}));
@@ -203,6 +253,36 @@ TEST_F(Notes, LookUpsByTheirOwnFunctions) {
   EXPECT_STREQ(app->noteLine, "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
   EXPECT_EQ(AnnotateThunkCall(*app, 0x400, 4), 0);
   EXPECT_STREQ(app->noteLine, "");
+}
+
+// An item's reference flags end with it: a push too early for notes, a
+// push cut by a jump table and a call through a register leave nothing
+// for the item after them.
+TEST_F(PassTest, ReferenceFlagsEndWithTheirItem) {
+  // The slot of the one import: .idata follows .text, its two descriptors
+  // and a lookup table of two entries come first.
+  const uint32_t slot = 0x402000 + 40 + 8;
+  CodeBuilder c(0x401000);
+  c.Emit({0x6A, 0x64});  // push 64h, its last byte at index 1
+  const uint32_t movAl = c.Here();
+  c.Emit({0xB0, 0x64});  // mov al, 64h raises no flag
+  const uint32_t cutPush = c.Here() + 7;
+  c.Emit({0xFF, 0x24, 0x85}).Dword(cutPush + 1);
+  c.Emit({0x6A, 0x6A, 0x10, 0x40, 0x00});  // push 6Ah; the table's entry 0040106Ah
+  c.Emit({0xFF, 0xD0});                    // call eax
+  const uint32_t popSlot = c.Here();
+  c.Emit({0x8F, 0x05}).Dword(slot);
+  c.Emit({0xC3});
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddImports({{"KERNEL32.dll", {{"GetVersion", 0x10}}}});
+  pe.AddResources({{4, 0x64, "", MenuTemplate({{0x80, 0x6A, "&Cut"}})}});
+  ASSERT_EQ(List(pe.Build(), "flags.exe"), 1);
+  ASSERT_EQ(app->importModules[0].functions[0].slotAddress, slot);
+
+  EXPECT_EQ(ItemBlock(movAl), (Lines{ItemLine(movAl, "B064", "mov al, 64")}));
+  EXPECT_EQ(ItemBlock(cutPush), (Lines{"", ItemLine(cutPush, "6A", "BYTE 06Ah")}));
+  EXPECT_EQ(ItemBlock(popSlot), (Lines{ItemLine(popSlot, "8F05" + Le32(slot), "pop dword ptr [" + Hex8(slot) + "]")}));
 }
 
 // Notes off: no menu, dialog, control or string notes; imports, exports

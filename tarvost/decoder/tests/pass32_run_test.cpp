@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder_fixture.h"
+#include "open_pass_target.h"
 #include "pass_fixtures.h"
 #include "pass_test_fixture.h"
 
@@ -193,6 +194,16 @@ TEST_F(PassTest, StopsBeforeTheLineCapacity) {
   EXPECT_EQ(host.statusTexts.back(), "Disassembling File: code.bin - Processing Line: " + std::to_string(app->lineCount));
   EXPECT_GE(host.beeps, 1);
   EXPECT_EQ(host.passEnds, 1);
+}
+
+TEST_F(PassTest, CodeOfOneByteInstructionsIsListedInFull) {
+  // inc, dec, push and pop of every register: a line per byte.
+  Bytes code(300000);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(0x40 + i % 32);
+  ASSERT_EQ(List(code), 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(app->lineCount, reportEnd + code.size() + 102);
+  EXPECT_EQ(Line(reportEnd + 299999), ItemLine(299999, "5F", "pop edi"));
 }
 
 TEST_F(PassTest, TheEndOfTheListingMayTakeTheLastLines) {
@@ -416,9 +427,17 @@ TEST_F(PassTest, ExportLinesFollowTheTableOrderWithOrWithoutTheIndex) {
 
   // Without memory for the index the table is searched in full: the same
   // listing.
-  host.allowAllocation = [](size_t size) { return size != 2 * 8192 + 3500 * 2; };
-  ASSERT_EQ(List(file, "order.dll"), 1);
+  ASSERT_EQ(ListWithoutLookupAids(file, "order.dll"), 1);
   EXPECT_EQ(PassLines(), indexed);
+}
+
+// --- The fuzz target
+
+TEST(OpenPassTarget, ListsTheFixturesAndTakesAnything) {
+  for (const NamedFixture& f : ListingFixtures()) {
+    EXPECT_GT(OpenAndList(f.bytes.data(), f.bytes.size()), 100u) << f.name;
+  }
+  EXPECT_EQ(OpenAndList(nullptr, 0), 0u);
 }
 
 }  // namespace

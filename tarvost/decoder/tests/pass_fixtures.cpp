@@ -200,6 +200,36 @@ Bytes RawCodeFile() {
   return c.bytes;
 }
 
+Bytes IdLookupFile(size_t codeBytes) {
+  constexpr uint32_t kTables = 60, kRecords = 200, kFirstId = 1000;
+  CodeBuilder c(0x401000);
+  for (uint32_t k = 0; c.bytes.size() < codeBytes; k = (k + 1) % kRecords) {
+    const uint32_t id = kFirstId + (kTables - 1) * kRecords + k;
+    if (k % 2) {
+      c.Emit({0x68}).Dword(id);                            // push id
+    } else {
+      c.Emit({0xB8 + static_cast<int>(k / 2 % 8)}).Dword(id);  // mov reg, id
+    }
+  }
+  std::vector<ResourceDef> resources;
+  for (uint32_t m = 0; m < kTables; ++m) {
+    std::vector<MenuItemDef> items;
+    DialogDef dialog;
+    for (uint32_t k = 0; k < kRecords; ++k) {
+      const uint16_t id = static_cast<uint16_t>(kFirstId + m * kRecords + k);
+      items.push_back({static_cast<uint16_t>(k + 1 == kRecords ? 0x80 : 0), id, "i" + std::to_string(k)});
+      dialog.controls.push_back({0x50010000, 0, id, 0x80, "", "c" + std::to_string(k)});
+    }
+    resources.push_back({4, m + 1, "", MenuTemplate(items)});
+    resources.push_back({5, m + 1, "", DialogTemplate(dialog)});
+  }
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddData(".data", Bytes(16, 1));
+  pe.AddResources(resources);
+  return pe.Build();
+}
+
 std::vector<NamedFixture> ListingFixtures() {
   return {{"rich.exe", RichPeFile()}, {"two.vxd", TwoObjectLeFile()}, {"raw.bin", RawCodeFile()}};
 }

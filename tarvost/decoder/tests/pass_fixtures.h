@@ -79,6 +79,13 @@ Bytes TwoObjectLeFile();
 // A raw binary: data rules, prefixes and a string reference.
 Bytes RawCodeFile();
 
+// A program crafted to load the pass's id lookups: 60 menus of 200 items
+// and 60 dialogs of 200 controls (menu m, item k has the id 1000 + 200 m +
+// k, and so has control k of dialog m), and about codeBytes of code that
+// pushes and moves the ids of the last menu's items: each is the id of an
+// item and of a control at the end of the tables.
+Bytes IdLookupFile(size_t codeBytes);
+
 // The fixtures with the names the listing files are made from.
 struct NamedFixture {
   std::string name;

@@ -48,6 +48,16 @@ class PassTest : public ::testing::Test {
     return DisassembleCode32(*app);
   }
 
+  // Opens and lists with no memory for the pass's lookup aids, so that the
+  // tables are searched in full: the pass's result.
+  int ListWithoutLookupAids(const Bytes& file, const std::string& name = "code.bin") {
+    EXPECT_EQ(Open(file, name), 1);
+    host.allowAllocation = [](size_t) { return false; };
+    int result = DisassembleCode32(*app);
+    host.allowAllocation = nullptr;
+    return result;
+  }
+
   std::string Line(uint32_t i) {
     char text[kMaxLineLength + 1];
     ReadListingLine(*app, i, text);
@@ -92,7 +102,14 @@ class PassTest : public ::testing::Test {
     return lines;
   }
 
-  uint32_t Flags(uint32_t line) const { return app->lineEntries[line] & ~kLineOffsetMask; }
+  // The flag bits of a written line; any other line fails the test.
+  uint32_t Flags(uint32_t line) const {
+    if (line >= app->lineCount) {
+      ADD_FAILURE() << "no line " << static_cast<int32_t>(line) << " in a listing of " << app->lineCount;
+      return 0;
+    }
+    return app->lineEntries[line] & ~kLineOffsetMask;
+  }
 
   // The work file's bytes up to where the next line would go.
   std::string WorkFileText() {

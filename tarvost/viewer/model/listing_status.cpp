@@ -3,20 +3,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ne_reader.h"
+#include "print_layout.h"
+
 ListingPagesShown PagesOnScreen(const kesdrunState& app) {
   ListingPagesShown p;
   const int64_t perPrinted = app.linesPerPrintPage;
-  const int64_t per = perPrinted - 4 > 0 ? perPrinted - 4 : 1;
+  const int64_t per = ListingLinesPerPage(app.linesPerPrintPage);
   const int64_t top = app.topLine;
-  p.first = static_cast<uint32_t>((top + 1 + per - 1) / per);
-  p.count = static_cast<uint32_t>((static_cast<int64_t>(app.lineCount) + per - 1) / per);
+  p.first = PrintedPageCount(app.topLine + 1, app.linesPerPrintPage);
+  p.count = PrintedPageCount(app.lineCount, app.linesPerPrintPage);
   p.twoPages = !(top % per < perPrinted - static_cast<int64_t>(app.rowsOnScreen) - 2);
   p.second = p.twoPages ? p.first + 1 : p.first;
   return p;
 }
 
-bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
-                          const SegmentSectors& segments, char* address, size_t addressSize,
+bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line, char* address, size_t addressSize,
                           uint32_t* fileOffset) {
   if (!line || line[0] != ':') return false;
   const bool sixteen = app.isNeFile || app.rawBinary16;
@@ -31,14 +33,12 @@ bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
       segment = segment * 10 + static_cast<uint32_t>(text[i] - '0');
     }
     uint32_t offset = std::strlen(text) > 5 ? HexTextToNumber(text + 5) : 0;
-    uint32_t sector = 0;
-    if (segment >= 1 && segment <= segments.count && segments.sectors) {
-      sector = segments.sectors[segment - 1];
-    }
-    uint32_t base = segments.alignShift < 32 ? sector << segments.alignShift : 0;
-    uint32_t at = base + offset;
+    // A segment the table does not hold counts from the file's start.
+    uint64_t at = offset;
+    if (segment >= 1 && segment <= app.neSegmentCount) at += NeSegmentFileOffset(app, segment - 1);
+    if (app.rawBinary16) at += app.codeFileOffset;
     if (app.dosStyleFile) at -= 256;
-    *fileOffset = at;
+    *fileOffset = static_cast<uint32_t>(at);
   } else {
     uint32_t at = HexTextToNumber(text) - app.imageBase - app.codeRva;
     if (at >= app.codeLength) at -= app.secondObjectDelta;
@@ -47,12 +47,11 @@ bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
   return true;
 }
 
-void FormatListingStatus(const kesdrunState& app, const char* barLine,
-                         const SegmentSectors& segments, char* out, size_t size) {
+void FormatListingStatus(const kesdrunState& app, const char* barLine, char* out, size_t size) {
   char middle[64] = "";
   char address[16];
   uint32_t fileOffset = 0;
-  if (CodeFileOffsetOfLine(app, barLine, segments, address, sizeof address, &fileOffset)) {
+  if (CodeFileOffsetOfLine(app, barLine, address, sizeof address, &fileOffset)) {
     std::snprintf(middle, sizeof middle, "Code Data @: %s @Offset %08Xh in", address, fileOffset);
   }
   ListingPagesShown pages = PagesOnScreen(app);

@@ -8,14 +8,6 @@
 #include "app_state.h"
 #include "open_file.h"  // HexTextToNumber
 
-// Where the segments of a 16-bit listing start in the file: the sector of
-// segment n (counted from 1) is sectors[n - 1], shifted left by alignShift.
-struct SegmentSectors {
-  const uint16_t* sectors = nullptr;
-  uint32_t count = 0;
-  uint32_t alignShift = 0;
-};
-
 struct ListingPagesShown {
   uint32_t first = 0;   // page of the top line
   uint32_t second = 0;  // the next page when the screen crosses into it, else first
@@ -28,12 +20,12 @@ struct ListingPagesShown {
 ListingPagesShown PagesOnScreen(const kesdrunState& app);
 
 // The file offset of the code on a listing line that begins with ':'
-// (the address column); false for other lines.
-bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line,
-                          const SegmentSectors& segments, char* address, size_t addressSize,
+// (the address column); false for other lines. 16-bit addresses count from
+// their segment's place in the file (neSegmentTable, neAlignShift), and
+// for raw 16-bit code from the start the user gave.
+bool CodeFileOffsetOfLine(const kesdrunState& app, const char* line, char* address, size_t addressSize,
                           uint32_t* fileOffset);
 
 // "Line:%lu Pg %lu of %lu %s File:%s" (or "Pg %lu and %lu of %lu" when the
 // screen shows two pages) for the bar line `barLine`.
-void FormatListingStatus(const kesdrunState& app, const char* barLine,
-                         const SegmentSectors& segments, char* out, size_t size);
+void FormatListingStatus(const kesdrunState& app, const char* barLine, char* out, size_t size);

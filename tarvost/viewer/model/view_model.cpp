@@ -98,7 +98,9 @@ ViewRequest ListingClick(kesdrunState& app, int32_t x, int32_t y, bool shift,
   ViewRequest r;
   if (!ListingShown(app) || rowHeight == 0 || y < 0) return r;
   if (x >= 2 * Signed(charWidth)) return r;  // not in the margin
-  uint32_t line = static_cast<uint32_t>(y) / rowHeight + app.topLine;
+  if (app.lineCount == 0) return r;
+  // Rows below the listing's end mark its last line.
+  uint32_t line = std::min(static_cast<uint32_t>(y) / rowHeight + app.topLine, app.lineCount - 1);
   if (shift) {
     if (app.selectionStart == kNoSelection) return r;
     app.selectionEnd = line;

@@ -8,6 +8,7 @@
 
 #include "gadgetwi.h"
 #include "kesdrun_window.h"
+#include "printer.h"
 #include "sdi_dec_frame.h"
 #include "tarvost_res.h"
 #include "viewer_fixture.h"
@@ -38,8 +39,12 @@ TEST_F(FrameTest, StandsAt100By100SizedSixHundredByFourHundredEvenWhenStartedMax
             reinterpret_cast<LONG_PTR>(::GetStockObject(LTGRAY_BRUSH)));
 }
 
-TEST_F(FrameTest, ToolBarHoldsItsButtonsInOrderAndOnlyOpenIsAvailableBeforeAnOpen) {
+TEST_F(FrameTest, ToolBarHoldsItsButtonsInOrderAndOnlyWhatCanRunIsAvailableBeforeAnOpen) {
   Start();
+  // Open and Context Help, and Print and Preview when there is a printer
+  // to use (the first idle moment made the printer object).
+  ASSERT_TRUE(app->printer);
+  const bool printer = app->printer->GetSetup().Error == 0;
   const int layout[] = {24332, 24333, 0,     24351, 120,   0,     24354, 24355, 24356,
                         24371, 0,     24360, 24370, 0,     24361, 24362, 0,     24357,
                         24358, 0,     24364, 24363, 0,     24390, 24391, 24359, 0,
@@ -56,7 +61,9 @@ TEST_F(FrameTest, ToolBarHoldsItsButtonsInOrderAndOnlyOpenIsAvailableBeforeAnOpe
     } else {
       EXPECT_EQ(b.idCommand, layout[i]);
       bool enabled = ::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, layout[i], 0) != 0;
-      EXPECT_EQ(enabled, layout[i] == 24332);
+      const bool available = layout[i] == 24332 || layout[i] == 2010 ||
+                             (printer && (layout[i] == 24337 || layout[i] == 24340));
+      EXPECT_EQ(enabled, available);
     }
   }
 }

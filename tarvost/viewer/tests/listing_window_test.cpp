@@ -1,6 +1,7 @@
 // The listing window: keys, scroll bars, mouse, painting, colours, height
 // snapping, context help, and the printed-page arithmetic.
 #include <windows.h>
+#include <cderr.h>
 
 #include <cstring>
 #include <set>
@@ -356,6 +357,7 @@ TEST_F(ListingTest, ThePageReadNeverPassesTheBuffer) {
 TEST_F(ListingTest, PrintedPagesHoldAtLeastOneLineWithoutAPrinter) {
   // Without a printer the page is a letter sheet at the screen's resolution.
   Start();
+  app->printer->GetSetup().Error = PDERR_NODEFAULTPRN;
   OpenWithListing("prog.exe", 300);
   HDC screen = ::GetDC(nullptr);
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -437,25 +439,10 @@ TEST_F(ListingTest, F1OverAnOpenMenuChoosesTheItemForItsHelp) {
   EXPECT_EQ(helpCalls[0].data, 24353u);
 }
 
-// The prefix's test printer (PostScript, A4 at 300 dpi) as the default.
-class PrinterTest : public ViewerTest {
- protected:
-  void SetUp() override {
-    ViewerTest::SetUp();
-    std::string error;
-    std::string spool = std::string(TV_BINARY_DIR).substr(2) + "/tv_viewer_print.ps";
-    ASSERT_TRUE(InstallTestPrinter(spool, &error)) << error;
-  }
-  void TearDown() override {
-    ::SetDefaultPrinterA(kTestPrinterName);
-    ViewerTest::TearDown();
-  }
-};
-
 TEST_F(PrinterTest, PrintedPagesFollowThePrintersPage) {
   Start();
   OpenWithListing("prog.exe", 300);
-  app->printer = new TPrinter;
+  ASSERT_TRUE(app->printer);  // made at the first idle moment
   ASSERT_EQ(app->printer->GetSetup().Error, 0u);
   EXPECT_EQ(app->printer->GetSetup().DeviceName, kTestPrinterName);
   RECT before;
@@ -484,7 +471,7 @@ TEST_F(PrinterTest, PrintedPagesFollowThePrintersPage) {
 
 TEST_F(PrinterTest, AChangedDefaultPrinterReplacesThePrinterObject) {
   Start();
-  app->printer = new TPrinter;
+  ASSERT_TRUE(app->printer);
   ASSERT_EQ(app->printer->GetSetup().Error, 0u);
   app->printer->GetSetup().FromPage = 77;  // marks this object
   // Another section, or the same default printer: the object stays.

@@ -253,6 +253,48 @@ TEST_F(LoaderOpenTest, APeFileOpensThroughTheCommandWithItsHeaderReport) {
   EXPECT_EQ(std::string(app->workFilePath), folder + "\\winsys");
 }
 
+TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsReportOnly) {
+  Start();
+  // One of Wine's 16-bit modules, from the prefix's system folder.
+  ASSERT_TRUE(::CopyFileA("C:\\windows\\system32\\krnl386.exe", (folder + "\\krnl386.exe").c_str(), FALSE));
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\krnl386.exe"));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  ASSERT_EQ(app->listingLoaded, 1);
+  EXPECT_EQ(app->isNeFile, 1);
+  EXPECT_STREQ(app->topLineText, "Disassembly of File: krnl386.exe");
+  // The report ends the listing: no 16-bit code follows it yet.
+  EXPECT_EQ(app->lineCount, app->codeStartLine + 4);
+  uint32_t perPage = app->linesPerPrintPage - 4;
+  uint32_t pages = (app->lineCount + perPage - 1) / perPage;
+  const std::string tail = "  File:krnl386.exe";
+  EXPECT_EQ(StatusText(), "Line:0 Pg 1 of " + std::to_string(pages) + tail);
+  // The bar on the first segment's line, which is no code line.
+  for (int i = 0; i < 6; ++i) Key(VK_DOWN, true);
+  EXPECT_EQ(std::string(app->barLineText).substr(0, 11), "    CSEG001");
+  EXPECT_EQ(StatusText(), "Line:6 Pg 1 of " + std::to_string(pages) + tail);
+}
+
+TEST_F(LoaderOpenTest, AFontFileHasNoSegmentsAndLeavesNoListing) {
+  Start();
+  WriteFile("empty.fon", [] {
+    std::vector<uint8_t> b(0x200, 0);
+    b[0] = 'M', b[1] = 'Z', b[0x3C] = 0x40, b[0x40] = 'N', b[0x41] = 'E';
+    return b;
+  }());
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\empty.fon"));
+  watcher.Expect("Tarvost Message", DialogScript::Press(IDOK));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_TRUE(watcher.Done());
+  std::vector<std::string> texts = watcher.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "This 16 Bit Windows NE File has zero Segments");
+  EXPECT_EQ(app->listingLoaded, 0);
+  EXPECT_FALSE(app->inputFile);
+}
+
 TEST_F(LoaderOpenTest, ARawFileAsksForItsStartUntilTheOffsetIsValid) {
   Start();
   WriteFile("raw40.bin", std::vector<uint8_t>(40, 0x90));

@@ -11,6 +11,7 @@
 #include "statusba.h"
 #include "gadgetwi.h"
 #include "kesdrun_window.h"
+#include "win_test_printer.h"
 
 namespace {
 
@@ -135,4 +136,25 @@ void ViewerTest::Key(UINT key, bool shift) {
   Pump();
   BYTE none[256] = {};
   ::SetKeyboardState(none);
+}
+
+void PrinterTest::SetUp() {
+  ViewerTest::SetUp();
+  // TV_BINARY_DIR is "Z:/..."; the spooler wants the host's path.
+  spoolFile = std::string(TV_BINARY_DIR) + "/tv_viewer_print.ps";
+  std::string error;
+  ASSERT_TRUE(InstallTestPrinter(spoolFile.substr(2), &error)) << error;
+  ::DeleteFileA(spoolFile.c_str());
+}
+
+void PrinterTest::TearDown() {
+  ::SetDefaultPrinterA(kTestPrinterName);
+  ViewerTest::TearDown();
+  ::DeleteFileA(spoolFile.c_str());
+}
+
+int PrinterTest::SpooledPages() {
+  int pages = WaitForSpooledPages(spoolFile);
+  ::DeleteFileA(spoolFile.c_str());
+  return pages;
 }

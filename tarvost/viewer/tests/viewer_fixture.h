@@ -68,3 +68,16 @@ class ViewerTest : public ::testing::Test {
 // The analysis the open command runs in these tests: a listing of
 // `lines` lines of LineText in a fresh work file.
 int WriteTestListing(kesdrunState& app, uint32_t lines);
+
+// The prefix's test printer (PostScript, A4 at 300 dpi) as the default
+// printer; its jobs land in spoolFile.
+class PrinterTest : public ViewerTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Pages of the job spooled last (after waiting for the spooler), 0 when
+  // none came.
+  int SpooledPages();
+
+  std::string spoolFile;  // as this side sees it
+};

@@ -58,6 +58,21 @@ TEST(DependencyTree, FlattenKeepsTheOptionalMarksAfterTheCompulsoryRows) {
   EXPECT_EQ(marks, (std::vector<bool>{true, true, true, true, false, false, false}));
 }
 
+TEST(DependencyTree, FlattenMarksEveryRowUpToTheCompulsoryCount) {
+  // A's only module is optional: expanding A puts X at row 2, where B was,
+  // and the flattened row 2 is marked compulsory all the same.
+  FakeHost host;
+  host.modules["MAIN"] = {2, {"A", "B"}, {}};
+  host.modules["A"] = {3, {}, {"X"}};
+  host.modules["B"] = {3, {}, {}};
+  host.modules["X"] = {3, {}, {}};
+  VectorRows tree;
+  int compulsory = Load(tree, host, "MAIN", true);
+  EXPECT_TRUE(ExpandAllLevels(tree, host, compulsory, true));
+  EXPECT_EQ(tree.Texts(), (Texts{"MAIN", "A", "X", "B"}));
+  for (int k = 1; k < tree.Count(); ++k) EXPECT_TRUE(tree.Data(k) & kCompulsory) << k;
+}
+
 TEST(DependencyTree, CollapseRemovesDescendantsAndExpandShowsDirectChildren) {
   FakeHost host = Modules();
   VectorRows tree;

@@ -98,6 +98,7 @@ TEST(ExtractModuleName, WindowAndFormatTexts) {
     return std::make_pair(r, rows);
   };
   EXPECT_EQ(run("x%ab.DLL", true), std::make_pair(0, Rows{}));
+  EXPECT_EQ(run("%abc.DLL", true), std::make_pair(0, Rows{}));
   EXPECT_EQ(run("%abcd.DLL", true), std::make_pair(1, Rows{"ABCD"}));
   EXPECT_EQ(run("%\\sub.DLL", false), std::make_pair(1, Rows{"\\SUB.DLL"}));
   EXPECT_EQ(run("ab-_@~!.DLL", true), std::make_pair(1, Rows{"AB-_@~!"}));
@@ -106,13 +107,17 @@ TEST(ExtractModuleName, WindowAndFormatTexts) {
   EXPECT_EQ(run("a\xE9" "b.DLL", true), std::make_pair(1, Rows{"B"}));
 }
 
-Rows Vbx(const Bytes& b) {
+Rows Vbx(ByteSource& source) {
   Rows rows;
-  MemorySource source(b);
   ScanVbxSignatures(source, [&](uint64_t at) {
-    ReadVbxNames(source, at, [&](const char* n) { rows.push_back(n); });
+    return ReadVbxNames(source, at, [&](const char* n) { rows.push_back(n); });
   });
   return rows;
+}
+
+Rows Vbx(const Bytes& b) {
+  MemorySource source(b);
+  return Vbx(source);
 }
 
 Bytes WithTableAt(size_t at, const Bytes& table, size_t total) {
@@ -125,6 +130,8 @@ Bytes WithTableAt(size_t at, const Bytes& table, size_t total) {
 TEST(VisualBasicControls, NamesWithoutExtension) {
   Bytes t = imagebuilder::VbxTable({"GRID.VBX", "MSCOMM.VBX", "THREED.VBX"});
   EXPECT_EQ(Vbx(WithTableAt(100, t, 4096)), (Rows{"GRID", "MSCOMM", "THREED"}));
+  // A signature in the last 4 bytes of a block.
+  EXPECT_EQ(Vbx(WithTableAt(2044, t, 4096)), (Rows{"GRID", "MSCOMM", "THREED"}));
   // Two tables, two blocks: both are read, in file order.
   Bytes two = WithTableAt(100, t, 6144);
   Bytes second = imagebuilder::VbxTable({"SPIN.VBX"}, 0, 0);
@@ -132,11 +139,57 @@ TEST(VisualBasicControls, NamesWithoutExtension) {
   EXPECT_EQ(Vbx(two), (Rows{"GRID", "MSCOMM", "THREED", "SPIN"}));
 }
 
-TEST(VisualBasicControls, SignatureInThePartialLastBlockIsNotRead) {
+TEST(VisualBasicControls, EverySignatureIsFoundOnce) {
   Bytes t = imagebuilder::VbxTable({"GRID.VBX"});
-  EXPECT_TRUE(Vbx(WithTableAt(2100, t, 2100 + t.size() + 10)).empty());
-  // Nor one that straddles two blocks.
-  EXPECT_TRUE(Vbx(WithTableAt(2046, t, 8192)).empty());
+  // Across the first two blocks, at either side of the boundary, and in
+  // the final short block (up to its last four bytes).
+  for (size_t at : {2043, 2044, 2045, 2046, 2047, 2048, 4093, 4094, 4095}) {
+    EXPECT_EQ(Vbx(WithTableAt(at, t, 8192)), Rows{"GRID"}) << at;
+  }
+  EXPECT_EQ(Vbx(WithTableAt(2100, t, 2100 + t.size() + 10)), Rows{"GRID"});
+  Bytes signatureLast = WithTableAt(0, Bytes{0x03, 0x20, 0x81, 0x80}, 3000);
+  signatureLast.resize(5000);
+  std::copy(signatureLast.begin(), signatureLast.begin() + 4, signatureLast.end() - 4);
+  std::vector<uint64_t> found;
+  MemorySource source(signatureLast);
+  ScanVbxSignatures(source, [&](uint64_t at) {
+    found.push_back(at);
+    return at;
+  });
+  EXPECT_EQ(found, (std::vector<uint64_t>{0, 4996}));
+}
+
+// Counts the bytes read, and reads nothing more once a budget is spent.
+class CountingSource : public MemorySource {
+ public:
+  CountingSource(const Bytes& b, uint64_t budget) : MemorySource(b), budget_(budget) {}
+  size_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    if (read >= budget_) return 0;
+    read += length;
+    return MemorySource::ReadAt(offset, buffer, length);
+  }
+  uint64_t read = 0;
+
+ private:
+  uint64_t budget_;
+};
+
+TEST(VisualBasicControls, SignaturesInsideATableStartNoWalkOfTheirOwn) {
+  // Every 12-byte entry holds a signature, and from each the chain of
+  // entries runs on to the end of the file.
+  const Bytes entry = {0x00, 0x43, 0x01, 0x00, 0x03, 0x20, 0x81, 0x80, 0x00, 0x06, 0x00, 0x00};
+  Bytes chain;
+  while (chain.size() < 256 * 1024) chain.insert(chain.end(), entry.begin(), entry.end());
+  CountingSource source(chain, 8 * chain.size());
+  EXPECT_TRUE(Vbx(source).empty());
+  EXPECT_LE(source.read, 3 * chain.size());
+
+  // A second table after the end of the first is still read.
+  Bytes t = imagebuilder::VbxTable({"GRID.VBX"});
+  Bytes both = chain;
+  both.resize(both.size() + 12, 0);
+  both.insert(both.end(), t.begin(), t.end());
+  EXPECT_EQ(Vbx(both), Rows{"GRID"});
 }
 
 TEST(VisualBasicControls, DamagedLengthsAreBounded) {

@@ -22,7 +22,7 @@ inline void RunEveryReader(const uint8_t* data, size_t size) {
   ReadPeImportModules(data, size, add);
   ScanOptionalModuleNames(source, true, add);
   ScanOptionalModuleNames(source, false, add);
-  ScanVbxSignatures(source, [&](uint64_t at) { ReadVbxNames(source, at, add); });
+  ScanVbxSignatures(source, [&](uint64_t at) { return ReadVbxNames(source, at, add); });
   // The VBX reader also from every offset of a small file.
   if (size < 512)
     for (size_t at = 0; at < size; ++at) ReadVbxNames(source, at, add);

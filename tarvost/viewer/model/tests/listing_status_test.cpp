@@ -20,9 +20,9 @@ class Status : public ::testing::Test {
     app->lineCount = 1000;
     std::strcpy(app->displayFileName, "prog.exe");
   }
-  std::string Text(const char* barLine, const SegmentSectors& segments = {}) {
+  std::string Text(const char* barLine) {
     char out[400];
-    FormatListingStatus(*app, barLine, segments, out, sizeof out);
+    FormatListingStatus(*app, barLine, out, sizeof out);
     return out;
   }
   MemoryHost host;
@@ -68,17 +68,27 @@ TEST_F(Status, GivesTheFileOffsetOfThe32BitCodeOnTheBarLine) {
 
 TEST_F(Status, GivesTheFileOffsetOf16BitCodeFromItsSegment) {
   app->isNeFile = 1;
-  const uint16_t sectors[] = {0x10, 0x24};
-  SegmentSectors segments{sectors, 2, 4};
-  EXPECT_EQ(Text(":0002.001A 90                     nop", segments),
+  app->neSegmentCount = 2;
+  app->neAlignShift = 4;
+  app->neSegmentTable[0].sector = 0x10;
+  app->neSegmentTable[1].sector = 0x24;
+  EXPECT_EQ(Text(":0002.001A 90                     nop"),
             "Line:0 Pg 1 of 18 Code Data @: 0002.001A @Offset 0000025Ah in File:prog.exe");
   // A segment the table does not hold counts from the file's start.
-  EXPECT_EQ(Text(":0009.001A 90                     nop", segments),
+  EXPECT_EQ(Text(":0009.001A 90                     nop"),
             "Line:0 Pg 1 of 18 Code Data @: 0009.001A @Offset 0000001Ah in File:prog.exe");
-  // A .com-style file lies 256 bytes below its addresses.
+  // Raw 16-bit code counts from where the user started it, in pseudo-segments
+  // of 64 KB; a .com-style file lies 256 bytes below its addresses.
   app->isNeFile = 0;
   app->rawBinary16 = 1;
+  app->codeFileOffset = 0x200;
+  app->neAlignShift = 9;
+  app->neSegmentTable[0].sector = 0;
+  app->neSegmentTable[1].sector = 0x80;
+  EXPECT_EQ(Text(":0002.0010 90                     nop"),
+            "Line:0 Pg 1 of 18 Code Data @: 0002.0010 @Offset 00010210h in File:prog.exe");
   app->dosStyleFile = 1;
+  app->codeFileOffset = 0;
   EXPECT_EQ(Text(":0001.0110 90                     nop"),
             "Line:0 Pg 1 of 18 Code Data @: 0001.0110 @Offset 00000010h in File:prog.exe");
 }

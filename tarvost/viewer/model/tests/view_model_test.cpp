@@ -128,6 +128,17 @@ TEST_F(ViewModel, MarginClicksSelectLinesForPrinting) {
   EXPECT_EQ(app->selectionStart, kNoSelection);
 }
 
+TEST_F(ViewModel, MarginClicksBelowTheListingMarkItsLastLine) {
+  View(30, 20, 20);  // rows 10 to 19 lie below the listing's end
+  ListingClick(*app, 3, 13 * 5, false, 13, 7);
+  EXPECT_EQ(app->selectionStart, 25u);
+  ListingClick(*app, 3, 13 * 18, true, 13, 7);
+  EXPECT_EQ(app->selectionEnd, 29u);
+  ListingClick(*app, 3, 13 * 12, false, 13, 7);
+  EXPECT_EQ(app->selectionStart, 29u);
+  EXPECT_EQ(app->selectionEnd, 29u);
+}
+
 TEST_F(ViewModel, DoubleClickPutsTheBarOnTheClickedRowOutsideTheMargin) {
   View(1000, 20, 100, 4);
   EXPECT_FALSE(ListingDoubleClick(*app, 10, 130, 13, 7).repaint);
@@ -166,6 +177,7 @@ TEST_F(ViewModel, PaintTurnsScrollerMovesIntoTheTopLine) {
   } cases[] = {
       {"one line down (bottom strip)", 100, 100, 101, {260, 13, 247, 13}, 101},
       {"one line up (top strip)", 100, 100, 99, {260, 13, 0, 13}, 99},
+      {"one line up at the first line", 0, 1, 0, {260, 13, 0, 13}, 0},
       {"a page down", 100, 100, 119, Whole(), 119},
       {"a page up", 80, 80, 61, Whole(), 61},
       // Back into the last rows of a printed page (56 lines): one line further.
