@@ -123,8 +123,6 @@ class MainListRows : public quenbar::FunctionSink {
   void Line(const char*) override {}
 };
 
-bool ImportsMode() { return FramePreferenceOn("Imports"); }
-
 int RowCount() { return static_cast<int>(SendMessageA(frame.mainList, LB_GETCOUNT, 0, 0)); }
 
 // Draws text in a box of the row, vertically centred on one line.

@@ -17,6 +17,9 @@ extern bool neFile;
 
 extern const SuiteFrameParams quenbarFrame;
 
+// The list's mode: the "Imports" preference (imports, else exports).
+bool ImportsMode();
+
 LRESULT CALLBACK ImportExportWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The main list.

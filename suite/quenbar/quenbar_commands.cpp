@@ -53,8 +53,6 @@ const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOO
                                            CM_SAVE_NOW,  CM_SAVE_ON_EXIT,  CM_HELP_CONTENTS, CM_HELP_SEARCH,
                                            CM_HELP_ON_HELP, CM_ABOUT};
 
-bool ImportsMode() { return FramePreferenceOn("Imports"); }
-
 void SetImportsMode(bool imports) { *FramePreference("Imports") = imports ? 1 : 0; }
 
 // Opens path in the current mode (path may be examinedPath itself).
@@ -264,6 +262,8 @@ const SuiteFrameParams quenbarFrame = {
     nullptr,
     nullptr,
 };
+
+bool ImportsMode() { return FramePreferenceOn("Imports"); }
 
 void SetToolbarButtonPressed(HWND window, int command, int release) {
   (void)window;

@@ -184,13 +184,16 @@ void AddImport(ListerHost& host, FunctionSink& out, NeStream& stream, const NeIm
 }
 
 // The imports of one segment's relocation records. The records end at
-// their count or at the end of the file.
+// their count, at the end of the file, or when the walk has read as many
+// records as the whole file can hold (*budget): segments whose records
+// overlap cannot make it read more.
 void ListSegmentImports(ListerHost& host, FunctionSink& out, NeStream& stream, const NeImportTables& tables,
-                        uint64_t relocations, int* lines) {
+                        uint64_t relocations, uint64_t* budget, int* lines) {
   uint16_t count;
   if (!stream.Seek(relocations) || !stream.U16(&count)) return;
   uint8_t record[kRelocationSize];
-  for (uint32_t i = 0; i < count && stream.Read(record, sizeof record); ++i) {
+  for (uint32_t i = 0; i < count && *budget > 0 && stream.Read(record, sizeof record); ++i) {
+    --*budget;
     uint8_t type = record[kRelocationType];
     if (type == kImportedOrdinal || type == kImportedName) AddImport(host, out, stream, tables, record, lines);
   }
@@ -269,6 +272,7 @@ int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool qu
   const uint16_t segments = ne.U16(kNeSegmentCount);
   const uint16_t shift = ne.U16(kNeAlignShift);
   uint8_t entry[kNeSegmentEntrySize];
+  uint64_t budget = ne.source->Size() / kRelocationSize;
   if (stream.Seek(uint64_t{ne.header} + ne.U16(kNeSegmentTable))) {
     for (uint32_t i = 0; i < segments && stream.Read(entry, sizeof entry); ++i) {
       const uint16_t flags = GetU16(entry + kSegmentFlags), sector = GetU16(entry + kSegmentSector);
@@ -277,7 +281,8 @@ int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool qu
       const uint64_t start = NeSectorOffset(sector, shift);
       if (start > ne.source->Size()) continue;
       const uint64_t next = stream.Tell();
-      ListSegmentImports(host, out, stream, tables, start + NeLengthBytes(GetU16(entry + kSegmentLength)), &lines);
+      const uint64_t relocations = start + NeLengthBytes(GetU16(entry + kSegmentLength));
+      ListSegmentImports(host, out, stream, tables, relocations, &budget, &lines);
       stream.Seek(next);
     }
   }

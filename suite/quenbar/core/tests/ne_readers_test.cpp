@@ -273,6 +273,30 @@ TEST_F(NeReaders, DamagedImportTablesEndTheWalk) {
   }
 }
 
+// Segments whose relocation records are the same records: the walk reads no
+// more records than the file can hold.
+TEST_F(NeReaders, SharedRelocationRecordsAreReadOnceOver) {
+  NeDef def;
+  def.modules = {"NEXP"};
+  NeSegmentDef code;
+  code.data = Bytes(16, 0x90);
+  code.relocations.assign(100, Ordinal(1, 2));
+  def.segments = {code};
+  NeLayout layout;
+  Bytes file = BuildNe(def, &layout);
+  // 2,000 segment entries, each a copy of the first, in a table at the end.
+  const uint32_t table = static_cast<uint32_t>(file.size());
+  for (int i = 0; i < 2000; ++i)
+    file.insert(file.end(), file.begin() + layout.segmentTable, file.begin() + layout.segmentTable + 8);
+  Put16(file, NeLayout::kHeader + kNeSegmentTable, static_cast<uint16_t>(table - NeLayout::kHeader));
+  Put16(file, NeLayout::kHeader + kNeSegmentCount, 2000);
+  host.AddFile("SHARED.EXE", file);
+  RecordingSink rows;
+  EXPECT_EQ(ListNeImports(host, rows, "SHARED.EXE", false), 1);
+  EXPECT_GE(rows.rows.size(), 100u);
+  EXPECT_LE(rows.rows.size(), file.size() / 8);
+}
+
 TEST_F(NeReaders, LongNamesAreCutInTheRowNotInTheModule) {
   const std::string function(255, 'f'), module(255, 'M');
   NeDef def;
