@@ -536,3 +536,19 @@ void ReadResourceText(kesdrunState& app, uint32_t offset, bool wide, char* out) 
   if (len > 0 && (terminated || len == maxChars)) --len;
   out[len] = '\0';
 }
+
+void ReadControlText(kesdrunState& app, uint32_t offset, bool wide, char* out) {
+  out[0] = '\0';
+  if (offset == 0) return;
+  const uint32_t step = wide ? 2 : 1;
+  uint8_t raw[2 * kControlTextMax];
+  const uint32_t got = ReadInputAt(app, offset, raw, kControlTextMax * step);
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kControlTextMax && (k + 1) * step <= got; ++k) {
+    const uint16_t c = wide ? GetU16(raw + 2 * k) : raw[k];
+    if (c == 0) break;
+    out[n++] = NarrowChar(c);
+    if (c == 0x0A) break;
+  }
+  out[n] = '\0';
+}
