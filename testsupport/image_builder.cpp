@@ -95,6 +95,32 @@ Bytes MenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(ite
 
 Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(items, false); }
 
+namespace {
+
+// A PE dialog template's menu: its name, FFFFh and its number, or 0.
+void AddMenuField(Bytes& b, const DialogDef& d) {
+  if (!d.menuName.empty()) {
+    AddWide(b, d.menuName);
+  } else if (d.menuOrdinal) {
+    Add16(b, 0xFFFF);
+    Add16(b, d.menuOrdinal);
+  } else {
+    Add16(b, 0);
+  }
+}
+
+// A PE dialog control's class: its name, or FFFFh and the class number.
+void AddClassField(Bytes& b, const ControlDef& c) {
+  if (c.className.empty()) {
+    Add16(b, 0xFFFF);
+    Add16(b, c.classOrdinal);
+  } else {
+    AddWide(b, c.className);
+  }
+}
+
+}  // namespace
+
 Bytes DialogTemplate(const DialogDef& d) {
   Bytes b;
   Add32(b, d.style);
@@ -104,14 +130,7 @@ Bytes DialogTemplate(const DialogDef& d) {
   Add16(b, 20);
   Add16(b, 200);
   Add16(b, 100);
-  if (!d.menuName.empty()) {
-    AddWide(b, d.menuName);
-  } else if (d.menuOrdinal) {
-    Add16(b, 0xFFFF);
-    Add16(b, d.menuOrdinal);
-  } else {
-    Add16(b, 0);
-  }
+  AddMenuField(b, d);
   Add16(b, 0);  // default class
   AddWide(b, d.caption);
   if (d.style & 0x40) {
@@ -127,12 +146,7 @@ Bytes DialogTemplate(const DialogDef& d) {
     Add16(b, 50);
     Add16(b, 14);
     Add16(b, c.id);
-    if (c.className.empty()) {
-      Add16(b, 0xFFFF);
-      Add16(b, c.classOrdinal);
-    } else {
-      AddWide(b, c.className);
-    }
+    AddClassField(b, c);
     AddWide(b, c.text);
     Add16(b, 0);  // no creation data
   }
@@ -148,14 +162,7 @@ Bytes DialogExTemplate(const DialogDef& d) {
   Add32(b, d.style);
   Add16(b, static_cast<uint16_t>(d.controls.size()));
   for (uint16_t v : {10, 20, 200, 100}) Add16(b, v);
-  if (!d.menuName.empty()) {
-    AddWide(b, d.menuName);
-  } else if (d.menuOrdinal) {
-    Add16(b, 0xFFFF);
-    Add16(b, d.menuOrdinal);
-  } else {
-    Add16(b, 0);
-  }
+  AddMenuField(b, d);
   Add16(b, 0);  // default class
   AddWide(b, d.caption);
   if (d.style & 0x40) {
@@ -172,12 +179,7 @@ Bytes DialogExTemplate(const DialogDef& d) {
     Add32(b, c.style);
     for (uint16_t v : {5, 6, 50, 14}) Add16(b, v);
     Add32(b, c.id == 0xFFFF ? 0xFFFFFFFFu : c.id);
-    if (c.className.empty()) {
-      Add16(b, 0xFFFF);
-      Add16(b, c.classOrdinal);
-    } else {
-      AddWide(b, c.className);
-    }
+    AddClassField(b, c);
     AddWide(b, c.text);
     Add16(b, 2);  // two bytes of creation data
     Add16(b, 0xABCD);

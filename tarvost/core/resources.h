@@ -4,9 +4,9 @@
 // neutral or U.S. English language when it has one, else in its first; the
 // NE readers walk the NE resource table at the file offset resourceDelta.
 // PE dialogs are read from plain or extended templates. Each returns the
-// number of records it filled. Control captions and texts
-// are not copied: their file offsets are recorded and ReadResourceText
-// reads them when shown.
+// number of records it filled. Control captions and texts are not copied:
+// their file offsets are recorded and ReadResourceText reads them when
+// shown.
 #pragma once
 
 #include <cstddef>
