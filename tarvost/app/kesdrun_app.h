@@ -57,6 +57,9 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   bool BeginLoading(const char* path);
   // After a successful open: scrolling and paging set up, first page shown.
   void ShowNewListing();
+  // After an open that failed: no listing, no scroll bars, the start-up
+  // picture.
+  void ShowNoListing();
 
   // --- Project files (project_commands.cpp)
   void CmSaveListing();

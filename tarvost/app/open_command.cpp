@@ -83,6 +83,7 @@ void kesdrunApp::CmFileOpen() {
 
   if (!openAndAnalyse || !openAndAnalyse(*this)) {
     inputFile.reset();
+    ShowNoListing();
     return;
   }
   ShowNewListing();
@@ -111,6 +112,14 @@ bool kesdrunApp::BeginLoading(const char* path) {
   client->Invalidate(true);
   client->UpdateWindow();
   return true;
+}
+
+void kesdrunApp::ShowNoListing() {
+  listingLoaded = 0;
+  client->SetScroller(nullptr);  // the window owns the scroller
+  scroller = nullptr;
+  client->ModifyStyle(WS_VSCROLL | WS_HSCROLL, 0);
+  client->Invalidate(true);
 }
 
 void kesdrunApp::ShowNewListing() {

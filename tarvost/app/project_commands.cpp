@@ -75,7 +75,7 @@ void kesdrunApp::CmOpenProject() {
   CopyText(openFileData.FileName, sizeof openFileData.FileName, files->examinedPath);
   if (!BeginLoading(files->examinedPath)) return;
   if (!ReopenProject(*this, *files)) {
-    client->Invalidate(true);
+    ShowNoListing();
     return;
   }
   ShowNewListing();
