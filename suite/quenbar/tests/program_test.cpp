@@ -318,7 +318,8 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  EXPECT_FALSE(quenbar.Enabled(515));
+  // The tool bar follows at the program's next idle pass.
+  EXPECT_TRUE(WaitFor([&] { return !quenbar.Enabled(515); }));
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
