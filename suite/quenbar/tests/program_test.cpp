@@ -318,8 +318,7 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  // The tool bar follows at the program's next idle pass.
-  EXPECT_TRUE(WaitFor([&] { return !quenbar.Enabled(515); }));
+  EXPECT_FALSE(quenbar.Enabled(515));
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
