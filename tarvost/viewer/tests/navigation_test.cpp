@@ -1,7 +1,7 @@
 // Goto, execute and return, and the hex displays in a running tarvost, on
-// a real module of the test machine and on a small program of calls and
-// jumps: the commands are posted to the frame and their dialogs answered
-// by the script.
+// real PE and NE modules of the test machine, a small program of calls and
+// jumps, a raw file and a synthetic 16-bit listing: the commands are posted
+// to the frame and their dialogs answered by the script.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -563,6 +563,72 @@ TEST_F(NavigationTest, ARawFileFromAnOffsetAgreesWithItsAddresses) {
   std::vector<std::string> rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
   ASSERT_EQ(rows.size(), 1u);  // 8 bytes from address 8 on
   EXPECT_EQ(rows[0], ":00000008    C3 41 42 43 44 45 46 47   .ABCDEFG");
+}
+
+}  // namespace
+
+namespace {
+
+// A real NE module: code segment 1 and data segment 2 of the system's
+// 16-bit USER (the test prefix's own).
+TEST_F(NavigationTest, GotoExecuteAndHexDisplaysOnARealNeModule) {
+  Start();
+  char system[MAX_PATH];
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  ::CopyFileA((std::string(system) + "\\user.exe").c_str(), (folder + "\\user.exe").c_str(), FALSE);
+  OpenFile("user.exe");
+  ASSERT_EQ(app->isNeFile, 1);
+  const std::string file = ReadWholeFile(folder + "\\user.exe");
+  const uint32_t segmentStart = static_cast<uint32_t>(app->sectionTable[0].rawOffset);
+
+  watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "0003");
+    DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "1");
+    DialogScript::Click(box, IDOK);
+  });
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  const uint32_t line = BarLine();
+  ASSERT_EQ(ListingLine(line).substr(0, 10), ":0001.0003");
+  uint32_t counted = 0;
+  while (ListingLine(counted).compare(0, 10, ":0001.0003") != 0) ++counted;
+  EXPECT_EQ(line, counted);
+  char status[64];
+  std::snprintf(status, sizeof status, "Code Data @: 0001.0003 @Offset %08Xh in", segmentStart + 3);
+  EXPECT_EQ(StatusText().rfind("Line:" + std::to_string(line) + " ", 0), 0u) << StatusText();
+  EXPECT_NE(StatusText().find(status), std::string::npos) << StatusText();
+
+  // Its near jump is followed within the segment, and back.
+  ASSERT_NE(ListingLine(line).find(" js "), std::string::npos) << ListingLine(line);
+  const std::string target = ":0001." + ListingLine(line).substr(ListingLine(line).rfind(' ') + 1);
+  Key(VK_RIGHT);
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), target);
+  KeyWithCtrl(VK_LEFT);
+  EXPECT_EQ(BarLine(), line);
+
+  // The code display: the file's bytes of the segment from the top line on.
+  Command(CM_HEXCODEDATA);
+  std::vector<std::string> rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), 320u);
+  std::string want = ":0001.0003    ";
+  for (uint32_t i = 0; i < 8; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X ", static_cast<uint8_t>(file[segmentStart + 3 + i]));
+    want += byte;
+  }
+  EXPECT_EQ(rows[0].substr(0, want.size()), want);
+
+  // The data display: its one data segment.
+  Command(CM_HEXDATAOBJECT);
+  HWND data = app->datahDialog->Handle;
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "Data Seg 2 Size = %u Bytes,  Page 1 of 1", app->sectionTable[1].rawSize);
+  EXPECT_EQ(WindowText(data), caption);
+  rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 11), ":0002.0000 ");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
 }
 
 }  // namespace
