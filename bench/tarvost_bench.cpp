@@ -5,17 +5,19 @@
 // only, as in tarvost), writes the work file's text to OUT when given, and
 // prints one line
 //
-//   code_bytes=N lines=N seconds=S mb_per_s=X
+//   code_bytes=N lines=N seconds=S mb_per_s=X bits=B
 //
 // where seconds is the time of the listing pass (reading the code, listing
-// it and writing the work file). Messages the open or the pass would show
+// it and writing the work file) and B is 32 or 16, the pass that listed it. Messages the open or the pass would show
 // go to standard error.
 //
-//   tarvost-bench [--rounds N] FILE [OUT]
+//   tarvost-bench [--rounds N] [--code CODE] FILE [OUT]
 //
 // With --rounds the file is opened and listed N times over (1 to 100), each
 // time from a fresh application state, and seconds is the fastest round: a
 // steady-state figure to set beside decoder_bench's, which is one too.
+// With --code the bytes the pass listed (code_bytes of them) are written to
+// CODE, for another disassembler to take the same code (bench/compare).
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,14 @@ int TimedPass(kesdrunState& app) {
   return result;
 }
 
+bool WriteCode(const kesdrunState& app, const char* out) {
+  FILE* f = std::fopen(out, "wb");
+  if (!f) return false;
+  const size_t n = app.codeEndIndex;
+  const bool ok = n == 0 || (app.codeBuffer && std::fwrite(app.codeBuffer, 1, n, f) == n);
+  return std::fclose(f) == 0 && ok;
+}
+
 // The work file's text, up to where the next line would start, into out.
 bool CopyListing(kesdrunState& app, const char* out) {
   FILE* f = std::fopen(out, "wb");
@@ -78,7 +88,7 @@ std::string Absolute(const char* path) {
 
 // One open and pass of file; its line into `result` (empty when there is
 // no listing). Returns the exit status.
-int ListOnce(const std::string& file, const std::string& out, std::string& result) {
+int ListOnce(const std::string& file, const std::string& out, const std::string& code, std::string& result) {
   result.clear();
   passSeconds = 0;
   BenchHost host;
@@ -103,11 +113,15 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
         std::fprintf(stderr, "%s: cannot write the listing\n", out.c_str());
         status = 1;
       }
+      if (!code.empty() && !WriteCode(*app, code.c_str())) {
+        std::fprintf(stderr, "%s: cannot write the code\n", code.c_str());
+        status = 1;
+      }
       double mb = app->codeEndIndex / 1e6;
       char line[160];
-      std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
+      std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f bits=%d\n",
                     static_cast<unsigned long>(app->codeEndIndex), static_cast<unsigned long>(app->lineCount),
-                    passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
+                    passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0, app->engineMode ? 32 : 16);
       result = line;
     } else {
       std::fprintf(stderr, "%s: no listing\n", file.c_str());
@@ -121,18 +135,25 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
 int main(int argc, char** argv) {
   int rounds = 1;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0) {
-    char* end = nullptr;
-    long n = std::strtol(argv[2], &end, 10);
-    if (!end || *end != '\0' || n < 1 || n > 100) {
-      std::fprintf(stderr, "%s: --rounds takes a number from 1 to 100\n", argv[0]);
-      return 2;
+  std::string code;
+  while (argc - first > 2 && argv[first][0] == '-') {
+    if (std::strcmp(argv[first], "--rounds") == 0) {
+      char* end = nullptr;
+      long n = std::strtol(argv[first + 1], &end, 10);
+      if (!end || *end != '\0' || n < 1 || n > 100) {
+        std::fprintf(stderr, "%s: --rounds takes a number from 1 to 100\n", argv[0]);
+        return 2;
+      }
+      rounds = static_cast<int>(n);
+    } else if (std::strcmp(argv[first], "--code") == 0) {
+      code = Absolute(argv[first + 1]);
+    } else {
+      break;
     }
-    rounds = static_cast<int>(n);
-    first = 3;
+    first += 2;
   }
-  if (argc - first < 1 || argc - first > 2) {
-    std::fprintf(stderr, "usage: %s [--rounds N] FILE [OUT]\n", argv[0]);
+  if (argc - first < 1 || argc - first > 2 || argv[first][0] == '-') {
+    std::fprintf(stderr, "usage: %s [--rounds N] [--code CODE] FILE [OUT]\n", argv[0]);
     return 2;
   }
   const std::string file = Absolute(argv[first]);
@@ -147,7 +168,7 @@ int main(int argc, char** argv) {
   double bestSeconds = 0;
   for (int round = 0; round < rounds && status == 0; ++round) {
     std::string line;
-    status = ListOnce(file, out, line);
+    status = ListOnce(file, out, code, line);
     ::unlink("winsys");
     if (status == 0 && (best.empty() || passSeconds < bestSeconds)) {
       best = line;
