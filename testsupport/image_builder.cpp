@@ -719,6 +719,38 @@ Bytes BuildLe(const LeDef& def) {
   return file;
 }
 
+// --- Damaged copies
+
+Bytes Damaged(const Bytes& seed, std::mt19937& random, const std::vector<size_t>& hot) {
+  Bytes b = seed;
+  int edits = 1 + static_cast<int>(random() % 8);
+  for (int e = 0; e < edits && !b.empty(); ++e) {
+    switch (random() % 5) {
+      case 0:  // a random byte anywhere
+        b[random() % b.size()] = static_cast<uint8_t>(random());
+        break;
+      case 1: {  // a hot field
+        size_t at = hot[random() % hot.size()];
+        if (at < b.size()) b[at] = static_cast<uint8_t>(random());
+        break;
+      }
+      case 2:  // an extreme 16-bit value
+        if (b.size() > 2) {
+          size_t at = random() % (b.size() - 1);
+          Put16(b, at, random() % 2 ? 0xFFFF : 0x8000);
+        }
+        break;
+      case 3:  // cut the file
+        b.resize(random() % (b.size() + 1));
+        break;
+      default:  // grow it
+        b.resize(b.size() + random() % 64, static_cast<uint8_t>(random()));
+        break;
+    }
+  }
+  return b;
+}
+
 // --- Other pieces
 
 Bytes VbxTable(const std::vector<std::string>& names, uint8_t b15, uint8_t b17) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +319,14 @@ struct LeDef {
   uint8_t fill = 0x90;
 };
 Bytes BuildLe(const LeDef& def);
+
+// --- Damaged copies
+
+// A copy of a test image as a damaged or hostile file might have it, for
+// the mutation runs of the readers: 1 to 8 edits, each a random byte, a
+// random byte in one of the hot fields (offsets worth hitting: header
+// pointers, counts, sizes), an extreme 16-bit value, a cut or a growth.
+Bytes Damaged(const Bytes& seed, std::mt19937& random, const std::vector<size_t>& hot);
 
 // --- Other pieces
 

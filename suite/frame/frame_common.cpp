@@ -69,16 +69,20 @@ void ToggleKeyPanel(HWND window, const KeyPanelRow* rows, int count) {
   SetFocus(frame.mainList);
 }
 
+FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path) {
+  if (ask) {
+    std::strcpy(path, "*.rpt");
+    if (!VrmSaveFileDlg(window, path, VRM_SAVE_REPORT)) return nullptr;
+  } else {
+    CopyText(path, MAX_PATH, reportPath);
+  }
+  return std::fopen(path, "w");
+}
+
 int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
                     const std::function<std::vector<std::string>()>& makeLines) {
   char path[MAX_PATH] = {};
-  if (ask) {
-    std::strcpy(path, "*.rpt");
-    if (!VrmSaveFileDlg(window, path, VRM_SAVE_REPORT)) return 0;
-  } else {
-    CopyText(path, sizeof path, reportPath);
-  }
-  FILE* file = std::fopen(path, "w");
+  FILE* file = OpenReportFile(window, reportPath, ask, path);
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   for (const std::string& line : makeLines()) std::fprintf(file, "%s\n", line.c_str());

@@ -145,7 +145,10 @@ void RebuildRecentFilesMenu(HWND window) {
 
 int PrintReport(HWND window, const char* fileArgument) {
   const SuiteFrameParams& p = *frame.params;
-  if (!p.writeReport || !p.writeReport(window, fileArgument, kPrintFile, false)) return 0;
+  if (!p.writeReport || !p.writeReport(window, fileArgument, kPrintFile, false)) {
+    DeleteFileA(kPrintFile);  // what a failed writer left behind
+    return 0;
+  }
   PrintJob job = {window, frame.statusBar, kPrintFile, p.printTitle};
   return VrmPrintToPrinter(&job);
 }

@@ -412,9 +412,10 @@ BOOL CreateFrameChildren(HWND window) {
 
 void SetToolbarButtonState(HWND window, int command, BYTE state) {
   (void)window;
+  // A button held down or checked (quenbar's mode pair) stays so.
   LRESULT current = SendMessageA(frame.toolbar, TB_GETSTATE, static_cast<WPARAM>(command), 0);
-  BYTE pressed = current == -1 ? 0 : static_cast<BYTE>(current & TBSTATE_PRESSED);
-  SendMessageA(frame.toolbar, TB_SETSTATE, static_cast<WPARAM>(command), MAKELPARAM(state | pressed, 0));
+  BYTE kept = current == -1 ? 0 : static_cast<BYTE>(current & (TBSTATE_PRESSED | TBSTATE_CHECKED));
+  SendMessageA(frame.toolbar, TB_SETSTATE, static_cast<WPARAM>(command), MAKELPARAM(state | kept, 0));
 }
 
 int OnFrameIdle() {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -137,6 +138,7 @@ BOOL CreateFrameStatusBar(HWND window);
 void InitFrameStatusBar();
 void SetStatusText(const char* text);
 void ShowIdleText();
+// Sets a button's state, keeping its pressed and checked bits.
 void SetToolbarButtonState(HWND window, int command, BYTE state);
 int OnFrameIdle();
 void LayoutFrame(HWND window, int width, int height);
@@ -208,6 +210,12 @@ struct KeyPanelRow {
   int bitmap;
 };
 void ToggleKeyPanel(HWND window, const KeyPanelRow* rows, int count);
+
+// Opens a report file for writing in text mode: its path (MAX_PATH
+// characters, into path) is asked for in the save dialog (primed with
+// "*.rpt") or given. Null when the dialog was cancelled or the file cannot
+// be created.
+FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path);
 
 // Writes a report: its path is asked for in the save dialog (primed with
 // "*.rpt") or given, the lines come from makeLines (run with the wait

@@ -44,10 +44,13 @@ kesdrunApp::kesdrunApp()
   };
 
   ::InitCommonControls();
+  modelessWindows.push_back({&hexDialog, &hexDialogOpen});
+  modelessWindows.push_back({&datahDialog, &datahDialogOpen});
 }
 
 kesdrunApp::~kesdrunApp() {
   // The windows go first: they read this object while they are destroyed.
+  CloseModelessWindows();
   delete GetMainWindow();
   SetMainWindow(nullptr);
   win32Host.owner = nullptr;

@@ -18,6 +18,7 @@
 #include "win32_host.h"
 
 class TWindow;
+enum class BranchKind;
 
 // The host must exist before the state that uses it is built.
 struct kesdrunHostHolder {
@@ -48,6 +49,42 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // AnalyseExaminedFile); 1 when a listing is ready. Tests may put their own
   // analysis here.
   std::function<int(kesdrunApp&)> openAndAnalyse;
+
+  // --- Goto (navigation_commands.cpp)
+  void CmGotoCodeStart();
+  void CeGotoCodeStart(TCommandEnabler& ce);
+  void CmGotoEntryPoint();
+  void CeGotoEntryPoint(TCommandEnabler& ce);
+  void CmGotoPage();
+  void CeGotoPage(TCommandEnabler& ce);
+  void CmGotoCodeLocation();
+  void CeGotoCodeLocation(TCommandEnabler& ce);
+  // Moves the view to the line of a code address (`target`, as the
+  // listing writes addresses), with the wait cursor and a status text;
+  // after a miss says "Call/Jump Unsuccessful". True when found.
+  bool GotoCodeAddress(const char* target);
+
+  // --- Execute and return (execute_commands.cpp)
+  void CmExecuteJump();
+  void CeExecuteJump(TCommandEnabler& ce);
+  void CmReturnFromJump();
+  void CeReturnFromJump(TCommandEnabler& ce);
+  void CmExecuteCall();
+  void CeExecuteCall(TCommandEnabler& ce);
+  void CmReturnFromCall();
+  void CeReturnFromCall(TCommandEnabler& ce);
+
+  // --- Hex displays (hex_displays.cpp)
+  void CmHexDataObject();
+  void CeHexDataObject(TCommandEnabler& ce);
+  void CmHexCodeData();
+  void CeHexCodeData(TCommandEnabler& ce);
+  void FillCodeDataHex();
+  void FillDataObjectHex();
+  TWindow* hexDialog = nullptr;
+  int32_t hexDialogOpen = 0;
+  TWindow* datahDialog = nullptr;
+  int32_t datahDialogOpen = 0;
 
   // --- Printing and preview (print_commands.cpp)
   void CmFilePrint();
@@ -105,7 +142,20 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   void CloseModelessWindows();
 
   DECLARE_RESPONSE_TABLE(kesdrunApp);
+
+ private:
+  void GotoCodeLocation32();
+  void GotoCodeLocation16();
+  // Beeps and shows "Error" with the format and the text typed.
+  void ShowInputError(const char* format, const char* text);
+  // An executing enabler: the verdict on the bar line, and a repaint when
+  // the bar's colour changes with it.
+  void JudgeBarBranch(TCommandEnabler& ce, BranchKind kind, int32_t& verdict, int32_t& drawnVerdict);
 };
+
+// Moves the mouse pointer 26 pixels down (off the button or menu item that
+// started a command).
+void MovePointerDown();
 
 // The open command's analysis: OpenAndAnalyseFile with the raw-file dialog
 // for files of no known format.

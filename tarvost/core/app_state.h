@@ -193,6 +193,7 @@ struct kesdrunState : DecoderState, FileTables, ViewState {
   uint32_t neGotoSegment = 0;
   uint32_t neGotoOffset = 0;
   uint32_t searchLine = 0;
+  uint32_t lastSearchHit = 0;
   int32_t findActive = 0;
   int32_t findNextPending = 0;
 

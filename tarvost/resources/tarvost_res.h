@@ -15,6 +15,25 @@
 #define IDC_BINARYOFFSET 22025
 #define IDC_BINARY16BIT 22033
 
+/* Navigation dialogs: Goto Page, Goto Code Location (32 and 16 Bit) */
+#define IDD_GOTOPAGE 22009
+#define IDC_GOTOPAGE 22016
+#define IDD_GOTOLINE 22027
+#define IDC_GOTOLINE 22028
+#define IDD_GOTONELINE 22030
+#define IDC_GOTONEOFFSET 22031
+#define IDC_GOTONESEGMENT 22032
+
+/* Hex displays of code and of data */
+#define IDD_HEXCODE 22017
+#define IDC_HEXCODELIST 22018
+#define IDD_HEXDATA 22020
+#define IDC_HEXDATALIST 22019
+#define IDC_HEXNEXTPAGE 22021
+#define IDC_HEXPREVPAGE 22022
+#define IDC_HEXNEXTSEGMENT 22080
+#define IDC_HEXPREVSEGMENT 22081
+
 /* The about box */
 #define IDD_ABOUT 22000
 #define IDC_ABOUTVERSION 22001

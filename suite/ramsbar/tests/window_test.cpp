@@ -29,13 +29,6 @@ HANDLE WINAPI NoProcesses(DWORD flags, DWORD processId) {
   return flags == TH32CS_SNAPPROCESS ? INVALID_HANDLE_VALUE : CreateToolhelp32Snapshot(flags, processId);
 }
 
-const char kRamsolt[] = "Software\\Tobrin Software Ltd\\Ramsolt\\4.70";
-
-void ClearSettings() {
-  RegDeleteTreeA(HKEY_CURRENT_USER, kRamsolt);
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRamsolt);
-}
-
 // Message boxes and dialogs: captions and texts recorded, answered with OK.
 struct Boxes {
   std::vector<std::string> captions, texts;
@@ -46,40 +39,16 @@ struct Boxes {
   }};
 };
 
-class RamsbarWindow : public ::testing::Test {
+class RamsbarWindow : public FrameWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    frame.params = &ramsbarFrame;
-    frame.instance = GetModuleHandleA(nullptr);
-    RegisterFrameClass();
-    InitCommonControls();
-  }
+  static void SetUpTestSuite() { StartFrame(&ramsbarFrame); }
   void SetUp() override {
-    ClearSettings();
-    helpCalls.clear();
-    frameWinHelp = RecordHelp;
     takeSnapshot = CreateToolhelp32Snapshot;
-    frame.split = {};
-    ASSERT_TRUE(CreateFrameWindow());
-    window = frame.mainWindow;
-    ShowWindow(window, SW_SHOWNORMAL);
-    Pump();
+    FrameWindowTest::SetUp();
   }
   void TearDown() override {
     takeSnapshot = CreateToolhelp32Snapshot;
-    if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // the quit message too
-    }
-    ClearSettings();
-  }
-  void Command(int id) {
-    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
-    Pump();
-  }
-  void Notify(int notification) {
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(kMainListId, notification), reinterpret_cast<LPARAM>(frame.mainList));
-    Pump();
+    FrameWindowTest::TearDown();
   }
   // The row of a module name (any case), or -1.
   int Find(const char* name) {
@@ -88,8 +57,6 @@ class RamsbarWindow : public ::testing::Test {
     return -1;
   }
   void Select(int row) { SendMessageA(frame.mainList, LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
-
-  HWND window = nullptr;
 };
 
 TEST_F(RamsbarWindow, ListsEveryModuleOnceEachRowOwningItsRecord) {
@@ -313,27 +280,11 @@ TEST_F(RamsbarWindow, MemoryStatusDialog) {
 }
 
 TEST_F(RamsbarWindow, KeysMenusAndTips) {
-  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
-  ASSERT_NE(table, nullptr);
-  ACCEL entries[32] = {};
-  int count = CopyAcceleratorTableA(table, entries, 32);
-  DestroyAcceleratorTable(table);
-  struct Key {
-    BYTE flags;
-    WORD key;
-    WORD command;
-  } expected[] = {{0, 'O' - 64, CM_LOAD},           {0, 'C' - 64, CM_CREATE_REPORT},
-                  {0, 'P' - 64, CM_PRINT_REPORT},   {0, 'V' - 64, CM_VERSION_PANEL},
-                  {0, 'K' - 64, CM_KEY_PANEL},      {0, 'T' - 64, CM_SET_FILTERS},
-                  {FVIRTKEY, VK_DELETE, CM_UNLOAD}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS},
-                  {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS}, {FVIRTKEY, VK_F3, CM_CHECK_LINKS},
-                  {FVIRTKEY, VK_F5, CM_REFRESH},    {FVIRTKEY, VK_F6, CM_MEMORY_STATUS}};
-  ASSERT_EQ(count, 12);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(entries[i].fVirt & ~0x80, expected[i].flags) << i;
-    EXPECT_EQ(entries[i].key, expected[i].key) << i;
-    EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
-  }
+  EXPECT_EQ(ProgramAccelerators(), (std::vector<AcceleratorKey>{
+      {0, 'O' - 64, CM_LOAD}, {0, 'C' - 64, CM_CREATE_REPORT}, {0, 'P' - 64, CM_PRINT_REPORT},
+      {0, 'V' - 64, CM_VERSION_PANEL}, {0, 'K' - 64, CM_KEY_PANEL}, {0, 'T' - 64, CM_SET_FILTERS},
+      {FVIRTKEY, VK_DELETE, CM_UNLOAD}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
+      {FVIRTKEY, VK_F3, CM_CHECK_LINKS}, {FVIRTKEY, VK_F5, CM_REFRESH}, {FVIRTKEY, VK_F6, CM_MEMORY_STATUS}}));
 
   // Check marks follow the preferences and panels; nothing is ever greyed.
   Command(CM_LOWER_CASE);

@@ -38,13 +38,8 @@ std::string WindowTextOf(HWND window) {
 
 const char kVelmora[] = "Software\\Tobrin Software Ltd\\Velmora\\4.70";
 
-void ClearSettings() {
-  for (const char* section : {"Preferences", "MRU_List", "Location"})
-    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kVelmora) + "\\" + section).c_str());
-}
-
 // velbar's window in this process, made as velbar's start-up makes it.
-class VelbarWindow : public ::testing::Test {
+class VelbarWindow : public FrameWindowTest {
  protected:
   static void SetUpTestSuite() {
     char temp[MAX_PATH];
@@ -61,10 +56,7 @@ class VelbarWindow : public ::testing::Test {
     b.library = true;
     WriteBytes(File("VBFB.DLL"), PeFile(b));
     WriteBytes(File("OTHER.EXE"), PeFile(Imports({"VBFB.DLL"})));
-    frame.params = &velbarFrame;
-    frame.instance = GetModuleHandleA(nullptr);
-    RegisterFrameClass();
-    InitCommonControls();
+    StartFrame(&velbarFrame);
   }
   static void TearDownTestSuite() {
     for (const char* name : {"VBFMAIN.EXE", "VBFA.DLL", "VBFB.DLL", "OTHER.EXE"}) DeleteFileA(File(name).c_str());
@@ -72,30 +64,9 @@ class VelbarWindow : public ::testing::Test {
     RemoveDirectoryA(folder->c_str());
     delete folder;
   }
-  void SetUp() override {
-    ClearSettings();
-    helpCalls.clear();
-    frameWinHelp = RecordHelp;
-    frame.split = {};
-    ASSERT_TRUE(CreateFrameWindow());
-    window = frame.mainWindow;
-    ShowWindow(window, SW_SHOWNORMAL);
-    Pump();
-  }
-  void TearDown() override {
-    if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // the quit message too
-    }
-    ClearSettings();
-  }
   static std::string File(const std::string& name) { return *folder + "\\" + name; }
   void Open(const std::string& path) {
     SendMessageA(window, WM_COMMAND, CmdOpenPath, reinterpret_cast<LPARAM>(path.c_str()));
-    Pump();
-  }
-  void Command(int id) {
-    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
     Pump();
   }
   RECT ChildBox(HWND child) {
@@ -106,7 +77,6 @@ class VelbarWindow : public ::testing::Test {
   }
 
   static std::string* folder;
-  HWND window = nullptr;
 };
 std::string* VelbarWindow::folder;
 
@@ -434,26 +404,12 @@ TEST_F(VelbarWindow, RunDialogAboutBoxAndSaveSettingsNow) {
 }
 
 TEST_F(VelbarWindow, AcceleratorsAreControlCharactersAndFunctionKeys) {
+  EXPECT_EQ(ProgramAccelerators(), (std::vector<AcceleratorKey>{
+      {0, 'O' - 64, CM_OPEN}, {0, 'C' - 64, CM_CREATE_REPORT}, {0, 'P' - 64, CM_PRINT_REPORT}, {0, 'R' - 64, CM_RUN},
+      {0, 'V' - 64, CM_VERSION_PANEL}, {0, 'K' - 64, CM_KEY_PANEL}, {0, 'X' - 64, CM_EXPAND_ALL},
+      {0, 'L' - 64, CM_EXPAND_LEVEL}, {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
+      {FVIRTKEY, VK_F3, CM_CHECK_MEMORY}, {FVIRTKEY, VK_F5, CM_COLLAPSE_ALL}}));
   HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDA_PROGRAM));
-  ASSERT_NE(table, nullptr);
-  ACCEL entries[32] = {};
-  int count = CopyAcceleratorTableA(table, entries, 32);
-  struct Key {
-    BYTE flags;
-    WORD key;
-    WORD command;
-  } expected[] = {{0, 'O' - 64, CM_OPEN},           {0, 'C' - 64, CM_CREATE_REPORT},
-                  {0, 'P' - 64, CM_PRINT_REPORT},   {0, 'R' - 64, CM_RUN},
-                  {0, 'V' - 64, CM_VERSION_PANEL},  {0, 'K' - 64, CM_KEY_PANEL},
-                  {0, 'X' - 64, CM_EXPAND_ALL},     {0, 'L' - 64, CM_EXPAND_LEVEL},
-                  {FVIRTKEY, VK_F1, CM_HELP_CONTENTS}, {FVIRTKEY, VK_F2, CM_CHECK_FUNCTIONS},
-                  {FVIRTKEY, VK_F3, CM_CHECK_MEMORY},  {FVIRTKEY, VK_F5, CM_COLLAPSE_ALL}};
-  ASSERT_EQ(count, 12);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(entries[i].fVirt & ~0x80, expected[i].flags) << i;
-    EXPECT_EQ(entries[i].key, expected[i].key) << i;
-    EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
-  }
   // Ctrl+K as typed (the character it makes) shows the key panel.
   Open(File("VBFMAIN.EXE"));
   MSG typed = {window, WM_CHAR, 'K' - 64, 1, 0, {0, 0}};

@@ -144,9 +144,11 @@ TEST_F(VelbarProgram, ShowsTheTreeOfTheFileOnItsCommandLine) {
   EXPECT_EQ(velbar.Data(1), 3 | kCompulsory | kFirst);
   EXPECT_EQ(velbar.Data(2), 3 | kCompulsory);
   EXPECT_EQ(velbar.Data(3), 11 | kCompulsory | kLast);
-  // The file-dependent tool-bar buttons are on; the file is the newest recent file.
+  // The file-dependent tool-bar buttons come on at the program's next idle pass; the file is the
+  // newest recent file.
   HWND toolbar = velbar.Child(532);
-  for (int id : {215, 216, 232}) EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, id, 0)) << id;
+  for (int id : {215, 216, 232})
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(toolbar, TB_ISBUTTONENABLED, id, 0) != 0; }, 5000)) << id;
   EXPECT_STREQ(ReadValue(HKEY_CURRENT_USER, std::string(kVelmora) + "\\MRU_List", "File1").bytes.c_str(),
                main.c_str());
   // The window where the program puts it when nothing is stored.

@@ -96,7 +96,9 @@ ReaderResult ReadPeImportModules(const uint8_t* view, size_t size, const NameSin
   if (!file.U16(0, &mz) || mz != 0x5A4D) return ReaderResult();
   uint32_t pe = 0;
   const uint8_t* header = file.U32(60, &pe) ? file.At(pe, 248) : nullptr;
-  if (!header || std::memcmp(header, "PE\0\0", 4) != 0) return Fail(-1, kMsgBadImagePointer, true);
+  // A 64-bit image (PE32+) keeps its directories elsewhere: refused too.
+  if (!header || std::memcmp(header, "PE\0\0", 4) != 0 || GetU16(header + 0x18) != 0x10B)
+    return Fail(-1, kMsgBadImagePointer, true);
   ReaderResult r;
   r.result = ListPeImportNames(view, size, pe, add);
   return r;
@@ -132,8 +134,8 @@ int ListPeImportNames(const uint8_t* view, size_t size, size_t peOffset, const N
     if (lookup == 0 || (nameRva == 0 && stamp == 0)) break;
     int64_t nameAt = offsetOf(nameRva);
     char name[260];
-    // A name outside the file is skipped.
-    if (nameAt < 0 || !CopyViewString(file, static_cast<uint64_t>(nameAt), name, sizeof name - 1)) continue;
+    // A name outside the file ends the walk, as the end of the file does.
+    if (nameAt < 0 || !CopyViewString(file, static_cast<uint64_t>(nameAt), name, sizeof name - 1)) break;
     add(BaseName(name).c_str());
     ++added;
   }

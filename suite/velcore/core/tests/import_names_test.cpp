@@ -163,7 +163,9 @@ TEST(PeImports, BadHeadersGiveMessage3007) {
   Bytes pastEnd = PeFile(Imports({"A.DLL"}));
   imagebuilder::Put32(pastEnd, 60, 0xFFFFFFF0);
   Bytes tiny = {'M', 'Z', 0, 0};
-  for (const Bytes& b : {badSig, headerCut, pastEnd, tiny}) {
+  Bytes pe32Plus = PeFile(Imports({"A.DLL"}));
+  imagebuilder::Put16(pe32Plus, kPeOffset + 0x18, 0x20B);
+  for (const Bytes& b : {badSig, headerCut, pastEnd, tiny, pe32Plus}) {
     PeRead r = Pe(b);
     EXPECT_EQ(r.result.result, -1);
     EXPECT_EQ(r.result.message.id, kMsgBadImagePointer);
@@ -189,15 +191,14 @@ TEST(PeImports, EverythingFollowedIsCheckedAgainstTheFileSize) {
   PeRead r = Pe(b);
   EXPECT_LE(r.result.result, 1);
 
-  // A name address outside the file is skipped; later names still count.
-  b = PeFile(Imports({"A.DLL", "B.DLL"}));
-  imagebuilder::Put32(b, kSectionRaw + 12, 0x7FFFFFF0);
-  r = Pe(b);
-  EXPECT_EQ(r.rows, (Rows{"B"}));
-  b = PeFile(Imports({"A.DLL", "B.DLL"}));
-  imagebuilder::Put32(b, kSectionRaw + 12, 0x10);  // below the section: negative offset
-  r = Pe(b);
-  EXPECT_EQ(r.rows, (Rows{"B"}));
+  // A name address outside the file ends the walk: no later name counts.
+  for (uint32_t outside : {0x7FFFFFF0u, 0x10u}) {  // past the end; below the section
+    b = PeFile(Imports({"A.DLL", "B.DLL", "C.DLL"}));
+    imagebuilder::Put32(b, kSectionRaw + 20 + 12, outside);
+    r = Pe(b);
+    EXPECT_EQ(r.rows, (Rows{"A"}));
+    EXPECT_EQ(r.result.result, 1);
+  }
 
   // A name that runs to the end of the file without terminator.
   PeOptions last;

@@ -32,37 +32,12 @@ TEST(ReaderMutations, DamagedImagesNeverOverrun) {
   const int rounds = 30000;
   std::vector<Bytes> seeds = Seeds();
   // Fields worth hitting: header offsets, counts, sizes and addresses.
-  const size_t hot[] = {60, 61, 62, 63, 0x40 + 0x28, 0x40 + 0x2A, 0x40 + 0x36, kPeOffset + 6,
-                        kPeOffset + 0x14, kPeOffset + 0x80, kPeOffset + 0x81,
-                        kPeOffset + 24 + 0xE0 + 12, kPeOffset + 24 + 0xE0 + 16,
-                        kPeOffset + 24 + 0xE0 + 20, kSectionRaw + 12, kSectionRaw + 14};
+  const std::vector<size_t> hot = {60, 61, 62, 63, 0x40 + 0x28, 0x40 + 0x2A, 0x40 + 0x36, kPeOffset + 6,
+                                   kPeOffset + 0x14, kPeOffset + 0x80, kPeOffset + 0x81,
+                                   kPeOffset + 24 + 0xE0 + 12, kPeOffset + 24 + 0xE0 + 16,
+                                   kPeOffset + 24 + 0xE0 + 20, kSectionRaw + 12, kSectionRaw + 14};
   for (int round = 0; round < rounds; ++round) {
-    Bytes b = seeds[round % seeds.size()];
-    int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits && !b.empty(); ++e) {
-      switch (random() % 5) {
-        case 0:  // a random byte anywhere
-          b[random() % b.size()] = static_cast<uint8_t>(random());
-          break;
-        case 1: {  // a hot field
-          size_t at = hot[random() % (sizeof hot / sizeof hot[0])];
-          if (at < b.size()) b[at] = static_cast<uint8_t>(random());
-          break;
-        }
-        case 2:  // extreme 16-bit value
-          if (b.size() > 2) {
-            size_t at = random() % (b.size() - 1);
-            Put16(b, at, random() % 2 ? 0xFFFF : 0x8000);
-          }
-          break;
-        case 3:  // cut the file
-          b.resize(random() % (b.size() + 1));
-          break;
-        default:  // grow it
-          b.resize(b.size() + random() % 64, static_cast<uint8_t>(random()));
-          break;
-      }
-    }
+    Bytes b = Damaged(seeds[round % seeds.size()], random, hot);
     velcore::RunEveryReader(b.data(), b.size());
   }
 }

@@ -1,0 +1,366 @@
+// Goto, execute and return, and the hex displays in a running tarvost, on
+// a real module of the test machine and on a small program of calls and
+// jumps: the commands are posted to the frame and their dialogs answered
+// by the script.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gadgetwi.h"
+#include "image_builder.h"
+#include "kesdrun_window.h"
+#include "listing_store.h"
+#include "sdi_dec_frame.h"
+#include "tarvost_res.h"
+#include "viewer_fixture.h"
+#include "win_dialog_watcher.h"
+
+namespace {
+
+using namespace imagebuilder;
+
+// A real program no one on the team wrote (from the Wine package).
+constexpr const char* kRealModule = "Z:\\usr\\lib\\i386-linux-gnu\\wine\\i386-windows\\expand.exe";
+
+// A program of calls and jumps:
+//   401000 call 401010      401010 call 401020      401020 jmp 401030
+//   401005 jmp 401020       401015 ret              401030 ret
+//   40100A ret                                      401031 jmp 401032 (into itself)
+// and a data section of 9,216 bytes.
+Bytes ChainProgram() {
+  Bytes code = {0xE8, 0x0B, 0, 0, 0, 0xE9, 0x16, 0, 0, 0, 0xC3};
+  code.resize(0x10, 0x90);
+  code.insert(code.end(), {0xE8, 0x0B, 0, 0, 0, 0xC3});
+  code.resize(0x20, 0x90);
+  code.insert(code.end(), {0xEB, 0x0E});
+  code.resize(0x30, 0x90);
+  code.insert(code.end(), {0xC3, 0xEB, 0xFF, 0xC3});
+  Bytes data(0x2400);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  PeBuilder pe;
+  pe.AddCode(".text", code);
+  pe.AddData(".data", data);
+  pe.entrySection = 0;
+  pe.entryOffset = 0;
+  return pe.Build();
+}
+
+class NavigationTest : public ViewerTest {
+ protected:
+  void OpenFile(const std::string& name) {
+    OpenWith(name, AnalyseExaminedFile);
+    ASSERT_TRUE(watcher.Done());
+    ASSERT_EQ(app->listingLoaded, 1);
+  }
+  void OpenReal() {
+    ::CopyFileA(kRealModule, (folder + "\\expand.exe").c_str(), FALSE);
+    OpenFile("expand.exe");
+  }
+  void OpenChain() {
+    WriteFile("chain.exe", ChainProgram());
+    OpenFile("chain.exe");
+  }
+  void Command(UINT id) {
+    ::PostMessageA(Frame(), WM_COMMAND, id, 0);
+    Pump();
+  }
+  // Goto Code Location with the address typed into its dialog.
+  void GotoAddress(const std::string& typed) {
+    watcher.Expect("Goto Code Location (32 Bit)", [typed](HWND box) {
+      DialogScript::SetItemText(box, IDC_GOTOLINE, typed);
+      DialogScript::Click(box, IDOK);
+    });
+    Command(CM_GOTOCODELOCATION);
+    ASSERT_TRUE(watcher.Done());
+  }
+  std::string ListingLine(uint32_t line) {
+    char text[kMaxLineLength + 1];
+    ReadListingLine(*app, line, text);
+    return text;
+  }
+  // The line of an address, found by reading the listing from the top.
+  uint32_t LineOf(uint32_t address) {
+    char field[16];
+    std::snprintf(field, sizeof field, ":%08X", address);
+    for (uint32_t i = 0; i < app->lineCount; ++i) {
+      if (ListingLine(i).compare(0, 9, field) == 0) return i;
+    }
+    return UINT32_MAX;
+  }
+  uint32_t BarLine() const { return app->topLine + app->barRow; }
+  bool ButtonEnabled(int id) { return ::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, id, 0) != 0; }
+  void KeyWithCtrl(UINT key) {
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    ::PostMessageA(Listing(), WM_KEYDOWN, key, 0);
+    Pump();
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+  }
+  std::vector<std::string> ListRows(HWND dialog, int id) {
+    HWND list = ::GetDlgItem(dialog, id);
+    std::vector<std::string> rows;
+    LRESULT n = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[128] = "";
+      ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    return rows;
+  }
+};
+
+std::string Hex8(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", v);
+  return text;
+}
+
+TEST_F(NavigationTest, GotoCommandsOnARealProgram) {
+  Start();
+  const int commands[] = {CM_GOTOCODESTART, CM_GOTOENTRYPOINT, CM_GOTOPAGE, CM_GOTOCODELOCATION,
+                          CM_EXECUTEJUMP,   CM_RETURNFROMJUMP, CM_EXECUTECALL, CM_RETURNFROMCALL,
+                          CM_HEXDATAOBJECT, CM_HEXCODEDATA};
+  for (int id : commands) EXPECT_FALSE(ButtonEnabled(id)) << id;
+  OpenReal();
+  // The header report is on top: no code there to execute or show.
+  for (int id : {CM_GOTOCODESTART, CM_GOTOENTRYPOINT, CM_GOTOPAGE, CM_GOTOCODELOCATION, CM_HEXDATAOBJECT}) {
+    EXPECT_TRUE(ButtonEnabled(id)) << id;
+  }
+  for (int id : {CM_EXECUTEJUMP, CM_RETURNFROMJUMP, CM_EXECUTECALL, CM_RETURNFROMCALL, CM_HEXCODEDATA}) {
+    EXPECT_FALSE(ButtonEnabled(id)) << id;
+  }
+
+  // Goto Code Location to the entry address: its line, counted in the
+  // listing itself, stands on the bar and in the status text.
+  ASSERT_TRUE(app->entryLineFound);
+  const uint32_t entry = app->entryPointAddress;
+  const uint32_t line = LineOf(entry);
+  ASSERT_NE(line, UINT32_MAX);
+  GotoAddress(Hex8(entry));
+  EXPECT_EQ(BarLine(), line);
+  EXPECT_EQ(StatusText().rfind("Line:" + std::to_string(line) + " ", 0), 0u) << StatusText();
+  EXPECT_TRUE(app->lineEntries[line] & kLineFound);
+  EXPECT_EQ(app->lineMarkers[line], 0x0900);
+  EXPECT_EQ(app->lastSearchHit, line + 1);
+  EXPECT_EQ(app->gotoMode, 0);
+  EXPECT_TRUE(ButtonEnabled(CM_HEXCODEDATA));  // code on top now
+
+  // An address inside that item lands on it too.
+  const uint32_t next = LineOf(entry + 1);
+  if (next == UINT32_MAX) {
+    GotoAddress(Hex8(entry + 1));
+    EXPECT_EQ(BarLine(), line);
+  }
+
+  // Goto Page offers the page on top and goes to the page typed.
+  std::string offered;
+  watcher.Expect("Goto Page", [&](HWND box) {
+    offered = DialogScript::ItemText(box, IDC_GOTOPAGE);
+    DialogScript::SetItemText(box, IDC_GOTOPAGE, "2");
+    DialogScript::Click(box, IDOK);
+  });
+  const uint32_t shownPage = app->printFromPage;
+  Command(CM_GOTOPAGE);
+  ASSERT_TRUE(watcher.Done());
+  char pageText[8];
+  std::snprintf(pageText, sizeof pageText, "%4lu", static_cast<unsigned long>(shownPage));
+  EXPECT_EQ(offered, pageText);
+  EXPECT_EQ(app->topLine, app->linesPerPrintPage - 4);
+
+  Command(CM_GOTOCODESTART);
+  EXPECT_EQ(BarLine(), app->codeStartLine);
+  Command(CM_GOTOENTRYPOINT);
+  EXPECT_EQ(BarLine(), app->entryLine);
+  EXPECT_EQ(ListingLine(app->entryLine), "//******************** Program Entry Point ********");
+}
+
+TEST_F(NavigationTest, GotoCodeLocationAsksAgainAfterAnInvalidNumber) {
+  Start();
+  OpenChain();
+  std::string second;
+  watcher.Expect("Goto Code Location (32 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTOLINE, "40zz");
+    DialogScript::Click(box, IDOK);
+  });
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  watcher.Expect("Goto Code Location (32 Bit)", [&](HWND box) {
+    second = DialogScript::ItemText(box, IDC_GOTOLINE);
+    DialogScript::Click(box, IDCANCEL);
+  });
+  const uint32_t top = app->topLine;
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(watcher.Texts()[2], "Code Offset Entry 40zz Is An Invalid Hex Number");
+  EXPECT_EQ(second, "00004000");  // what was read of it
+  EXPECT_EQ(app->topLine, top);
+
+  // Addresses outside the code are taken to its first or last item.
+  GotoAddress("0");
+  EXPECT_EQ(BarLine(), LineOf(0x401000));
+  GotoAddress("FFFFFFFF");
+  EXPECT_EQ(BarLine(), LineOf(app->codeEndAddress));
+}
+
+TEST_F(NavigationTest, ExecuteAndReturnOverAChainOfCalls) {
+  Start();
+  OpenChain();
+  GotoAddress("401000");
+  ASSERT_EQ(BarLine(), LineOf(0x401000));
+  EXPECT_TRUE(ButtonEnabled(CM_EXECUTECALL));
+  EXPECT_FALSE(ButtonEnabled(CM_EXECUTEJUMP));
+  // The bar is green: its call can be followed.
+  WindowPixels p = ReadWindowPixels(Listing());
+  EXPECT_EQ(p.At(p.width - 3, RowY(app->barRow)), PixelRgb(0, 255, 0));
+
+  Key(VK_RIGHT);  // call 401010
+  EXPECT_EQ(BarLine(), LineOf(0x401010));
+  EXPECT_EQ(app->callDepth, 1);
+  EXPECT_TRUE(ButtonEnabled(CM_RETURNFROMCALL));
+  Key(VK_RIGHT);  // call 401020
+  EXPECT_EQ(BarLine(), LineOf(0x401020));
+  EXPECT_EQ(app->callDepth, 2);
+  EXPECT_FALSE(ButtonEnabled(CM_RETURNFROMJUMP));
+  EXPECT_TRUE(ButtonEnabled(CM_EXECUTEJUMP));
+  Key(VK_RIGHT);  // jmp 401030
+  EXPECT_EQ(BarLine(), LineOf(0x401030));
+  EXPECT_EQ(app->jumpDepth, 1);
+  EXPECT_TRUE(ButtonEnabled(CM_RETURNFROMJUMP));
+  EXPECT_FALSE(ButtonEnabled(CM_EXECUTEJUMP));  // ret
+  // The bar is cyan again on a line that cannot be followed.
+  p = ReadWindowPixels(Listing());
+  EXPECT_EQ(p.At(p.width - 3, RowY(app->barRow)), PixelRgb(0, 255, 255));
+
+  KeyWithCtrl(VK_LEFT);  // back from the jump
+  EXPECT_EQ(BarLine(), LineOf(0x401020));
+  EXPECT_EQ(app->jumpDepth, 0);
+  EXPECT_FALSE(ButtonEnabled(CM_RETURNFROMJUMP));
+  Key(VK_LEFT);  // back from the second call
+  EXPECT_EQ(BarLine(), LineOf(0x401010));
+  Key(VK_LEFT);  // and the first
+  EXPECT_EQ(BarLine(), LineOf(0x401000));
+  EXPECT_EQ(app->callDepth, 0);
+  EXPECT_FALSE(ButtonEnabled(CM_RETURNFROMCALL));
+
+  // A jump into the middle of an instruction has no line to go to.
+  GotoAddress("401031");
+  const uint32_t from = BarLine();
+  ASSERT_TRUE(ButtonEnabled(CM_EXECUTEJUMP));
+  watcher.Expect("Tarvost Message", DialogScript::Press(IDOK));
+  Key(VK_RIGHT);
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(watcher.Texts().back(), "Call/Jump Unsuccessful");
+  EXPECT_EQ(BarLine(), from);
+  EXPECT_EQ(app->jumpDepth, 0);
+}
+
+TEST_F(NavigationTest, TheHexDisplaysShowTheFilesBytes) {
+  Start();
+  OpenReal();
+  GotoAddress(Hex8(app->entryPointAddress));
+  ASSERT_EQ(app->barRow, 0u);
+  const std::string file = ReadWholeFile(folder + "\\expand.exe");
+
+  Command(CM_HEXCODEDATA);
+  ASSERT_TRUE(app->hexDialog && app->hexDialog->Handle);
+  HWND code = app->hexDialog->Handle;
+  EXPECT_EQ(WindowText(code), "Hex Display");
+  std::vector<std::string> rows = ListRows(code, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), 320u);
+  // The top line's bytes as the file holds them at its offset.
+  const uint32_t at = app->entryPointAddress - app->imageBase - app->codeRva + app->codeFileOffset;
+  std::string want = ":" + Hex8(app->entryPointAddress) + "    ";
+  for (uint32_t i = 0; i < 8; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X ", static_cast<uint8_t>(file[at + i]));
+    want += byte;
+  }
+  EXPECT_EQ(rows[0].substr(0, want.size()), want);
+  EXPECT_NE(StatusText().find("@Offset " + Hex8(at) + "h"), std::string::npos) << StatusText();
+
+  // It follows the view: one line down, and the top line is another item.
+  uint32_t nextItem = app->topLine + 1;
+  while (ListingLine(nextItem).compare(0, 1, ":") != 0) ++nextItem;
+  app->topLine = nextItem;
+  app->client->Invalidate(false);
+  Pump();
+  rows = ListRows(code, IDC_HEXCODELIST);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 9), ListingLine(nextItem).substr(0, 9));
+
+  // Escape closes it; the command makes it anew.
+  ::SetActiveWindow(code);
+  ::SetFocus(::GetDlgItem(code, IDC_HEXCODELIST));
+  ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  Pump();
+  EXPECT_FALSE(::IsWindow(code));
+  EXPECT_EQ(app->hexDialogOpen, 0);
+  Command(CM_HEXCODEDATA);
+  EXPECT_EQ(app->hexDialogOpen, 1);
+
+  // The data display: the data object, here less than a page.
+  Command(CM_HEXDATAOBJECT);
+  ASSERT_TRUE(app->datahDialog && app->datahDialog->Handle);
+  HWND data = app->datahDialog->Handle;
+  ASSERT_LT(app->dataSize, 8192u);
+  char caption[96];
+  std::snprintf(caption, sizeof caption, "Data Object Size = %lu Bytes,  Page 1 of 1",
+                static_cast<unsigned long>(app->dataSize));
+  EXPECT_EQ(WindowText(data), caption);
+  rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 10), ":" + Hex8(app->imageBase + app->dataRva) + " ");
+  for (int id : {IDC_HEXPREVPAGE, IDC_HEXNEXTPAGE, IDC_HEXPREVSEGMENT, IDC_HEXNEXTSEGMENT}) {
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, id))) << id;
+  }
+
+  // A new open closes both displays.
+  OpenChain();
+  EXPECT_FALSE(::IsWindow(code));
+  EXPECT_FALSE(::IsWindow(data));
+  EXPECT_EQ(app->hexDialogOpen, 0);
+  EXPECT_EQ(app->datahDialogOpen, 0);
+  EXPECT_EQ(app->hexDialog, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, TheDataDisplayPagesThroughTheDataObject) {
+  Start();
+  OpenChain();
+  Command(CM_HEXDATAOBJECT);
+  HWND data = app->datahDialog->Handle;
+  ASSERT_EQ(app->dataSize, 0x2400u);
+  ASSERT_EQ(app->imageBase + app->dataRva, 0x402000u);
+  EXPECT_EQ(WindowText(data), "Data Object Size = 9216 Bytes,  Page 1 of 2");
+  std::vector<std::string> rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_EQ(rows.size(), 1024u);
+  EXPECT_EQ(rows[1], ":00402008 08 09 0A 0B 0C 0D 0E 0F  ........");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVPAGE)));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTPAGE)));
+
+  auto press = [&](int id) {
+    ::PostMessageA(data, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(data, id)));
+    Pump();
+  };
+  press(IDC_HEXNEXTPAGE);
+  EXPECT_EQ(WindowText(data), "Data Object Size = 9216 Bytes,  Page 2 of 2");
+  rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_EQ(rows.size(), 128u);  // 1,024 bytes
+  EXPECT_EQ(rows[0], ":00404000 00 01 02 03 04 05 06 07  ........");
+  EXPECT_EQ(rows[4], ":00404020 20 21 22 23 24 25 26 27   !\"#$%&'");
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVPAGE)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTPAGE)));
+  press(IDC_HEXNEXTPAGE);  // past the last page: a beep, the page stays
+  EXPECT_EQ(app->datahPage, 2);
+  press(IDC_HEXPREVPAGE);
+  EXPECT_EQ(WindowText(data), "Data Object Size = 9216 Bytes,  Page 1 of 2");
+}
+
+}  // namespace
