@@ -50,7 +50,12 @@ kesdrunApp::kesdrunApp()
 
 kesdrunApp::~kesdrunApp() {
   // The windows go first: they read this object while they are destroyed.
+  // The modeless ones (owned by the frame, not its children) before it.
   CloseModelessWindows();
+  TFindDialog* find = findDialog;
+  findDialog = nullptr;
+  findDialogWindow = nullptr;
+  delete find;
   delete GetMainWindow();
   SetMainWindow(nullptr);
   win32Host.owner = nullptr;

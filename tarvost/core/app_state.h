@@ -196,6 +196,13 @@ struct kesdrunState : DecoderState, FileTables, ViewState {
   uint32_t lastSearchHit = 0;
   int32_t findActive = 0;
   int32_t findNextPending = 0;
+  // The text searches (listing_search.h): the direction and case of the
+  // current scan, and whether the user cancelled it (through a search
+  // button: a list's or the temporary one).
+  int32_t searchDown = 1;
+  int32_t searchCaseSensitive = 0;
+  int32_t searchCancelled = 0;
+  int32_t buttonSearchCancelled = 0;
 
   // --- Printing
   uint32_t selectionStart = kNoSelection;

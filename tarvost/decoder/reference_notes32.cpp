@@ -9,6 +9,7 @@
 #include "listing_format.h"
 #include "listing_pass32.h"
 #include "pass32_internal.h"
+#include "resources.h"
 
 namespace pass32 {
 
@@ -22,8 +23,6 @@ constexpr uint32_t kIdOkButton = 1, kIdCancelButton = 2, kIdStatic = 0xFFFF;
 // once 30 characters are taken, or at 46 characters.
 constexpr uint32_t kPieceMin = 30;
 constexpr uint32_t kPieceMax = 46;
-// A control text is read up to this many characters.
-constexpr uint32_t kControlTextMax = 40;
 
 uint32_t MenuCount(const kesdrunState& app) { return std::min<uint32_t>(app.menuCount, kMaxMenus); }
 uint32_t DialogCount(const kesdrunState& app) { return std::min<uint32_t>(app.dialogCount, kMaxDialogs); }
@@ -277,26 +276,6 @@ void DialogNotes(Pass& pass, uint32_t i) {
   }
 }
 
-// The text of a control, read from the examined file: 16-bit characters,
-// their low bytes kept, up to 40 characters; a 0 ends it, a line feed is
-// its last character. What cannot be read is left out.
-void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTextMax + 1 */) {
-  out[0] = '\0';
-  if (offset == 0 || !app.inputFile || !app.inputFile->Seek(offset)) return;
-  uint8_t raw[2 * kControlTextMax];
-  uint32_t got = 0;
-  app.inputFile->Read(raw, sizeof raw, &got);
-  if (got > sizeof raw) got = sizeof raw;
-  uint32_t n = 0;
-  for (uint32_t k = 0; k < kControlTextMax && 2 * k + 1 < got; ++k) {
-    uint8_t c = raw[2 * k];
-    if (c == 0) break;
-    out[n++] = static_cast<char>(c);
-    if (c == 0x0A) break;
-  }
-  out[n] = '\0';
-}
-
 // Step 4: dialog controls.
 void ControlNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
@@ -308,7 +287,7 @@ void ControlNotes(Pass& pass, uint32_t i) {
   DialogControlRecord& control = dialog.controls[at.record];
   control.referenced = 1;
   char text[kControlTextMax + 1];
-  ReadControlText(app, control.textOffset, text);
+  ReadControlText(app, control.textOffset, true, text);
   FormatControlNote(app.noteLine, sizeof app.noteLine, dialog.name, control.controlId, text);
   NoteBlock(pass, app.noteLine);
   app.dialogRefFound = 1;

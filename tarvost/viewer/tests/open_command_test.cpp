@@ -58,9 +58,9 @@ TEST_F(OpenTest, OpensTheChosenFileAndShowsItsFirstPage) {
   ASSERT_GT(app->stripHeight, 0u);
   EXPECT_EQ(client.bottom % static_cast<LONG>(app->stripHeight), 0);
   EXPECT_EQ(app->rowsOnScreen, static_cast<uint32_t>(client.bottom) / app->stripHeight);
-  // Open is still the only command with a handler.
+  // Open stays available, and Find Text has a listing to search.
   EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24332, 0));
-  EXPECT_FALSE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
+  EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
 }
 
 TEST_F(OpenTest, TheDialogOffersTheElevenFiltersAndTheChosenOneIsKept) {
