@@ -48,28 +48,15 @@ class ReferenceListDialog : public TDialog {
   DECLARE_RESPONSE_TABLE(ReferenceListDialog);
 };
 
-class ImportDialog : public ReferenceListDialog {
+// The five lists: one class each, alike but for their kind.
+template <ReferenceKind Kind>
+class ReferenceListOf : public ReferenceListDialog {
  public:
-  ImportDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
-      : ReferenceListDialog(parent, resourceId, module, ReferenceKind::Import) {}
+  ReferenceListOf(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
+      : ReferenceListDialog(parent, resourceId, module, Kind) {}
 };
-class ExportDialog : public ReferenceListDialog {
- public:
-  ExportDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
-      : ReferenceListDialog(parent, resourceId, module, ReferenceKind::Export) {}
-};
-class DataDialog : public ReferenceListDialog {
- public:
-  DataDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
-      : ReferenceListDialog(parent, resourceId, module, ReferenceKind::Data) {}
-};
-class MenuDialog : public ReferenceListDialog {
- public:
-  MenuDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
-      : ReferenceListDialog(parent, resourceId, module, ReferenceKind::Menu) {}
-};
-class DilgDialog : public ReferenceListDialog {
- public:
-  DilgDialog(TWindow* parent, int resourceId, HINSTANCE module = nullptr)
-      : ReferenceListDialog(parent, resourceId, module, ReferenceKind::Dialog) {}
-};
+using ImportDialog = ReferenceListOf<ReferenceKind::Import>;
+using ExportDialog = ReferenceListOf<ReferenceKind::Export>;
+using DataDialog = ReferenceListOf<ReferenceKind::Data>;
+using MenuDialog = ReferenceListOf<ReferenceKind::Menu>;
+using DilgDialog = ReferenceListOf<ReferenceKind::Dialog>;

@@ -83,8 +83,8 @@ uint32_t SearchListing(kesdrunState& app, const char* text, uint32_t start, bool
   const uint32_t n = static_cast<uint32_t>(wanted.size());
   app.searchCancelled = 0;
   app.buttonSearchCancelled = 0;
-  // Lines hold at most 255 characters, so a longer text is in none.
   const uint32_t lines = app.lineEntries && app.workFile ? std::min(app.lineCount, app.maxLines) : 0;
+  // Lines hold at most 255 characters, so a longer text is in none.
   if (n == 0 || n > kMaxLineLength || lines == 0 || (down && start >= lines)) return 0;
   if (start >= lines) start = lines - 1;
 

@@ -97,6 +97,7 @@ void DialogEntries(kesdrunState& app, std::vector<std::string>& out) {
 // What a reference search of one kind says: its status text while it
 // runs, and its box when it fails (owned by its list, or by the frame).
 struct KindTexts {
+  ReferenceKind kind;
   const char* status;
   const char* cancelled;
   const char* notFound;
@@ -104,34 +105,31 @@ struct KindTexts {
   ReferenceKind owner;
 };
 
+const KindTexts kKindTexts[] = {
+    {ReferenceKind::None, "Text search in Progress -- Please Wait.", "Reference Not Found",
+     "Reference Not Found", nullptr, ReferenceKind::None},
+    {ReferenceKind::Import, "Import reference search in Progress -- Please Wait.",
+     "Import Search Cancelled", "Import Reference Not Found.", "Import Search Message",
+     ReferenceKind::Import},
+    {ReferenceKind::Export, "Export reference search in Progress -- Please Wait.",
+     "Export Search Cancelled", "Export Reference Not Found.", "Export Search Message",
+     ReferenceKind::Export},
+    {ReferenceKind::Data, "Data reference search in Progress -- Please Wait.",
+     "Data Search Cancelled", "Data Reference Not Found.", "Data Search Message",
+     ReferenceKind::Data},
+    {ReferenceKind::Menu, "Menu reference search in Progress -- Please Wait.",
+     "Menu Reference Search Cancelled", "Menu Reference Not Found.", "Menu Search Message",
+     ReferenceKind::Menu},
+    // A cancelled dialog search says so rather than "not found".
+    {ReferenceKind::Dialog, "Dialog reference search in Progress -- Please Wait.",
+     "Dialog Reference Search Cancelled", "Reference Not Found", nullptr, ReferenceKind::None},
+};
+
 const KindTexts& TextsOf(ReferenceKind kind) {
-  static const KindTexts kNone{"Text search in Progress -- Please Wait.", "Reference Not Found",
-                               "Reference Not Found", nullptr, ReferenceKind::None};
-  static const KindTexts kImport{"Import reference search in Progress -- Please Wait.",
-                                 "Import Search Cancelled", "Import Reference Not Found.",
-                                 "Import Search Message", ReferenceKind::Import};
-  static const KindTexts kExport{"Export reference search in Progress -- Please Wait.",
-                                 "Export Search Cancelled", "Export Reference Not Found.",
-                                 "Export Search Message", ReferenceKind::Export};
-  static const KindTexts kData{"Data reference search in Progress -- Please Wait.",
-                               "Data Search Cancelled", "Data Reference Not Found.",
-                               "Data Search Message", ReferenceKind::Data};
-  static const KindTexts kMenu{"Menu reference search in Progress -- Please Wait.",
-                               "Menu Reference Search Cancelled", "Menu Reference Not Found.",
-                               "Menu Search Message", ReferenceKind::Menu};
-  // A cancelled dialog search says so rather than "not found".
-  static const KindTexts kDialog{"Dialog reference search in Progress -- Please Wait.",
-                                 "Dialog Reference Search Cancelled", "Reference Not Found",
-                                 nullptr, ReferenceKind::None};
-  switch (kind) {
-    case ReferenceKind::Import: return kImport;
-    case ReferenceKind::Export: return kExport;
-    case ReferenceKind::Data: return kData;
-    case ReferenceKind::Menu: return kMenu;
-    case ReferenceKind::Dialog: return kDialog;
-    case ReferenceKind::None: break;
+  for (const KindTexts& texts : kKindTexts) {
+    if (texts.kind == kind) return texts;
   }
-  return kNone;
+  return kKindTexts[0];
 }
 
 // The line after searchLine, where a search continues.
