@@ -77,7 +77,8 @@ std::shared_ptr<MemoryFileData> MemoryHost::File(const std::string& path) const 
 std::unique_ptr<HostFile> MemoryHost::OpenFile(const char* path, FileMode mode) {
   std::string key = Key(path);
   auto it = files.find(key);
-  if (mode == FileMode::CreateAlways || mode == FileMode::CreateWorkFile) {
+  if (mode == FileMode::CreateAlways || mode == FileMode::CreateWorkFile || mode == FileMode::CreateOutput) {
+    if (refuseCreate.count(key)) return nullptr;
     auto data = std::make_shared<MemoryFileData>();
     data->createdAs = mode;
     files[key] = data;
@@ -92,6 +93,12 @@ bool MemoryHost::DeleteFile(const char* path) { return files.erase(Key(path)) > 
 bool MemoryHost::GetCurrentDir(char* buffer, size_t size) {
   if (currentDir.size() + 1 > size) return false;
   std::memcpy(buffer, currentDir.c_str(), currentDir.size() + 1);
+  return true;
+}
+
+bool MemoryHost::GetSystemDir(char* buffer, size_t size) {
+  if (systemDir.empty() || systemDir.size() + 1 > size) return false;
+  std::memcpy(buffer, systemDir.c_str(), systemDir.size() + 1);
   return true;
 }
 

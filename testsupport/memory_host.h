@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class MemoryHost : public Host {
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
+  bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override { return diskFree; }
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;
   void ProfileString(const char* section, const char* key, const char* def, char* out,
@@ -37,6 +39,11 @@ class MemoryHost : public Host {
   void PassProgress(unsigned percent) override { progress.push_back(percent); }
   bool PassPoll() override { return cancelAfterPolls >= 0 && ++polls > cancelAfterPolls; }
   void PassEnd() override { ++passEnds; }
+  void CopyBegin() override { ++copyBegins; }
+  void CopyProgress(unsigned percent) override { copyProgress.push_back(percent); }
+  void CopyEnd() override { ++copyEnds; }
+  void PassNewBar() override { ++newBars; }
+  void PassEndBar() override { ++endedBars; }
   uint32_t PlatformVersion() override { return version; }
   void* Allocate(size_t size) override;
 
@@ -46,6 +53,7 @@ class MemoryHost : public Host {
   std::shared_ptr<MemoryFileData> File(const std::string& path) const;
 
   std::string currentDir = "C:\\work";
+  std::string systemDir = "C:\\windows\\system32";  // empty: none
   uint32_t diskFree = 100u * 1024 * 1024;
   uint32_t version = 0x0A280105;  // an NT-style version word
 
@@ -62,8 +70,12 @@ class MemoryHost : public Host {
   int answer = kIdOk;  // what every message box returns (kIdOk turns into kIdYes for Yes/No)
   std::vector<std::string> statusTexts;
   std::vector<unsigned> progress;
-  int beeps = 0, passBegins = 0, passEnds = 0, polls = 0;
+  int beeps = 0, passBegins = 0, passEnds = 0, polls = 0, newBars = 0, endedBars = 0;
   int cancelAfterPolls = -1;  // -1: never cancel
+  std::vector<unsigned> copyProgress;
+  int copyBegins = 0, copyEnds = 0;
+  // Paths that cannot be created (as on a read-only folder).
+  std::set<std::string> refuseCreate;
 
   // Writes to files fail once this many bytes were written in all (-1: never).
   long long writeBudget = -1;

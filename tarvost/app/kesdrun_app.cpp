@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include "framewin.h"
+#include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "pass_window.h"
 #include "printer.h"
+#include "progress_bar.h"
 #include "rendering.h"
 
 namespace {
@@ -25,8 +27,10 @@ constexpr const char* kOpenFilter =
 // the portable state, which reads the settings file.
 kesdrunApp::kesdrunApp()
     : TApplication("TARVOST"), ViewerState(win32Host), findData(0, 81) {
-  // PE, LE and raw 32-bit code are listed by the 32-bit pass.
+  // PE, LE and raw 32-bit code are listed by the 32-bit pass, NE files and
+  // raw 16-bit code by the 16-bit pass.
   listingPass32 = DisassembleCode32;
+  listingPass16 = DisassembleSegments16;
   FontSettingsToLogFont(defaultLogFont, logFont);
   chooseFontData.lStructSize = 60;
   chooseFontData.lpLogFont = &logFont;
@@ -61,6 +65,7 @@ kesdrunApp::~kesdrunApp() {
   win32Host.owner = nullptr;
   win32Host.statusSink = nullptr;
   win32Host.passUi = nullptr;
+  win32Host.copyUi = nullptr;
   SaveSettingsAndCloseFiles();
   if (screenFontReady && memoryDc) ::DeleteDC(memoryDc);
   memoryDc = nullptr;
@@ -72,5 +77,7 @@ kesdrunApp::~kesdrunApp() {
   printer = nullptr;
   delete passWindow;
   passWindow = nullptr;
+  delete copyWindow;
+  copyWindow = nullptr;
   // The portable state frees the buffers; the application base goes last.
 }

@@ -10,6 +10,7 @@
 #include "decoder_state.h"
 #include "file_tables.h"
 #include "host.h"
+#include "pass16_state.h"
 #include "view_state.h"
 
 // Path buffers are sized for the platform's longest path.
@@ -52,7 +53,7 @@ struct FontSettings {
 constexpr uint32_t kWorkWriteBlock = 256 * 1024;
 constexpr uint32_t kWorkWriteBufferSize = kWorkWriteBlock + 1024;
 
-struct kesdrunState : DecoderState, FileTables, ViewState {
+struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;

@@ -4,6 +4,7 @@
 
 #include "applicat.h"
 #include "kesdrun_window.h"
+#include "progress_bar.h"
 #include "sdi_dec_frame.h"
 #include "statusba.h"
 #include "viewer_state.h"
@@ -30,14 +31,8 @@ void PassWindow::Begin() {
   ::RedrawWindow(frame, nullptr, nullptr, kRedrawFrame);
   ::UpdateWindow(frame);
 
-  RECT listingRect;
-  ::GetClientRect(listing, &listingRect);
+  CreateBar();
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
-  bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "Progress", style, 0, 0, listingRect.right, 15,
-                           listing, nullptr, TApplication::hInstance, nullptr);
-  ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  ::SendMessageA(bar_, PBM_SETSTEP, 2, 0);
-  ::SendMessageA(bar_, PBM_SETPOS, 1, 0);
 
   RECT frameClient;
   ::GetClientRect(frame, &frameClient);
@@ -49,6 +44,27 @@ void PassWindow::Begin() {
   ::UpdateWindow(listing);
   ::UpdateWindow(button_);
   lastPoll_ = tickCount() - kPollInterval;
+}
+
+// The progress bar along the top of the listing window, at its start.
+void PassWindow::CreateBar() {
+  HWND listing = Listing();
+  if (!listing) return;
+  RECT listingRect;
+  ::GetClientRect(listing, &listingRect);
+  bar_ = CreateProgressBar(listing, listingRect.right);
+}
+
+void PassWindow::NewBar() {
+  if (!running_) return;
+  EndBar();
+  CreateBar();
+  if (HWND listing = Listing()) ::UpdateWindow(listing);
+}
+
+void PassWindow::EndBar() {
+  if (bar_) ::DestroyWindow(bar_);
+  bar_ = nullptr;
 }
 
 void PassWindow::Progress(unsigned percent) {

@@ -1,5 +1,6 @@
 // The Host of the Windows build: real files, the profile API, message boxes
-// owned by the main window, status texts on its status bar.
+// owned by the main window, status texts on its status bar, and the window
+// sides of a listing pass and of the listing text copy.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,17 @@ class PassUi {
   virtual bool Poll() = 0;
   virtual void Status(const char* text) = 0;
   virtual void End() = 0;
+  virtual void NewBar() = 0;
+  virtual void EndBar() = 0;
+};
+
+// The window side of the listing text copy (progress bar, wait cursor).
+class CopyUi {
+ public:
+  virtual ~CopyUi() = default;
+  virtual void Begin() = 0;
+  virtual void Progress(unsigned percent) = 0;
+  virtual void End() = 0;
 };
 
 class Win32Host : public Host {
@@ -24,6 +36,7 @@ class Win32Host : public Host {
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
+  bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override;
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;
   void ProfileString(const char* section, const char* key, const char* def, char* out,
@@ -51,6 +64,21 @@ class Win32Host : public Host {
   void PassEnd() override {
     if (passUi) passUi->End();
   }
+  void CopyBegin() override {
+    if (copyUi) copyUi->Begin();
+  }
+  void CopyProgress(unsigned percent) override {
+    if (copyUi) copyUi->Progress(percent);
+  }
+  void CopyEnd() override {
+    if (copyUi) copyUi->End();
+  }
+  void PassNewBar() override {
+    if (passUi) passUi->NewBar();
+  }
+  void PassEndBar() override {
+    if (passUi) passUi->EndBar();
+  }
 
   // The owner of message boxes (the main frame once it exists).
   HWND owner = nullptr;
@@ -58,6 +86,8 @@ class Win32Host : public Host {
   std::function<void(const char*)> statusSink;
   // The pass's window side (the main window once it exists).
   PassUi* passUi = nullptr;
+  // The copy's window side (the main window once it exists).
+  CopyUi* copyUi = nullptr;
 };
 
 // A HostFile over a Win32 file handle; it owns the handle.

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "binary_file_dialog.h"
 #include "gadgetwi.h"
 #include "kesdrun_window.h"
+#include "listing_store.h"
 #include "sdi_dec_frame.h"
 #include "viewer_fixture.h"
 
@@ -253,7 +256,7 @@ TEST_F(LoaderOpenTest, APeFileOpensThroughTheCommandWithItsHeaderReport) {
   EXPECT_EQ(std::string(app->workFilePath), folder + "\\winsys");
 }
 
-TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsReportOnly) {
+TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsListing) {
   Start();
   // One of Wine's 16-bit modules, from the prefix's system folder.
   ASSERT_TRUE(::CopyFileA("C:\\windows\\system32\\krnl386.exe", (folder + "\\krnl386.exe").c_str(), FALSE));
@@ -264,8 +267,11 @@ TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsReportOnly) {
   ASSERT_EQ(app->listingLoaded, 1);
   EXPECT_EQ(app->isNeFile, 1);
   EXPECT_STREQ(app->topLineText, "Disassembly of File: krnl386.exe");
-  // The report ends the listing: no 16-bit code follows it yet.
-  EXPECT_EQ(app->lineCount, app->codeStartLine + 4);
+  // The 16-bit code follows the report.
+  char line[kMaxLineLength + 1];
+  ASSERT_GE(ReadListingLine(*app, app->codeStartLine + 5, line), 0);
+  EXPECT_STREQ(line, "//********************** Start of Code in Segment: 1 **************");
+  EXPECT_GT(app->lineCount, app->codeStartLine + 1000);
   uint32_t perPage = app->linesPerPrintPage - 4;
   uint32_t pages = (app->lineCount + perPage - 1) / perPage;
   const std::string tail = "  File:krnl386.exe";
@@ -346,6 +352,43 @@ TEST_F(LoaderOpenTest, AComFileTicksTheSixteenBitBoxAndCancelLeavesNoListing) {
   EXPECT_TRUE(ticked);
   EXPECT_EQ(app->listingLoaded, 0);
   EXPECT_FALSE(app->inputFile);
+}
+
+TEST_F(LoaderOpenTest, AFailedOpenLeavesNoListingAndSaysWhatTheFileWasTakenFor) {
+  Start();
+  // A library cut to 3,000 bytes (its export table is gone), and a file in
+  // no known format whose raw-file dialog is cancelled.
+  std::ifstream in(std::string(TV_BIN_DIR) + "/velcore.dll", std::ios::binary);
+  std::vector<uint8_t> library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(library.size(), 3000u);
+  library.resize(3000);
+  WriteFile("trunc.dll", library);
+  WriteFile("raw.bin", std::vector<uint8_t>(40, 0x90));
+  struct Case {
+    const char* name;
+    const char* status;
+  } const cases[] = {
+      {"trunc.dll", "Could Not Open trunc.dll as a PE File - Select a File for Disassembly"},
+      {"raw.bin", "Could Not Open raw.bin as a Binary File - Select a File for Disassembly"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithListing("first.exe", 1000);  // a listing, with its scroll bars
+    ASSERT_EQ(app->listingLoaded, 1);
+    app->openAndAnalyse = AnalyseExaminedFile;
+    watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\" + c.name));
+    if (std::string(c.name) == "raw.bin") watcher.Expect("Binary File Disassembler", DialogScript::Press(IDCANCEL));
+    app->CmFileOpen();
+    Pump();
+    EXPECT_TRUE(watcher.Done());
+    EXPECT_EQ(app->listingLoaded, 0);
+    EXPECT_FALSE(app->inputFile);
+    EXPECT_EQ(app->scroller, nullptr);
+    EXPECT_EQ(::GetWindowLongA(Listing(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+    EXPECT_EQ(StatusText(), c.status);
+    WindowPixels p = ReadWindowPixels(Listing());
+    EXPECT_EQ(p.At((p.width - 320) / 2, (p.height - 240) / 2), PixelRgb(0, 128, 128));  // the start-up picture
+  }
 }
 
 // A pass long enough to be cancelled: it lists nothing and polls.
