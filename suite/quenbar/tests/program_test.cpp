@@ -318,7 +318,7 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  EXPECT_FALSE(quenbar.Enabled(515));
+  EXPECT_TRUE(WaitFor([&] { return !quenbar.Enabled(515); }));  // at the next idle pass
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
