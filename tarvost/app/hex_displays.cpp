@@ -92,6 +92,7 @@ void kesdrunApp::CmHexDataObject() {
       EnableItem(datahDialog->Handle, IDC_HEXNEXTSEGMENT, false);
     }
     datahPage = datahShownPage = 1;
+    datahShownSegment = datahSegment;
   }
   FillDataObjectHex();
 }
@@ -101,6 +102,11 @@ void kesdrunApp::CeHexDataObject(TCommandEnabler& ce) {
   if (!datahDialogOpen) return;
   if (datahPage != datahShownPage) {
     datahShownPage = datahPage;
+    FillDataObjectHex();
+  }
+  if (isNeFile && datahSegment != datahShownSegment) {
+    datahPage = datahShownPage = 1;
+    datahShownSegment = datahSegment;
     FillDataObjectHex();
   }
 }
@@ -116,5 +122,5 @@ void kesdrunApp::FillDataObjectHex() {
     EnableItem(dialog, IDC_HEXNEXTSEGMENT, page.nextSegment);
   }
   FillList(dialog, IDC_HEXDATALIST, page.rows);
-  ::SetWindowTextA(dialog, page.caption.c_str());
+  if (!page.caption.empty()) ::SetWindowTextA(dialog, page.caption.c_str());
 }

@@ -80,7 +80,36 @@ void kesdrunApp::GotoCodeLocation32() {
   }
 }
 
-void kesdrunApp::GotoCodeLocation16() {}
+void kesdrunApp::GotoCodeLocation16() {
+  for (;;) {
+    GotoNELineTransfer transfer{};
+    std::snprintf(transfer.offset, sizeof transfer.offset, "%04X", neGotoOffset);
+    std::snprintf(transfer.segment, sizeof transfer.segment, "%04lu", static_cast<unsigned long>(neGotoSegment));
+    GotoNELineDialog dialog(frame, transfer, IDD_GOTONELINE);
+    if (dialog.Execute() != IDOK) return;
+    // The texts as typed, for the messages.
+    const GotoNELineTransfer typed = transfer;
+    char target[16];
+    const NeGotoCheck check = CheckNeGoto(*this, transfer.offset, sizeof transfer.offset, transfer.segment,
+                                          sizeof transfer.segment, target, sizeof target);
+    if (check == NeGotoCheck::Ok || check == NeGotoCheck::DataSegment) MovePointerDown();
+    switch (check) {
+      case NeGotoCheck::BadOffset:
+        ShowInputError("Code Offset Entry %s Is An Invalid Hex Number", typed.offset);
+        continue;
+      case NeGotoCheck::NoSegment:
+        ShowInputError("Code Segment Entry %s Is Not a Valid Code Segment Number", typed.segment);
+        continue;
+      case NeGotoCheck::DataSegment:
+        ShowInputError("Code Segment Entry %s Is An Invalid Code Segment Number", typed.segment);
+        continue;
+      case NeGotoCheck::Ok:
+        gotoMode = 1;
+        GotoCodeAddress(target);
+        return;
+    }
+  }
+}
 
 void kesdrunApp::CmGotoCodeStart() {
   topLine = TopLineForBarLine(*this, codeStartLine);

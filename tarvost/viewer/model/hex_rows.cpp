@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image_io.h"
+#include "ne_reader.h"
 #include "navigation.h"
 #include "open_file.h"  // ParseHex
 
@@ -27,33 +29,89 @@ std::string HexRow(const char* address, const uint8_t* bytes, const char* separa
   return std::string(address) + hex + separator + text;
 }
 
+namespace {
+
+// Where the code of a listing address lies in the file and how many of its
+// bytes to show; false when it lies beyond the code.
+bool CodeBytesAt(const kesdrunState& app, uint32_t segment, uint32_t value, uint64_t* position,
+                 uint32_t* count) {
+  uint32_t a = value - app.imageBase - app.codeRva;
+  if (SixteenBitListing(app)) {
+    if (!IsCodeSegment(app, segment)) return false;
+    const uint32_t length = CodeSegmentLength(app, segment);
+    if (a > length) return false;
+    *count = std::min(length - a, kCodeHexBytes);
+    *position = a + NeSegmentFileOffset(app, segment - 1) + (app.rawBinary16 ? app.codeFileOffset : 0);
+    return true;
+  }
+  if (a >= app.codeLength) a -= app.secondObjectDelta;
+  *position = uint64_t(a) + app.codeFileOffset;
+  *count = kCodeHexBytes;
+  return *position <= uint64_t(app.codeFileOffset) + app.codeEndIndex;
+}
+
+}  // namespace
+
 CodeHexUpdate CodeHexForTopLine(kesdrunState& app, const char* topLine) {
   CodeHexUpdate update;
   if (!topLine || topLine[0] != ':') return update;
-  const uint32_t value = ParseHex(app, topLine + 1);
-  if (value == app.lastHexAddress) return update;
+  // 16-bit lines: segment and offset (both must match what is shown).
+  const bool sixteen = SixteenBitListing(app);
+  uint32_t segment = 0, value;
+  if (sixteen) {
+    if (std::strlen(topLine) < kNeAddressTextLength) return update;
+    SplitNeAddress(topLine, &segment, &value);
+  } else {
+    value = ParseHex(app, topLine + 1);
+  }
+  if (value == app.lastHexAddress && segment == app.lastHexSegment) return update;
   update.changed = true;
   app.lastHexAddress = value;
+  app.lastHexSegment = segment;
 
-  uint32_t a = value - app.imageBase - app.codeRva;
-  if (a >= app.codeLength) a -= app.secondObjectDelta;
-  const uint64_t position = uint64_t(a) + app.codeFileOffset;
-  if (position > uint64_t(app.codeFileOffset) + app.codeEndIndex) return update;
-
+  uint64_t position;
+  uint32_t count;
+  if (!CodeBytesAt(app, segment, value, &position, &count)) return update;
   uint8_t bytes[kCodeHexBytes + kHexRowBytes];
-  const uint32_t got = ReadInputFilled(app, position, bytes, kCodeHexBytes);
+  const uint32_t got = ReadInputFilled(app, position, bytes, count);
   for (uint32_t at = 0; at + kHexRowBytes <= got; at += kHexRowBytes) {
     char address[24];
-    std::snprintf(address, sizeof address, ":%08X    ", value + at);
+    if (sixteen) {
+      std::snprintf(address, sizeof address, ":%04lu.%04X    ", static_cast<unsigned long>(segment), value + at);
+    } else {
+      std::snprintf(address, sizeof address, ":%08X    ", value + at);
+    }
     update.rows.push_back(HexRow(address, bytes + at, "  "));
   }
   return update;
 }
 
+namespace {
+
+// The data segment an NE file's display shows (its number from 1), or 0
+// when there is none to show.
+uint32_t ShownDataSegment(const kesdrunState& app) {
+  const int32_t count = std::min<int32_t>(app.datahSegmentCount, kMaxSections);
+  if (app.datahSegment < 1 || app.datahSegment > count) return 0;
+  const uint32_t segment = app.neDataSegments[app.datahSegment];
+  return segment >= 1 && segment <= std::min<uint32_t>(app.segmentCount, kMaxSections) ? segment : 0;
+}
+
+}  // namespace
+
 DataHexPage DataHexForPage(kesdrunState& app) {
   DataHexPage page;
-  const uint32_t size = app.dataSize;
-  const uint64_t base = app.dataFileOffset;
+  uint32_t size = app.dataSize;
+  uint64_t base = app.dataFileOffset;
+  const uint32_t segment = app.isNeFile ? ShownDataSegment(app) : 0;
+  if (app.isNeFile) {
+    // A file without data segments has nothing to show.
+    if (segment == 0) return page;
+    size = app.sectionTable[segment - 1].rawSize;
+    base = app.sectionTable[segment - 1].rawOffset;
+    page.previousSegment = app.datahSegment != 1;
+    page.nextSegment = app.datahSegment != app.datahSegmentCount;
+  }
   app.datahPageCount = static_cast<int32_t>(size / kDataHexPageBytes + 1);
   app.datahPage = std::clamp(app.datahPage, 1, app.datahPageCount);
   page.previousPage = app.datahPage != 1;
@@ -68,13 +126,23 @@ DataHexPage DataHexForPage(kesdrunState& app) {
   const uint32_t rows = got < kHexRowBytes ? 1 : std::min(got / kHexRowBytes, kDataHexMaxRows);
   if (got < kHexRowBytes) std::fill(bytes + got, bytes + kHexRowBytes, 0);
   for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t offset = pageOffset + r * kHexRowBytes;
     char address[24];
-    std::snprintf(address, sizeof address, ":%08X ", app.imageBase + app.dataRva + pageOffset + r * kHexRowBytes);
+    if (segment) {
+      std::snprintf(address, sizeof address, ":%04d.%04X ", static_cast<int>(segment), offset);
+    } else {
+      std::snprintf(address, sizeof address, ":%08X ", app.imageBase + app.dataRva + offset);
+    }
     page.rows.push_back(HexRow(address, bytes + r * kHexRowBytes, " "));
   }
   char caption[96];
-  std::snprintf(caption, sizeof caption, "Data Object Size = %lu Bytes,  Page %d of %d",
-                static_cast<unsigned long>(size), app.datahPage, app.datahPageCount);
+  if (segment) {
+    std::snprintf(caption, sizeof caption, "Data Seg %d Size = %lu Bytes,  Page %d of %d", static_cast<int>(segment),
+                  static_cast<unsigned long>(size), app.datahPage, app.datahPageCount);
+  } else {
+    std::snprintf(caption, sizeof caption, "Data Object Size = %lu Bytes,  Page %d of %d",
+                  static_cast<unsigned long>(size), app.datahPage, app.datahPageCount);
+  }
   page.caption = caption;
   return page;
 }
@@ -85,4 +153,9 @@ bool StepDataPage(kesdrunState& app, int delta) {
   return app.datahPage == wanted;
 }
 
-bool StepDataSegment(kesdrunState&, int) { return false; }
+bool StepDataSegment(kesdrunState& app, int delta) {
+  if (!app.isNeFile || app.datahSegmentCount < 1) return false;
+  const int32_t wanted = app.datahSegment + delta;
+  app.datahSegment = std::clamp(wanted, 1, app.datahSegmentCount);
+  return app.datahSegment == wanted;
+}

@@ -29,7 +29,9 @@ struct CodeHexUpdate {
 CodeHexUpdate CodeHexForTopLine(kesdrunState& app, const char* topLine);
 
 // The data display's page datahPage (datahPageCount follows the data's
-// size; the last page holds the rest, possibly nothing).
+// size; the last page holds the rest, possibly nothing): the data object,
+// or in an NE file the data segment datahSegment (an NE file without data
+// segments shows nothing: no rows, no caption).
 struct DataHexPage {
   std::string caption;
   bool previousPage = false, nextPage = false;

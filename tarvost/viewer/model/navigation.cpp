@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "listing_store.h"
+#include "ne_reader.h"
+#include "open_file.h"  // HexTextToNumber
 #include "view_model.h"
 
 namespace {
@@ -71,7 +73,101 @@ uint32_t FindPeAddressLine(kesdrunState& app, const char* target) {
   return 0;
 }
 
+uint32_t FindNeAddressLine(kesdrunState& app, const char* target) {
+  if (!app.lineEntries || app.lineCount == 0) return 0;
+  const int64_t last = int64_t(app.lineCount) - 1;
+  char text[kNeAddressTextLength + 1];
+  bool noLowerSeen = true, noHigherSeen = true;
+  int64_t position = std::min<int64_t>(app.neGotoEstimate, last);
+  int direction = 1;
+  bool walkedOut = false;  // past the last line, or before the first
+  while (noLowerSeen || noHigherSeen) {
+    position += direction;
+    if (position > last) {
+      walkedOut = true;
+      break;
+    }
+    if (position < 0) {
+      // Below every address line: in goto mode the first one is nearest.
+      if (!app.gotoMode) return 0;
+      for (uint32_t line = 0; line <= last; ++line) {
+        if (ReadAddressText(app, line, kNeAddressTextLength, text)) {
+          position = line;
+          break;
+        }
+      }
+      walkedOut = true;
+      break;
+    }
+    const auto line = static_cast<uint32_t>(position);
+    if (!ReadAddressText(app, line, kNeAddressTextLength, text)) continue;
+    const int order = std::memcmp(text, target, kNeAddressTextLength);
+    if (order == 0) {
+      MarkFound(app, line, kNeAddressMarker);
+      return line + 1;
+    }
+    if (order > 0) {
+      direction = -1;
+      noHigherSeen = false;
+    } else {
+      direction = 1;
+      noLowerSeen = false;
+    }
+  }
+  // Absent, between two neighbouring address lines.
+  if (!walkedOut && !app.gotoMode) return 0;
+
+  // The address line where the walk stopped, or the nearest one before it.
+  for (int64_t line = std::min(position, last); line >= 0; --line) {
+    const auto l = static_cast<uint32_t>(line);
+    if (!ReadAddressText(app, l, kNeAddressTextLength, text)) continue;
+    MarkFound(app, l, kNeAddressMarker);
+    SplitNeAddress(text, &app.neGotoSegment, &app.neGotoOffset);
+    return l + 1;
+  }
+  return 0;
+}
+
+bool IsCodeSegment(const kesdrunState& app, uint32_t segment) {
+  const uint32_t count = std::min<uint32_t>(app.segmentCount, kMaxSections);
+  return segment >= 1 && segment <= count && !(app.neSegmentTable[segment - 1].flags & kNeSegmentData);
+}
+
+uint32_t CodeSegmentLength(const kesdrunState& app, uint32_t segment) {
+  const NeSegmentEntry& e = app.neSegmentTable[segment - 1];
+  return app.rawBinary16 ? NeLengthBytes(e.length) : NeSegmentByteLength(e);
+}
+
+void SplitNeAddress(const char* text, uint32_t* segment, uint32_t* offset) {
+  char digits[5] = {};
+  std::memcpy(digits, text + 1, 4);
+  *segment = static_cast<uint32_t>(std::strtoul(digits, nullptr, 10));
+  std::memcpy(digits, text + 6, 4);
+  *offset = HexTextToNumber(digits);
+}
+
+namespace {
+
+uint32_t LocateNeAddress(kesdrunState& app, const char* target) {
+  if (std::strlen(target) < kNeAddressTextLength) return 0;
+  uint32_t segment, offset;
+  SplitNeAddress(target, &segment, &offset);
+  // Only a code segment of the table has lines to estimate from.
+  if (!IsCodeSegment(app, segment)) return 0;
+  const double span = double(CodeSegmentLength(app, segment)) + app.codeRva;
+  const double fraction = span > 0 ? offset / span : 0;
+  const double start = app.neSegmentStartLine[segment - 1];
+  const double end = app.neSegmentEndLine[segment - 1];
+  double estimate = start + (end - start) * fraction;
+  estimate = std::clamp(estimate, 0.0, double(app.lineCount ? app.lineCount - 1 : 0));
+  app.neGotoEstimate = static_cast<uint32_t>(estimate);
+  return FindNeAddressLine(app, target);
+}
+
+}  // namespace
+
 uint32_t LocateCodeAddress(kesdrunState& app, const char* target) {
+  if (SixteenBitListing(app)) return LocateNeAddress(app, target);
   char text[kPeAddressTextLength + 1] = {};
   std::strncpy(text, target, kPeAddressTextLength);
   uint32_t hit = FindPeAddressLine(app, text);
@@ -126,4 +222,23 @@ uint32_t ClampGotoAddress(const kesdrunState& app, uint32_t address) {
   if (address > app.codeEndAddress) address = app.codeEndAddress;
   if (address > app.codeGapStart && address < app.codeGapEnd) address = app.codeGapStart;
   return address;
+}
+
+NeGotoCheck CheckNeGoto(kesdrunState& app, char* offsetText, size_t offsetSize, char* segmentText,
+                        size_t segmentSize, char* target, size_t targetSize) {
+  app.neGotoOffset = ParseHex(app, offsetText);
+  if (app.hexParseError) return NeGotoCheck::BadOffset;
+  app.neGotoSegment = static_cast<uint32_t>(std::strtoul(segmentText, nullptr, 10));
+  const uint32_t count = std::min<uint32_t>(app.segmentCount, kMaxSections);
+  if (app.neGotoSegment == 0 || count == 0) return NeGotoCheck::NoSegment;
+  app.neGotoSegment = std::min(app.neGotoSegment, count);
+  if (!IsCodeSegment(app, app.neGotoSegment)) return NeGotoCheck::DataSegment;
+  // Offsets are 16-bit: a segment of 64 KB ends at FFFFh.
+  const uint32_t lowest = app.codeRva;
+  const uint32_t highest = std::min<uint32_t>(CodeSegmentLength(app, app.neGotoSegment) + app.codeRva, 0xFFFF);
+  app.neGotoOffset = std::clamp(app.neGotoOffset, std::min(lowest, highest), highest);
+  std::snprintf(offsetText, offsetSize, "%04X", app.neGotoOffset);
+  std::snprintf(segmentText, segmentSize, "%04lu", static_cast<unsigned long>(app.neGotoSegment));
+  std::snprintf(target, targetSize, ":%s.%s", segmentText, offsetText);
+  return NeGotoCheck::Ok;
 }

@@ -27,6 +27,24 @@ bool SixteenBitListing(const kesdrunState& app);
 // codeStartLine on. The line found is marked.
 uint32_t FindPeAddressLine(kesdrunState& app, const char* target);
 
+// The line whose first 10 characters are `target`, walked to from
+// neGotoEstimate. In goto mode, or when the walk runs past the last line,
+// an absent address gives the address line the walk stopped next to (and
+// neGotoSegment and neGotoOffset take its address); an address below every
+// line gives the first address line in goto mode. The line found is
+// marked.
+uint32_t FindNeAddressLine(kesdrunState& app, const char* target);
+
+// A code segment of a 16-bit listing (numbered from 1): true when the
+// number names a segment of the table (and not a data segment).
+bool IsCodeSegment(const kesdrunState& app, uint32_t segment);
+// Its length in bytes: the NE reader's rule for NE segments (a length
+// field of 0 is 65,536 bytes); a raw file's pseudo-segments all lie in the
+// file, the first one at its start.
+uint32_t CodeSegmentLength(const kesdrunState& app, uint32_t segment);
+// The segment number and offset of a 16-bit address text (":SSSS.OOOO").
+void SplitNeAddress(const char* text, uint32_t* segment, uint32_t* offset);
+
 // The search of a code address: the line of `target` (":" and the address
 // as the listing writes it). In goto mode (gotoMode) a 32-bit address
 // without a line of its own falls back, one address at a time, to the next
@@ -52,3 +70,17 @@ uint32_t TopLineOfPage(const kesdrunState& app, const char* pageText);
 // Goto Code Location's clamps of a 32-bit address: into the code, and an
 // address between two code objects to the last item before the gap.
 uint32_t ClampGotoAddress(const kesdrunState& app, uint32_t address);
+
+// Goto Code Location in a 16-bit listing: the offset (hexadecimal) and
+// segment (decimal) texts typed become neGotoOffset and neGotoSegment; a
+// segment above the last is the last, an offset outside the segment is
+// clamped into it, both texts are written again, and `target` (11
+// characters) is the address to go to. The checks in order:
+enum class NeGotoCheck {
+  Ok,
+  BadOffset,      // "Code Offset Entry %s Is An Invalid Hex Number"
+  NoSegment,      // "Code Segment Entry %s Is Not a Valid Code Segment Number"
+  DataSegment,    // "Code Segment Entry %s Is An Invalid Code Segment Number"
+};
+NeGotoCheck CheckNeGoto(kesdrunState& app, char* offsetText, size_t offsetSize, char* segmentText,
+                        size_t segmentSize, char* target, size_t targetSize);

@@ -364,3 +364,127 @@ TEST_F(NavigationTest, TheDataDisplayPagesThroughTheDataObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit listing as the 16-bit pass writes one, over an NE file's
+// segment table: code segment 1 at 200h (items of 3 bytes from 10h on,
+// a near jump at 40h), data segments 2 (at 400h) and 3 (at 600h).
+int WriteSixteenBitListing(kesdrunApp& a) {
+  if (!WriteTestListing(a, 0)) return 0;
+  a.isNeFile = 1;
+  a.imageBase = a.codeRva = 0;
+  a.segmentCount = a.neSegmentCount = 3;
+  a.neAlignShift = 9;
+  a.neSegmentTable[0] = {1, 0x60, 0, 0};
+  a.neSegmentTable[1] = {2, 0x30, kNeSegmentData, 0};
+  a.neSegmentTable[2] = {3, 0x2010, kNeSegmentData, 0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    a.sectionTable[i].rawSize = a.neSegmentTable[i].length;
+    a.sectionTable[i].rawOffset = a.neSegmentTable[i].sector << 9;
+  }
+  a.neDataSegments[0] = 2;
+  a.neDataSegments[1] = 2;
+  a.neDataSegments[2] = 3;
+  a.datahSegment = a.datahSegmentCount = 2;
+  WriteListingLine(a, "Disassembly of File: ne.exe");
+  WriteBlankListingLine(a);
+  a.codeStartLine = a.lineCount;
+  WriteListingLine(a, "//********************** Start of Code in Segment: 1 **************");
+  a.neSegmentStartLine[0] = a.lineCount;
+  for (uint32_t offset = 0x10; offset < 0x60; offset += 3) {
+    // The text at column 34.
+    char line[80];
+    if (offset == 0x40) {
+      std::snprintf(line, sizeof line, ":0001.%04X %-22s %s", offset, "EB0A", "jmp 004F");
+    } else {
+      std::snprintf(line, sizeof line, ":0001.%04X %-22s %s", offset, "909090", "nop");
+    }
+    WriteListingLine(a, line);
+  }
+  a.neSegmentEndLine[0] = a.neSegmentStartLine[1] = a.neSegmentEndLine[1] = a.lineCount;
+  a.neSegmentStartLine[2] = a.neSegmentEndLine[2] = a.lineCount;
+  for (int i = 0; i < 200; ++i) WriteBlankListingLine(a);
+  a.lineCount -= 100;
+  FlushListing(a);
+  return 1;
+}
+
+TEST_F(NavigationTest, SixteenBitGotoExecuteAndHexDisplays) {
+  Start();
+  Bytes file(0x4800);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i % 251);
+  WriteFile("ne.exe", file);
+  OpenWith("ne.exe", WriteSixteenBitListing);
+  ASSERT_EQ(app->listingLoaded, 1);
+
+  std::string offered;
+  watcher.Expect("Goto Code Location (16 Bit)", [&](HWND box) {
+    offered = DialogScript::ItemText(box, IDC_GOTONEOFFSET) + " " + DialogScript::ItemText(box, IDC_GOTONESEGMENT);
+    DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "13");
+    DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "2");
+    DialogScript::Click(box, IDOK);
+  });
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "0");
+    DialogScript::Click(box, IDOK);
+  });
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "14");
+    DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "1");
+    DialogScript::Click(box, IDOK);
+  });
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(offered, "0000 0000");
+  EXPECT_EQ(watcher.Texts()[2], "Code Segment Entry 2 Is An Invalid Code Segment Number");
+  EXPECT_EQ(watcher.Texts()[4], "Code Segment Entry 0 Is Not a Valid Code Segment Number");
+  // 14h lies inside the item at 13h: the nearest item is taken.
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), ":0001.0013");
+  EXPECT_NE(StatusText().find("Code Data @: 0001.0013 @Offset 00000213h in"), std::string::npos) << StatusText();
+
+  // A near jump goes to its offset in the bar line's segment.
+  watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "40");
+    DialogScript::Click(box, IDOK);
+  });
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  ASSERT_TRUE(ButtonEnabled(CM_EXECUTEJUMP));
+  Key(VK_RIGHT);
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), ":0001.004F");
+  KeyWithCtrl(VK_LEFT);
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), ":0001.0040");
+
+  // The code display shows the segment's bytes from the top line on.
+  Command(CM_HEXCODEDATA);
+  std::vector<std::string> rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), 4u);  // 20h bytes left in the segment
+  char want[64];
+  std::snprintf(want, sizeof want, ":0001.0040    %02X %02X", 0x240 % 251, 0x241 % 251);
+  EXPECT_EQ(rows[0].substr(0, 19), want);
+
+  // The data display starts on the last data segment; the segment buttons
+  // step through them.
+  Command(CM_HEXDATAOBJECT);
+  HWND data = app->datahDialog->Handle;
+  EXPECT_EQ(WindowText(data), "Data Seg 3 Size = 8208 Bytes,  Page 1 of 2");
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
+  ::PostMessageA(data, WM_COMMAND, MAKEWPARAM(IDC_HEXNEXTPAGE, BN_CLICKED), 0);
+  Pump();
+  EXPECT_EQ(WindowText(data), "Data Seg 3 Size = 8208 Bytes,  Page 2 of 2");
+  ::PostMessageA(data, WM_COMMAND, MAKEWPARAM(IDC_HEXPREVSEGMENT, BN_CLICKED), 0);
+  Pump();
+  EXPECT_EQ(WindowText(data), "Data Seg 2 Size = 48 Bytes,  Page 1 of 1");
+  rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_EQ(rows.size(), 6u);
+  std::snprintf(want, sizeof want, ":0002.0000 %02X", 0x400 % 251);
+  EXPECT_EQ(rows[0].substr(0, 13), want);
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
+}
+
+}  // namespace

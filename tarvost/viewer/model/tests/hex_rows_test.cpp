@@ -8,6 +8,7 @@
 
 #include "hex_rows.h"
 #include "memory_host.h"
+#include "ne_reader.h"
 #include "open_file.h"
 
 namespace {
@@ -130,6 +131,114 @@ TEST_F(HexRows, PageButtonsStopAtTheFirstAndLastPage) {
   EXPECT_EQ(app->datahPage, 3);
   // Files without segments have no segment to step to.
   EXPECT_FALSE(StepDataSegment(*app, +1));
+}
+
+// An NE file: code segment 1 at 100h (32 bytes), data segment 2 at 200h,
+// code segment 3 of 64 KB (length field 0) at 300h, data segment 4 at
+// 10400h; the data segments are numbers 2 and 4.
+class HexRows16 : public HexRows {
+ protected:
+  void SetUp() override {
+    OpenFile(0x12600);
+    app->isNeFile = 1;
+    app->segmentCount = 4;
+    app->neAlignShift = 8;
+    app->neSegmentTable[0] = {1, 0x20, 0, 0};
+    app->neSegmentTable[1] = {2, 0x50, kNeSegmentData, 0};
+    app->neSegmentTable[2] = {3, 0, 0, 0};
+    app->neSegmentTable[3] = {0x104, 0x2100, kNeSegmentData, 0};
+    for (uint32_t i = 0; i < 4; ++i) {
+      app->sectionTable[i].rawSize = NeLengthBytes(app->neSegmentTable[i].length);
+      app->sectionTable[i].rawOffset = app->neSegmentTable[i].sector << 8;
+    }
+    app->neDataSegments[0] = 2;
+    app->neDataSegments[1] = 2;
+    app->neDataSegments[2] = 4;
+    app->datahSegmentCount = 2;
+    app->datahSegment = 2;
+  }
+  static std::string Byte(uint32_t fileOffset) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X ", fileOffset % 251);
+    return text;
+  }
+};
+
+TEST_F(HexRows16, TheCodeDisplayShowsTheTopLinesSegmentAndOffset) {
+  CodeHexUpdate u = CodeHexForTopLine(*app, ":0001.0010 90                      nop");
+  ASSERT_TRUE(u.changed);
+  ASSERT_EQ(u.rows.size(), 2u);  // the 16 bytes left in the segment
+  EXPECT_EQ(u.rows[0].substr(0, 17), ":0001.0010    " + Byte(0x110));
+  EXPECT_EQ(u.rows[1].substr(0, 14), ":0001.0018    ");
+  // The same offset in another segment is another place.
+  u = CodeHexForTopLine(*app, ":0003.0010 90                      nop");
+  ASSERT_TRUE(u.changed);
+  ASSERT_EQ(u.rows.size(), 320u);
+  EXPECT_EQ(u.rows[0].substr(0, 17), ":0003.0010    " + Byte(0x310));
+  // The end of the 64 KB segment.
+  u = CodeHexForTopLine(*app, ":0003.FFF0 90                      nop");
+  ASSERT_EQ(u.rows.size(), 2u);
+  EXPECT_EQ(u.rows[1].substr(0, 17), ":0003.FFF8    " + Byte(0x300 + 0xFFF8));
+  // Past a segment's end, in a data segment or outside the table: nothing.
+  for (const char* line : {":0001.0021 90", ":0002.0000 90", ":0000.0000 90", ":0009.0000 90"}) {
+    u = CodeHexForTopLine(*app, line);
+    EXPECT_TRUE(u.changed) << line;
+    EXPECT_TRUE(u.rows.empty()) << line;
+  }
+}
+
+TEST_F(HexRows16, RawSixteenBitCodeCountsFromItsStartInTheFile) {
+  // A .com-style file taken from offset 20h: offset 100h is its first byte.
+  app->isNeFile = 0;
+  app->rawBinary16 = 1;
+  app->codeRva = 0x100;
+  app->codeFileOffset = 0x20;
+  app->segmentCount = 1;
+  app->neAlignShift = 9;
+  app->neSegmentTable[0] = {0, 0x1000, 0, 0};
+  CodeHexUpdate u = CodeHexForTopLine(*app, ":0001.0108 90                      nop");
+  ASSERT_EQ(u.rows.size(), 320u);
+  EXPECT_EQ(u.rows[0].substr(0, 17), ":0001.0108    " + Byte(0x28));
+}
+
+TEST_F(HexRows16, TheDataDisplayShowsOneDataSegmentAtATime) {
+  // The data object: the last data segment, 2100h bytes in two pages.
+  DataHexPage page = DataHexForPage(*app);
+  EXPECT_EQ(page.caption, "Data Seg 4 Size = 8448 Bytes,  Page 1 of 2");
+  ASSERT_EQ(page.rows.size(), 1024u);
+  EXPECT_EQ(page.rows[0].substr(0, 14), ":0004.0000 " + Byte(0x10400));
+  EXPECT_TRUE(page.previousSegment);
+  EXPECT_FALSE(page.nextSegment);
+  app->datahPage = 2;
+  page = DataHexForPage(*app);
+  EXPECT_EQ(page.caption, "Data Seg 4 Size = 8448 Bytes,  Page 2 of 2");
+  ASSERT_EQ(page.rows.size(), 32u);
+  EXPECT_EQ(page.rows[0].substr(0, 11), ":0004.2000 ");
+
+  EXPECT_FALSE(StepDataSegment(*app, +1));  // the last one already
+  EXPECT_EQ(app->datahSegment, 2);
+  EXPECT_TRUE(StepDataSegment(*app, -1));
+  app->datahPage = 1;
+  page = DataHexForPage(*app);
+  EXPECT_EQ(page.caption, "Data Seg 2 Size = 80 Bytes,  Page 1 of 1");
+  ASSERT_EQ(page.rows.size(), 10u);
+  EXPECT_EQ(page.rows[9].substr(0, 14), ":0002.0048 " + Byte(0x248));
+  EXPECT_FALSE(page.previousSegment);
+  EXPECT_TRUE(page.nextSegment);
+  EXPECT_FALSE(StepDataSegment(*app, -1));
+  EXPECT_EQ(app->datahSegment, 1);
+}
+
+TEST_F(HexRows16, AnNeFileWithoutDataSegmentsShowsNoData) {
+  app->neDataSegments[0] = 0;
+  app->datahSegmentCount = app->datahSegment = 0;
+  DataHexPage page = DataHexForPage(*app);
+  EXPECT_TRUE(page.rows.empty());
+  EXPECT_TRUE(page.caption.empty());
+  EXPECT_FALSE(page.previousSegment || page.nextSegment || page.previousPage || page.nextPage);
+  EXPECT_FALSE(StepDataSegment(*app, +1));
+  EXPECT_FALSE(StepDataSegment(*app, -1));
+  EXPECT_EQ(app->datahSegment, 0);
 }
 
 }  // namespace

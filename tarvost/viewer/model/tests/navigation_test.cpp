@@ -184,3 +184,157 @@ TEST_F(Navigation, GotoPageAndTheBarLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit listing: code segment 1 (256 bytes, items of 3 bytes from 10h
+// on, a note every ten items), data segment 2, code segment 3 of 64 KB
+// (length field 0, an item every 400h).
+class Navigation16 : public ListingFixture {
+ protected:
+  void SetUp() override {
+    ListingFixture::SetUp();
+    app->isNeFile = 1;
+    app->segmentCount = 3;
+    app->neAlignShift = 4;
+    app->neSegmentTable[0] = {1, 0x100, 0, 0};
+    app->neSegmentTable[1] = {0x20, 0x40, kNeSegmentData, 0};
+    app->neSegmentTable[2] = {0x30, 0, 0, 0};
+    Add("Disassembly of File: prog.exe");
+    Blanks(2);
+    app->codeStartLine = app->lineCount;
+    Segment(1, [&] {
+      for (uint32_t k = 0; k < 80; ++k) {
+        if (k % 10 == 0) {
+          Blanks(1);
+          Add("* Possible StringData Ref from Data Seg 002 ->\"text\"");
+          Add("                                  |");
+        }
+        Add(Item16(1, 0x10 + 3 * k, "909090", "nop"));
+      }
+    });
+    Segment(2, [] {});
+    Segment(3, [&] {
+      for (uint32_t k = 0; k < 64; ++k) Add(Item16(3, 0x400 * k, "EB00", "jmp " + Hex4(0x400 * k + 2)));
+    });
+    Blanks(200);
+    app->lineCount -= 100;
+  }
+  static std::string Hex4(uint32_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", v);
+    return text;
+  }
+  template <typename F>
+  void Segment(uint32_t number, F items) {
+    Blanks(1);
+    Add("//********************** Start of Code in Segment: " + std::to_string(number) + " **************");
+    Blanks(1);
+    app->neSegmentStartLine[number - 1] = app->lineCount;
+    items();
+    app->neSegmentEndLine[number - 1] = app->lineCount;
+  }
+  uint32_t LineOf(const std::string& address) {
+    for (uint32_t i = 0; i < app->lineCount; ++i) {
+      if (Line(i).compare(0, address.size(), address) == 0) return i;
+    }
+    return UINT32_MAX;
+  }
+};
+
+TEST_F(Navigation16, FindsTheLinesOfBothCodeSegments) {
+  for (const char* address : {":0001.0010", ":0001.0013", ":0001.0085", ":0001.00FD", ":0001.0100", ":0003.0000",
+                              ":0003.8000", ":0003.FC00"}) {
+    const uint32_t want = LineOf(address);
+    if (std::string(address) == ":0001.0100") {
+      EXPECT_EQ(want, UINT32_MAX);  // past the segment's last item
+      EXPECT_EQ(LocateCodeAddress(*app, address), 0u);
+      continue;
+    }
+    ASSERT_NE(want, UINT32_MAX) << address;
+    EXPECT_EQ(LocateCodeAddress(*app, address), want + 1) << address;
+    EXPECT_EQ(app->lineMarkers[want], kNeAddressMarker);
+    EXPECT_TRUE(app->lineEntries[want] & kLineFound);
+  }
+}
+
+TEST_F(Navigation16, GotoTakesTheNeighbourTheWalkEndsOn) {
+  app->gotoMode = 1;
+  const struct {
+    const char* target;
+    const char* want;
+  } cases[] = {
+      // Inside the item at 0013h: the walk comes down from the estimate
+      // and ends on the item below.
+      {":0001.0014", ":0001.0013"},
+      {":0001.0005", ":0001.0010"},  // below the first item: the first
+      {":0003.FFFF", ":0003.FC00"},  // past the last: the last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const uint32_t want = LineOf(c.want);
+    const uint32_t hit = LocateCodeAddress(*app, c.target);
+    ASSERT_GT(hit, 0u);
+    EXPECT_EQ(Line(hit - 1).substr(0, 10), c.want);
+    EXPECT_EQ(hit, want + 1);
+    char address[16];
+    std::snprintf(address, sizeof address, ":%04u.%04X", app->neGotoSegment, app->neGotoOffset);
+    EXPECT_STREQ(address, c.want);
+  }
+  // Outside goto mode an absent address is not found, except past the end
+  // of the listing, where the walk takes the last line.
+  app->gotoMode = 0;
+  EXPECT_EQ(LocateCodeAddress(*app, ":0001.0014"), 0u);
+  EXPECT_EQ(LocateCodeAddress(*app, ":0001.0005"), 0u);
+  EXPECT_EQ(LocateCodeAddress(*app, ":0003.FFFF"), LineOf(":0003.FC00") + 1);
+}
+
+TEST_F(Navigation16, SegmentsOutsideTheTableOrWithoutCodeAreNotSearched) {
+  app->gotoMode = 1;
+  for (const char* target : {":0000.0010", ":0002.0010", ":0004.0010", ":0301.0010", ":9999.0010", ":000"}) {
+    EXPECT_EQ(LocateCodeAddress(*app, target), 0u) << target;
+  }
+}
+
+TEST_F(Navigation16, GotoChecksAndClampsWhatWasTyped) {
+  const struct {
+    const char* offset;
+    const char* segment;
+    NeGotoCheck check;
+    const char* target;
+  } cases[] = {
+      {"zz", "1", NeGotoCheck::BadOffset, ""},
+      {"10", "0", NeGotoCheck::NoSegment, ""},
+      {"10", "x", NeGotoCheck::NoSegment, ""},
+      {"10", "2", NeGotoCheck::DataSegment, ""},
+      {"10", "9", NeGotoCheck::Ok, ":0003.0010"},   // beyond the last segment: the last
+      {"200", "1", NeGotoCheck::Ok, ":0001.0100"},  // past the segment's end: its end
+      {"8000", "3", NeGotoCheck::Ok, ":0003.8000"}, // a 64 KB segment holds it
+      {"ffff", "0003", NeGotoCheck::Ok, ":0003.FFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.offset) + " " + c.segment);
+    char offset[5], segment[5], target[16] = "";
+    std::snprintf(offset, sizeof offset, "%s", c.offset);
+    std::snprintf(segment, sizeof segment, "%s", c.segment);
+    EXPECT_EQ(CheckNeGoto(*app, offset, sizeof offset, segment, sizeof segment, target, sizeof target), c.check);
+    EXPECT_STREQ(target, c.target);
+  }
+  // Raw 16-bit code of a .com-style file starts at offset 100h.
+  app->isNeFile = 0;
+  app->rawBinary16 = 1;
+  app->codeRva = 0x100;
+  app->segmentCount = 1;
+  app->neSegmentTable[0] = {0, 0x300, 0, 0};
+  char offset[5] = "10", segment[5] = "1", target[16];
+  EXPECT_EQ(CheckNeGoto(*app, offset, sizeof offset, segment, sizeof segment, target, sizeof target), NeGotoCheck::Ok);
+  EXPECT_STREQ(target, ":0001.0100");
+  std::snprintf(offset, sizeof offset, "FFFF");
+  CheckNeGoto(*app, offset, sizeof offset, segment, sizeof segment, target, sizeof target);
+  EXPECT_STREQ(target, ":0001.0400");
+  app->segmentCount = 0;
+  EXPECT_EQ(CheckNeGoto(*app, offset, sizeof offset, segment, sizeof segment, target, sizeof target),
+            NeGotoCheck::NoSegment);
+}
+
+}  // namespace
