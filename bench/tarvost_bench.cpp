@@ -1,17 +1,17 @@
 // Listing benchmark, and the way to produce a file's listing without a
 // window: opens FILE as tarvost does (a file in no known format as 32-bit
-// code from offset 0), runs the listing pass with a silent user interface
-// (an NE file, whose 16-bit code is not listed yet, gets its header report
-// only, as in tarvost), writes the work file's text to OUT when given, and
-// prints one line
+// code from offset 0, or as 16-bit code with --raw16; a .COM file as 16-bit
+// code by its name), runs the listing pass with a silent user interface,
+// writes the work file's text to OUT when given, and prints one line
 //
 //   code_bytes=N lines=N seconds=S mb_per_s=X
 //
 // where seconds is the time of the listing pass (reading the code, listing
-// it and writing the work file). Messages the open or the pass would show
+// it and writing the work file) and code_bytes the bytes it listed (the
+// code segments of an NE file). Messages the open or the pass would show
 // go to standard error.
 //
-//   tarvost-bench [--rounds N] FILE [OUT]
+//   tarvost-bench [--rounds N] [--raw16] FILE [OUT]
 //
 // With --rounds the file is opened and listed N times over (1 to 100), each
 // time from a fresh application state, and seconds is the fastest round: a
@@ -28,6 +28,7 @@
 
 #include "app_state.h"
 #include "corpus_util.h"
+#include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
 #include "open_file.h"
@@ -46,9 +47,10 @@ class BenchHost : public PosixHost {
 
 double passSeconds = 0;
 
+template <int (*Pass)(kesdrunState&)>
 int TimedPass(kesdrunState& app) {
   auto start = std::chrono::steady_clock::now();
-  int result = DisassembleCode32(app);
+  int result = Pass(app);
   passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
@@ -78,12 +80,13 @@ std::string Absolute(const char* path) {
 
 // One open and pass of file; its line into `result` (empty when there is
 // no listing). Returns the exit status.
-int ListOnce(const std::string& file, const std::string& out, std::string& result) {
+int ListOnce(const std::string& file, const std::string& out, bool raw16, std::string& result) {
   result.clear();
   passSeconds = 0;
   BenchHost host;
   auto app = std::make_unique<kesdrunState>(host);
-  app->listingPass32 = TimedPass;
+  app->listingPass32 = TimedPass<DisassembleCode32>;
+  app->listingPass16 = TimedPass<DisassembleSegments16>;
   int status = 1;
   app->inputFile = OpenInputFile(*app, file.c_str());
   if (!app->inputFile) {
@@ -91,22 +94,25 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
   } else {
     SetExaminedFileNames(*app, file.c_str());
     OpenRequest request;
-    request.askRawStart = [](char* offsetText, int32_t* use16) {
+    // The 16-bit box comes ticked for a .COM file; --raw16 ticks it for
+    // any file.
+    request.askRawStart = [raw16](char* offsetText, int32_t* use16) {
       std::snprintf(offsetText, kOffsetTextSize, "00000000");
-      *use16 = 0;
+      if (raw16) *use16 = 1;
       return true;
     };
-    if (OpenAndAnalyseFile(*app, request) == 1 && !app->rawBinary16) {
+    if (OpenAndAnalyseFile(*app, request) == 1) {
       status = 0;
-      if (app->isNeFile) std::fprintf(stderr, "%s: header report only (16-bit code is not listed)\n", file.c_str());
       if (!out.empty() && !CopyListing(*app, out.c_str())) {
         std::fprintf(stderr, "%s: cannot write the listing\n", out.c_str());
         status = 1;
       }
-      double mb = app->codeEndIndex / 1e6;
+      const bool pass16 = app->isNeFile || app->rawBinary16;
+      const uint32_t codeBytes = pass16 ? app->codeLength : app->codeEndIndex;
+      double mb = codeBytes / 1e6;
       char line[160];
       std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
-                    static_cast<unsigned long>(app->codeEndIndex), static_cast<unsigned long>(app->lineCount),
+                    static_cast<unsigned long>(codeBytes), static_cast<unsigned long>(app->lineCount),
                     passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
       result = line;
     } else {
@@ -121,18 +127,25 @@ int ListOnce(const std::string& file, const std::string& out, std::string& resul
 int main(int argc, char** argv) {
   int rounds = 1;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0) {
+  bool raw16 = false;
+  while (first < argc && argv[first][0] == '-' && argv[first][1] == '-') {
+    if (std::strcmp(argv[first], "--raw16") == 0) {
+      raw16 = true;
+      ++first;
+      continue;
+    }
+    if (std::strcmp(argv[first], "--rounds") != 0 || first + 1 >= argc) break;
     char* end = nullptr;
-    long n = std::strtol(argv[2], &end, 10);
+    long n = std::strtol(argv[first + 1], &end, 10);
     if (!end || *end != '\0' || n < 1 || n > 100) {
       std::fprintf(stderr, "%s: --rounds takes a number from 1 to 100\n", argv[0]);
       return 2;
     }
     rounds = static_cast<int>(n);
-    first = 3;
+    first += 2;
   }
   if (argc - first < 1 || argc - first > 2) {
-    std::fprintf(stderr, "usage: %s [--rounds N] FILE [OUT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--rounds N] [--raw16] FILE [OUT]\n", argv[0]);
     return 2;
   }
   const std::string file = Absolute(argv[first]);
@@ -147,7 +160,7 @@ int main(int argc, char** argv) {
   double bestSeconds = 0;
   for (int round = 0; round < rounds && status == 0; ++round) {
     std::string line;
-    status = ListOnce(file, out, line);
+    status = ListOnce(file, out, raw16, line);
     ::unlink("winsys");
     if (status == 0 && (best.empty() || passSeconds < bestSeconds)) {
       best = line;

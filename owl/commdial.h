@@ -1,10 +1,14 @@
-// Data blocks of the common dialogs, kept by their owner between uses.
+// Data blocks of the common dialogs, kept by their owner between uses,
+// and the system's modeless find dialog.
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <string>
 #include <vector>
+
+#include "window.h"
 
 // Open and save dialogs: flags, filter ("text|pattern|" pairs), chosen
 // file name, filter index and initial folder.
@@ -33,4 +37,25 @@ class TFindReplaceData {
       : Flags(flags), FindWhat(findCapacity, '\0') {}
   DWORD Flags;
   std::vector<char> FindWhat;
+};
+
+// The system's modeless find dialog over a TFindReplaceData. It tells its
+// owner (the parent window) about each Find Next and about its closing
+// through the registered message "commdlg_FindReplace"; the owner passes
+// the message's parameter to UpdateData and then reads the flags and the
+// text from the data. The text buffer of the data must stay in place while
+// the dialog is open.
+class TFindDialog : public TWindow {
+ public:
+  TFindDialog(TWindow* parent, TFindReplaceData& data);
+  // Creates and shows the dialog; true when it exists.
+  bool Create() override;
+  // Takes the flags of the message. When they say the dialog closes
+  // (FR_DIALOGTERM), the object lets go of the window, which destroys
+  // itself.
+  void UpdateData(LPARAM param);
+
+ private:
+  TFindReplaceData& data_;
+  FINDREPLACEA find_ = {};
 };

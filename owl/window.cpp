@@ -72,6 +72,11 @@ void TWindow::Attach(HWND hwnd) {
   ::SetPropA(hwnd, kObjectProperty, this);
 }
 
+void TWindow::Detach() {
+  if (Handle) ::RemovePropA(Handle, kObjectProperty);
+  Handle = nullptr;
+}
+
 bool TWindow::Create() {
   if (Handle) return true;
   bool predefined = IsPredefinedClass();

@@ -115,6 +115,9 @@ class TWindow : public TEventHandler {
   // procedure and then subclassed; DefaultProcessing calls that procedure.
   virtual bool IsPredefinedClass() const { return false; }
   void Attach(HWND hwnd);
+  // Lets go of the window (it lives on, or is being destroyed by its own
+  // procedure); the object no longer stands for it.
+  void Detach();
   bool RegisterClassOnce();
   // Finds the table entry of `kind` for `id` on the route that starts here.
   bool FindOnRoute(TResponseTableEntry::Kind kind, UINT id, TEventHandler** who,

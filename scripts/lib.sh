@@ -12,6 +12,7 @@ TV_PACKAGES=(
   xvfb xauth x11-utils fonts-liberation fonts-wine
   python3
   nasm
+  grub-pc-bin
 )
 
 tv_sudo() {

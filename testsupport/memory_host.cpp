@@ -95,6 +95,12 @@ bool MemoryHost::GetCurrentDir(char* buffer, size_t size) {
   return true;
 }
 
+bool MemoryHost::GetSystemDir(char* buffer, size_t size) {
+  if (systemDir.empty() || systemDir.size() + 1 > size) return false;
+  std::memcpy(buffer, systemDir.c_str(), systemDir.size() + 1);
+  return true;
+}
+
 std::string MemoryHost::ProfileValue(const char* section, const char* key,
                                      const char* file) const {
   auto it = profile.find(std::string(file) + "|" + section + "|" + key);

@@ -24,6 +24,7 @@ class MemoryHost : public Host {
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
+  bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override { return diskFree; }
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;
   void ProfileString(const char* section, const char* key, const char* def, char* out,
@@ -37,6 +38,8 @@ class MemoryHost : public Host {
   void PassProgress(unsigned percent) override { progress.push_back(percent); }
   bool PassPoll() override { return cancelAfterPolls >= 0 && ++polls > cancelAfterPolls; }
   void PassEnd() override { ++passEnds; }
+  void PassNewBar() override { ++newBars; }
+  void PassEndBar() override { ++endedBars; }
   uint32_t PlatformVersion() override { return version; }
   void* Allocate(size_t size) override;
 
@@ -46,6 +49,7 @@ class MemoryHost : public Host {
   std::shared_ptr<MemoryFileData> File(const std::string& path) const;
 
   std::string currentDir = "C:\\work";
+  std::string systemDir = "C:\\windows\\system32";  // empty: none
   uint32_t diskFree = 100u * 1024 * 1024;
   uint32_t version = 0x0A280105;  // an NT-style version word
 
@@ -62,7 +66,7 @@ class MemoryHost : public Host {
   int answer = kIdOk;  // what every message box returns (kIdOk turns into kIdYes for Yes/No)
   std::vector<std::string> statusTexts;
   std::vector<unsigned> progress;
-  int beeps = 0, passBegins = 0, passEnds = 0, polls = 0;
+  int beeps = 0, passBegins = 0, passEnds = 0, polls = 0, newBars = 0, endedBars = 0;
   int cancelAfterPolls = -1;  // -1: never cancel
 
   // Writes to files fail once this many bytes were written in all (-1: never).

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "framewin.h"
+#include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "pass_window.h"
 #include "printer.h"
@@ -25,8 +26,10 @@ constexpr const char* kOpenFilter =
 // the portable state, which reads the settings file.
 kesdrunApp::kesdrunApp()
     : TApplication("TARVOST"), ViewerState(win32Host), findData(0, 81) {
-  // PE, LE and raw 32-bit code are listed by the 32-bit pass.
+  // PE, LE and raw 32-bit code are listed by the 32-bit pass, NE files and
+  // raw 16-bit code by the 16-bit pass.
   listingPass32 = DisassembleCode32;
+  listingPass16 = DisassembleSegments16;
   FontSettingsToLogFont(defaultLogFont, logFont);
   chooseFontData.lStructSize = 60;
   chooseFontData.lpLogFont = &logFont;
@@ -50,7 +53,12 @@ kesdrunApp::kesdrunApp()
 
 kesdrunApp::~kesdrunApp() {
   // The windows go first: they read this object while they are destroyed.
+  // The modeless ones (owned by the frame, not its children) before it.
   CloseModelessWindows();
+  TFindDialog* find = findDialog;
+  findDialog = nullptr;
+  findDialogWindow = nullptr;
+  delete find;
   delete GetMainWindow();
   SetMainWindow(nullptr);
   win32Host.owner = nullptr;

@@ -14,6 +14,7 @@
 
 #include "applicat.h"
 #include "commdial.h"
+#include "search_window.h"
 #include "viewer_state.h"
 #include "win32_host.h"
 
@@ -108,6 +109,56 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   void ApplyListingFont();
   // Context-help mode with its cursor, shown at once.
   void EnterContextHelp();
+
+  // --- Text search (search_commands.cpp)
+  void CmFindText();
+  void CeFindText(TCommandEnabler& ce);
+  void CmFindNext();
+  void CeFindNext(TCommandEnabler& ce);
+  void CmFindNextButton();
+  void CeFindNextButton(TCommandEnabler& ce);
+  LRESULT EvFindMsg(WPARAM, LPARAM param);
+  TFindDialog* findDialog = nullptr;
+  HWND findDialogWindow = nullptr;
+  // What the searches show of themselves.
+  SearchWindowUi searchUi{*this};
+
+  // --- Reference lists (reference_lists.cpp)
+  void CmImports();
+  void CeImports(TCommandEnabler& ce);
+  void CmExports();
+  void CeExports(TCommandEnabler& ce);
+  void CmStringDataReferences();
+  void CeStringDataReferences(TCommandEnabler& ce);
+  void CmMenuReferences();
+  void CeMenuReferences(TCommandEnabler& ce);
+  void CmDialogReferences();
+  void CeDialogReferences(TCommandEnabler& ce);
+  // Per list: its object (made on first use), its window and open flag,
+  // and the entry double-clicked last, whose search waits for the next
+  // command-enabling pass.
+  static constexpr size_t kPickTextSize = 400;
+  TWindow *importList = nullptr, *exportList = nullptr, *dataList = nullptr,
+          *menuList = nullptr, *dilgList = nullptr;
+  HWND importDialog = nullptr, exportDialog = nullptr, dataDialog = nullptr,
+       menuDialog = nullptr, dilgDialog = nullptr;
+  int32_t importDialogOpen = 0, exportDialogOpen = 0, dataDialogOpen = 0, menuDialogOpen = 0,
+          dilgDialogOpen = 0;
+  int32_t importPicked = 0, exportPicked = 0, dataPicked = 0, menuPicked = 0, dialogPicked = 0;
+  char importPickText[kPickTextSize] = {}, exportPickText[kPickTextSize] = {},
+       dataPickText[kPickTextSize] = {}, menuPickText[kPickTextSize] = {},
+       dialogPickText[kPickTextSize] = {};
+  struct ListSlot {
+    TWindow** list;
+    HWND* window;
+    int32_t* open;
+    int32_t* picked;
+    char* pickText;
+  };
+  ListSlot ListOf(ReferenceKind kind);
+  void OpenReferenceList(ReferenceKind kind);
+  // Runs the search of a pick waiting in the list of `kind`.
+  void SearchPickedReference(ReferenceKind kind);
 
   Win32Host& host32() { return win32Host; }
   // Asks the help engine; a call that succeeded marks help as used.

@@ -10,6 +10,7 @@
 #include "decoder_state.h"
 #include "file_tables.h"
 #include "host.h"
+#include "pass16_state.h"
 #include "view_state.h"
 
 // Path buffers are sized for the platform's longest path.
@@ -52,7 +53,7 @@ struct FontSettings {
 constexpr uint32_t kWorkWriteBlock = 256 * 1024;
 constexpr uint32_t kWorkWriteBufferSize = kWorkWriteBlock + 1024;
 
-struct kesdrunState : DecoderState, FileTables, ViewState {
+struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;
@@ -196,6 +197,13 @@ struct kesdrunState : DecoderState, FileTables, ViewState {
   uint32_t lastSearchHit = 0;
   int32_t findActive = 0;
   int32_t findNextPending = 0;
+  // The text searches (listing_search.h): the direction and case of the
+  // current scan, and whether the user cancelled it (through a search
+  // button: a list's or the temporary one).
+  int32_t searchDown = 1;
+  int32_t searchCaseSensitive = 0;
+  int32_t searchCancelled = 0;
+  int32_t buttonSearchCancelled = 0;
 
   // --- Printing
   uint32_t selectionStart = kNoSelection;

@@ -54,6 +54,13 @@ class Host {
   // Writes the current directory into buffer (zero-terminated); false when it
   // does not fit or cannot be read.
   virtual bool GetCurrentDir(char* buffer, size_t size) = 0;
+  // Writes the system folder (where the system's own modules are) into
+  // buffer; false when there is none or it does not fit.
+  virtual bool GetSystemDir(char* buffer, size_t size) {
+    (void)buffer;
+    (void)size;
+    return false;
+  }
   // The current directory without a trailing separator; empty when it
   // cannot be read.
   void CurrentDirNoSeparator(char* out, size_t size);
@@ -77,12 +84,18 @@ class Host {
   // to cancel and confirmed it; the progress bar and the button are then
   // gone already and the status text says so. PassPoll may be called before
   // every step: it looks at the user's input only now and then. PassStatus
-  // shows a progress text at once. PassEnd may follow a cancel.
+  // shows a progress text at once. PassEnd takes the bar and the button
+  // away and gives the frame its style back; it may follow a cancel.
   virtual void PassBegin() {}
   virtual void PassProgress(unsigned percent) { (void)percent; }
   virtual bool PassPoll() { return false; }
   virtual void PassStatus(const char* text) { SetStatusText(text); }
   virtual void PassEnd() {}
+  // The 16-bit pass shows a progress bar of its own for each segment and
+  // pass: PassNewBar replaces the bar by a fresh one at its start,
+  // PassEndBar takes it away.
+  virtual void PassNewBar() {}
+  virtual void PassEndBar() {}
 
   // The platform's version word (GetVersion()).
   virtual uint32_t PlatformVersion() = 0;

@@ -458,3 +458,19 @@ void ReadResourceText(kesdrunState& app, uint32_t offset, bool wide, char* out) 
   if (len > 0 && (terminated || len == maxChars)) --len;
   out[len] = '\0';
 }
+
+void ReadControlText(kesdrunState& app, uint32_t offset, bool wide, char* out) {
+  out[0] = '\0';
+  if (offset == 0) return;
+  const uint32_t step = wide ? 2 : 1;
+  uint8_t raw[2 * kControlTextMax];
+  const uint32_t got = ReadInputAt(app, offset, raw, kControlTextMax * step);
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kControlTextMax && (k + 1) * step <= got; ++k) {
+    const uint8_t c = raw[k * step];
+    if (c == 0) break;
+    out[n++] = static_cast<char>(c);
+    if (c == 0x0A) break;
+  }
+  out[n] = '\0';
+}

@@ -24,3 +24,11 @@ constexpr size_t kResourceTextSize = 80;
 // line feed, a NUL or 79 characters, and the last one read is dropped.
 // An offset of 0 gives an empty text.
 void ReadResourceText(kesdrunState& app, uint32_t offset, bool wide, char* out);
+
+// A control text as reference notes and the dialog reference list show it:
+// up to 40 characters (16-bit ones, low byte kept, when wide; bytes
+// otherwise); a NUL ends it and a line feed is its last character. What
+// cannot be read is left out; an offset of 0 gives an empty text.
+constexpr uint32_t kControlTextMax = 40;
+void ReadControlText(kesdrunState& app, uint32_t offset, bool wide,
+                     char* out /* kControlTextMax + 1 */);

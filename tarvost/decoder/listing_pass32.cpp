@@ -4,7 +4,6 @@
 // the listing.
 #include "listing_pass32.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -13,41 +12,13 @@
 #include "listing_format.h"
 #include "listing_store.h"
 #include "pass32_internal.h"
+#include "pass_common.h"
 
 using pass32::Pass;
 
 namespace {
 
-// The pass stops this many lines before the line capacity, so the end of
-// the listing (200 lines) always fits.
-constexpr uint32_t kCapacityMargin = 200;
-// A status text every this many lines, but no sooner than this long after
-// the one before: a status text costs a couple of milliseconds under Wine,
-// and a fast pass would spend most of its time showing counts no one can
-// read.
-constexpr uint32_t kStatusLines = 500;
-constexpr auto kStatusInterval = std::chrono::milliseconds(100);
-// The progress bar moves when the percentage grew by more than this.
-constexpr uint32_t kProgressStep = 2;
-// One "MB" in the disk message.
-constexpr uint32_t kMessageMegabyte = 1024000;
-
-constexpr const char* kUserMessageCaption = "Tarvost User Message";
 constexpr const char* kProcessingStatus = "Disassembling File: %s - Processing Line: %lu";
-constexpr const char* kCapacityMessage =
-    "Tarvost could only allocate enough memory to process %lu lines of Text.\n\n"
-    "The disassembly listing will not be complete and search functions may not be successful.\n\n"
-    "You can free/add additional memory by closing all other programs, increasing RAM and/or virtual "
-    "memory. Also be sure to have at least 150MB of free space on your working drive.\n\n"
-    "If you are running Win 3.1 with Win32S, please note that Tarvost works better in Windows 95 when "
-    "disassembling large files";
-constexpr const char* kDiskMessage =
-    "Disassembly is only %lu percent complete. The disassembly listing will not be complete and search "
-    "functions may not be successful.\n\n"
-    "There is currently %lu bytes of free space on the working drive. There was %lu MB of free space "
-    "before the start of this disassembly.\n\n"
-    "Be sure that you have at least 150MB or more of free disk space on your working drive before "
-    "starting Tarvost.\n\n";
 
 enum class PassEnd { Listed, Stopped, Cancelled };
 
@@ -83,30 +54,11 @@ void ReadCode(Pass& pass) {
   app.codeEndIndex = end < got ? static_cast<uint32_t>(end) : got;
 }
 
-// The records in use (the tables' counts): nothing reads the others, and
-// clearing every slot of the tables would touch megabytes.
-void ClearReferencedMarks(kesdrunState& app) {
-  const uint32_t menus = app.menuCount < kMaxMenus ? app.menuCount : kMaxMenus;
-  for (uint32_t m = 0; m < menus; ++m) {
-    MenuRecord& menu = app.menus[m];
-    menu.referenced = 0;
-    const uint32_t items = menu.itemCount < kMaxMenuItems ? menu.itemCount : kMaxMenuItems;
-    for (uint32_t k = 0; k < items; ++k) menu.items[k].referenced = 0;
-  }
-  const uint32_t dialogs = app.dialogCount < kMaxDialogs ? app.dialogCount : kMaxDialogs;
-  for (uint32_t d = 0; d < dialogs; ++d) {
-    DialogRecord& dialog = app.dialogs[d];
-    dialog.referenced = 0;
-    const uint32_t controls = dialog.controlCount < kMaxDialogControls ? dialog.controlCount : kMaxDialogControls;
-    for (uint32_t c = 0; c < controls; ++c) dialog.controls[c].referenced = 0;
-  }
-}
-
 void ResetPassState(kesdrunState& app) {
   std::memset(app.jumpTableStarts, 0, sizeof app.jumpTableStarts);
   app.secondObjectDelta = 0;
   app.entryLineFound = 0;
-  pass32::ClearReferenceFlags(app);
+  ClearReferenceFlags(app);
   app.pendingMenuRefImm = app.pendingDialogRefImm = 0;
   app.stringRefImm16 = app.menuRefImm16 = app.dialogRefImm16 = 0;
   app.jumpTableState = 0;
@@ -130,34 +82,10 @@ void ShowProcessingStatus(kesdrunState& app) {
 }
 
 void StopAtCapacity(kesdrunState& app) {
-  app.host->Beep();
-  ShowProcessingStatus(app);
-  char text[1024];
-  std::snprintf(text, sizeof text, kCapacityMessage, static_cast<unsigned long>(app.maxLines));
-  app.host->ShowMessage(text, kUserMessageCaption, kMbOk);
-}
-
-void StopAtFailedWrite(kesdrunState& app, uint32_t percent) {
-  char text[1024];
-  std::snprintf(text, sizeof text, kDiskMessage, static_cast<unsigned long>(percent),
-                static_cast<unsigned long>(app.host->DiskFreeBytes()),
-                static_cast<unsigned long>(app.diskFreeAtStart / kMessageMegabyte));
-  app.host->ShowMessage(text, kUserMessageCaption, kMbOk);
-}
-
-// The first index at which the percentage exceeds `shown` by more than the
-// progress step.
-uint64_t ProgressIndex(uint32_t shown, uint32_t end) {
-  return (uint64_t(shown + kProgressStep + 1) * end + 99) / 100;
-}
-
-bool AtCapacity(const kesdrunState& app) {
-  return uint64_t(app.lineCount) + kCapacityMargin >= app.maxLines;
-}
-
-// After the last step: the end of the listing (200 lines) no longer fits.
-bool EndDoesNotFit(const kesdrunState& app) {
-  return uint64_t(app.lineCount) + kCapacityMargin > app.maxLines;
+  char text[kPathMax + 64];
+  std::snprintf(text, sizeof text, kProcessingStatus, app.displayFileName,
+                static_cast<unsigned long>(app.lineCount));
+  ::StopAtCapacity(app, text);
 }
 
 // Takes back every line from the previous item line on (that line and
@@ -306,9 +234,9 @@ PassEnd ListCode(Pass& pass) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   const DispatchTable& table = CoreDispatchTable();
-  uint64_t nextProgressIndex = ProgressIndex(pass.lastPercent, app.codeEndIndex);
-  bool statusShown = false;
-  std::chrono::steady_clock::time_point lastStatus;
+  ProgressPacer progress;
+  progress.Restart(app.codeEndIndex);
+  StatusPacer status;
   while (pass.index < app.codeEndIndex) {
     // 1. Line capacity.
     if (AtCapacity(app)) {
@@ -329,24 +257,8 @@ PassEnd ListCode(Pass& pass) {
         StopAtFailedWrite(app, PassPercentage(pass.index, app.codeEndIndex));
         return PassEnd::Stopped;
       }
-      // The percentage is worked out only where it can have grown enough.
-      if (pass.index >= nextProgressIndex) {
-        const uint32_t percent = PassPercentage(pass.index, app.codeEndIndex);
-        if (percent > pass.lastPercent + kProgressStep) {
-          host.PassProgress(percent);
-          pass.lastPercent = percent;
-        }
-        nextProgressIndex = ProgressIndex(pass.lastPercent, app.codeEndIndex);
-      }
-      if (app.lineCount > app.lastStatusLine + kStatusLines) {
-        app.lastStatusLine = app.lineCount;
-        const auto now = std::chrono::steady_clock::now();
-        if (!statusShown || now - lastStatus >= kStatusInterval) {
-          ShowProcessingStatus(app);
-          statusShown = true;
-          lastStatus = now;
-        }
-      }
+      progress.Update(host, pass.index);
+      if (status.Due(app)) ShowProcessingStatus(app);
       if (host.PassPoll()) return PassEnd::Cancelled;
 
       // 10. The byte, the look-ahead and its address (on every step, so
@@ -432,7 +344,7 @@ PassEnd ListCode(Pass& pass) {
 
     // 17.
     if (app.isLeFile && ListLeObjectStarts(pass)) {
-      pass32::ClearReferenceFlags(app);
+      ClearReferenceFlags(app);
       pass.importNote = false;
       continue;
     }
@@ -455,7 +367,7 @@ PassEnd ListCode(Pass& pass) {
       }
     }
     app.dataLineFlag = 0;
-    if (flagged || app.indirectBranchFlag) pass32::ClearReferenceFlags(app);
+    if (flagged || app.indirectBranchFlag) ClearReferenceFlags(app);
     pass.importNote = false;
 
     // 22.
@@ -491,11 +403,6 @@ bool SegmentPrefixIsData(uint8_t b1, uint8_t b2) {
     if (b1 >= r.from && b1 <= r.to) return true;
   }
   return false;
-}
-
-uint32_t PassPercentage(uint32_t index, uint32_t end) {
-  if (end == 0) return 0;
-  return static_cast<uint32_t>(uint64_t(index) * 100 / end);
 }
 
 void UpdateCodeObjectGap(kesdrunState& app) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "app_state.h"
+#include "pass_common.h"
 
 // Lists the code that the open prepared (codeFileOffset, codeReadLength,
 // codeLength, codeExtraLength and the tables). Returns 0 when the user
@@ -40,7 +41,3 @@ int FormatImportReference(kesdrunState& app, uint32_t slotAddress);
 // next two bytes are b1 and b2 cannot apply to the next instruction (it is
 // listed as a data byte).
 bool SegmentPrefixIsData(uint8_t b1, uint8_t b2);
-
-// Progress of a pass in percent: index * 100 / end, without overflow for
-// any 32-bit index.
-uint32_t PassPercentage(uint32_t index, uint32_t end);

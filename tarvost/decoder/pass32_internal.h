@@ -7,20 +7,15 @@
 
 #include "app_state.h"
 #include "listing_store.h"
+#include "pass_common.h"
 
 namespace pass32 {
 
 // Values of listed jump-table entries remembered while a table run is open;
 // when the list is full each further value takes the last slot.
 constexpr int kTableValueSlots = 300;
-// The string pool takes a text only while fewer bytes and texts than these
-// are in use.
-constexpr uint32_t kPoolTextLimit = 999800;
-constexpr uint32_t kPoolEntryLimit = 25000;
 // Bytes shown on one item line at most (an item is never near this long).
 constexpr uint32_t kMaxItemBytes = 64;
-// A string-data note reads at most this many characters of a text.
-constexpr uint32_t kStringTextMax = 391;
 // Bytes past the data object that the pass may look at (a text that runs
 // on, a name compared there).
 constexpr uint32_t kDataReach = kStringTextMax + 64;
@@ -47,7 +42,6 @@ struct Pass {
   // --- Position
   uint32_t index = 0;      // current byte in codeBuffer
   uint32_t bytesRead = 0;  // bytes of the examined file read into codeBuffer
-  uint32_t lastPercent = 0;
   // Address of the previous item line (instructionAddress when the step
   // began) and the number of that line, or -1 when none was written.
   uint32_t previousAddress = 0;
@@ -179,14 +173,6 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
 void BuildLookupAids(Pass& pass);
 void FreeLookupAids(Pass& pass);
 
-// Clears the reference flags an item may have raised (not the pending
-// flags of r/m, imm32 operands, which live until the next 81h or C7h).
-inline void ClearReferenceFlags(kesdrunState& app) {
-  app.directBranchFlag = app.directAddressFlag = app.indirectBranchFlag = app.indirectValueFlag = 0;
-  app.stringRefImm8 = app.stringRefImm32 = 0;
-  app.menuRefImm8 = app.menuRefImm32 = 0;
-  app.dialogRefImm8 = app.dialogRefImm32 = 0;
-}
 inline bool HasReferenceFlags(const kesdrunState& app) {
   return (app.directBranchFlag | app.directAddressFlag | app.indirectValueFlag | app.stringRefImm8 |
           app.stringRefImm32 | app.menuRefImm8 | app.menuRefImm32 | app.dialogRefImm8 | app.dialogRefImm32) != 0;

@@ -9,21 +9,14 @@
 #include "listing_format.h"
 #include "listing_pass32.h"
 #include "pass32_internal.h"
+#include "pass_common.h"
+#include "resources.h"
 
 namespace pass32 {
 
 namespace {
 
 constexpr uint32_t kIdCount = 65536;
-// Control ids that are never reported: OK, Cancel and static text.
-constexpr uint32_t kIdOkButton = 1, kIdCancelButton = 2, kIdStatic = 0xFFFF;
-// Pieces of a string text: the first piece is cut after a blank at
-// positions 30 to 46 of the quoted text, continuation pieces after a blank
-// once 30 characters are taken, or at 46 characters.
-constexpr uint32_t kPieceMin = 30;
-constexpr uint32_t kPieceMax = 46;
-// A control text is read up to this many characters.
-constexpr uint32_t kControlTextMax = 40;
 
 uint32_t MenuCount(const kesdrunState& app) { return std::min<uint32_t>(app.menuCount, kMaxMenus); }
 uint32_t DialogCount(const kesdrunState& app) { return std::min<uint32_t>(app.dialogCount, kMaxDialogs); }
@@ -32,8 +25,6 @@ uint32_t ControlCount(const DialogRecord& d) { return std::min<uint32_t>(d.contr
 uint32_t ExportCount(const kesdrunState& app) {
   return app.exportAddresses ? std::min<uint32_t>(app.exportCount, kMaxExports) : 0;
 }
-
-bool Printable(uint8_t c) { return c >= 0x20 && c <= 0x7D; }
 
 // V lies in the data object and its bytes were read: *pos is its position
 // in codeBuffer.
@@ -277,26 +268,6 @@ void DialogNotes(Pass& pass, uint32_t i) {
   }
 }
 
-// The text of a control, read from the examined file: 16-bit characters,
-// their low bytes kept, up to 40 characters; a 0 ends it, a line feed is
-// its last character. What cannot be read is left out.
-void ReadControlText(kesdrunState& app, uint32_t offset, char* out /* kControlTextMax + 1 */) {
-  out[0] = '\0';
-  if (offset == 0 || !app.inputFile || !app.inputFile->Seek(offset)) return;
-  uint8_t raw[2 * kControlTextMax];
-  uint32_t got = 0;
-  app.inputFile->Read(raw, sizeof raw, &got);
-  if (got > sizeof raw) got = sizeof raw;
-  uint32_t n = 0;
-  for (uint32_t k = 0; k < kControlTextMax && 2 * k + 1 < got; ++k) {
-    uint8_t c = raw[2 * k];
-    if (c == 0) break;
-    out[n++] = static_cast<char>(c);
-    if (c == 0x0A) break;
-  }
-  out[n] = '\0';
-}
-
 // Step 4: dialog controls.
 void ControlNotes(Pass& pass, uint32_t i) {
   kesdrunState& app = pass.app;
@@ -308,15 +279,10 @@ void ControlNotes(Pass& pass, uint32_t i) {
   DialogControlRecord& control = dialog.controls[at.record];
   control.referenced = 1;
   char text[kControlTextMax + 1];
-  ReadControlText(app, control.textOffset, text);
+  ReadControlText(app, control.textOffset, true, text);
   FormatControlNote(app.noteLine, sizeof app.noteLine, dialog.name, control.controlId, text);
   NoteBlock(pass, app.noteLine);
   app.dialogRefFound = 1;
-}
-
-bool PoolHasRoom(const kesdrunState& app) {
-  return app.stringRefText && app.stringRefOffsets && app.stringRefBytes < kPoolTextLimit &&
-         app.stringRefCount < kPoolEntryLimit;
 }
 
 // Step 5: string data.
@@ -339,47 +305,22 @@ void StringNote(Pass& pass, uint32_t i) {
   app.stringRefImm8 = app.stringRefImm32 = app.indirectValueFlag = 0;
   if (!InDataObject(pass, v, &pos)) return;
   // The reference must point at the start of a text.
-  if (!Printable(pass.Byte(pos)) || (pos > 0 && Printable(pass.Byte(pos - 1)))) return;
+  if (!StringByte(pass.Byte(pos)) || (pos > 0 && StringByte(pass.Byte(pos - 1)))) return;
 
   // The quoted text, as far as the bytes read go.
   char text[kStringTextMax + 2];
   uint32_t n = 0;
   text[n++] = '"';
-  while (n - 1 < kStringTextMax && pos + (n - 1) < pass.bytesRead && Printable(app.codeBuffer[pos + n - 1])) {
+  while (n - 1 < kStringTextMax && pos + (n - 1) < pass.bytesRead && StringByte(app.codeBuffer[pos + n - 1])) {
     text[n] = static_cast<char>(app.codeBuffer[pos + n - 1]);
     ++n;
   }
   text[n] = '\0';
 
-  // The first piece.
-  uint32_t cut = n;
-  if (n > kPieceMin) {
-    cut = kPieceMax + 1;
-    for (uint32_t j = kPieceMin; j <= kPieceMax; ++j) {
-      if (j >= n) {
-        cut = n;
-        break;
-      }
-      if (text[j] == ' ') {
-        cut = j + 1;
-        break;
-      }
-    }
-    if (cut > n) cut = n;
-  }
-  char inner[kPieceMax + 2];
-  uint32_t innerLength = cut - 1;
-  std::memcpy(inner, text + 1, innerLength);
-  inner[innerLength] = '\0';
-
+  char inner[kPieceMax + 1];
+  const uint32_t cut = CutFirstPiece(text, n, inner);
   // The pool keeps the first piece as the note shows it, quotes included.
-  char* entry = app.stringRefText + app.stringRefBytes;
-  entry[0] = '"';
-  std::memcpy(entry + 1, inner, innerLength);
-  entry[innerLength + 1] = '"';
-  entry[innerLength + 2] = '\0';
-  app.stringRefOffsets[app.stringRefCount++] = app.stringRefBytes;
-  app.stringRefBytes += innerLength + 3;
+  AddToStringPool(app, inner);
 
   pass.Blank();
   FormatStringDataNote32(app.noteLine, sizeof app.noteLine, indirect, inner);
@@ -387,14 +328,7 @@ void StringNote(Pass& pass, uint32_t i) {
   pass.Write(app.noteLine);
   // Continuation lines for the rest of the text.
   char piece[kPieceMax + 1];
-  for (uint32_t at = cut; at < n;) {
-    uint32_t taken = 0;
-    while (at < n) {
-      char c = text[at++];
-      piece[taken++] = c;
-      if ((taken >= kPieceMin && c == ' ') || taken == kPieceMax) break;
-    }
-    piece[taken] = '\0';
+  for (uint32_t at = cut; NextPiece(text, n, &at, piece);) {
     FormatStringContinuation(app.noteLine, sizeof app.noteLine, false, piece);
     app.markReferenceLine = 1;
     pass.Write(app.noteLine);
@@ -478,7 +412,7 @@ void WriteReferenceNotes(Pass& pass, uint32_t i) {
     DialogNotes(pass, i);
     ControlNotes(pass, i);
   }
-  if (!app.isLeFile && (app.stringRefImm8 || app.stringRefImm32 || app.indirectValueFlag) && PoolHasRoom(app)) {
+  if (!app.isLeFile && (app.stringRefImm8 || app.stringRefImm32 || app.indirectValueFlag) && StringPoolHasRoom(app)) {
     StringNote(pass, i);
   }
 }

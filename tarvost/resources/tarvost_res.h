@@ -49,6 +49,22 @@
 #define IDC_PREVIEWPAGETEXT 24504
 #define CM_PREVIEWDONE 24505
 
+/* The reference lists: dialogs, their list boxes and "Cancel Search"
+   buttons (the string-data, menu and dialog lists share one button id) */
+#define IDD_IMPORTLIST 22010
+#define IDD_EXPORTLIST 22011
+#define IDD_DATALIST 22012
+#define IDD_MENULIST 22051
+#define IDD_DIALOGLIST 22052
+#define IDC_IMPORTLISTBOX 22013
+#define IDC_EXPORTLISTBOX 22014
+#define IDC_DATALISTBOX 22015
+#define IDC_MENULISTBOX 22052
+#define IDC_DIALOGLISTBOX 22053
+#define IDC_IMPORTCANCEL 22014
+#define IDC_EXPORTCANCEL 22015
+#define IDC_LISTCANCEL 22016
+
 /* Commands: each one's hint is the string of the same id */
 #define CM_FINDNEXTBUTTON 120
 #define IDS_HELPMENU 2000

@@ -30,14 +30,8 @@ void PassWindow::Begin() {
   ::RedrawWindow(frame, nullptr, nullptr, kRedrawFrame);
   ::UpdateWindow(frame);
 
-  RECT listingRect;
-  ::GetClientRect(listing, &listingRect);
+  CreateBar();
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
-  bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "Progress", style, 0, 0, listingRect.right, 15,
-                           listing, nullptr, TApplication::hInstance, nullptr);
-  ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  ::SendMessageA(bar_, PBM_SETSTEP, 2, 0);
-  ::SendMessageA(bar_, PBM_SETPOS, 1, 0);
 
   RECT frameClient;
   ::GetClientRect(frame, &frameClient);
@@ -49,6 +43,31 @@ void PassWindow::Begin() {
   ::UpdateWindow(listing);
   ::UpdateWindow(button_);
   lastPoll_ = ::GetTickCount() - kPollInterval;
+}
+
+// The progress bar along the top of the listing window, at its start.
+void PassWindow::CreateBar() {
+  HWND listing = Listing();
+  if (!listing) return;
+  RECT listingRect;
+  ::GetClientRect(listing, &listingRect);
+  bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "Progress", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
+                           listingRect.right, 15, listing, nullptr, TApplication::hInstance, nullptr);
+  ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  ::SendMessageA(bar_, PBM_SETSTEP, 2, 0);
+  ::SendMessageA(bar_, PBM_SETPOS, 1, 0);
+}
+
+void PassWindow::NewBar() {
+  if (!running_) return;
+  EndBar();
+  CreateBar();
+  if (HWND listing = Listing()) ::UpdateWindow(listing);
+}
+
+void PassWindow::EndBar() {
+  if (bar_) ::DestroyWindow(bar_);
+  bar_ = nullptr;
 }
 
 void PassWindow::Progress(unsigned percent) {

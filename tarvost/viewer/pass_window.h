@@ -21,6 +21,8 @@ class PassWindow : public PassUi {
   bool Poll() override;
   void Status(const char* text) override;
   void End() override;
+  void NewBar() override;
+  void EndBar() override;
 
   HWND ProgressBar() const { return bar_; }
   HWND CancelButton() const { return button_; }
@@ -34,6 +36,7 @@ class PassWindow : public PassUi {
   HWND Frame() const;
   HWND Listing() const;
   void RestoreFrame();
+  void CreateBar();
   bool ConfirmCancel();
   void HandleFrameMessage();
 

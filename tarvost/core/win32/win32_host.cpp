@@ -81,6 +81,15 @@ bool Win32Host::GetCurrentDir(char* buffer, size_t size) {
   return true;
 }
 
+bool Win32Host::GetSystemDir(char* buffer, size_t size) {
+  UINT n = ::GetSystemDirectoryA(buffer, static_cast<UINT>(size));
+  if (n == 0 || n >= size) {
+    if (size) buffer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
 uint32_t Win32Host::DiskFreeBytes() {
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
   if (!::GetDiskFreeSpaceA(nullptr, &sectorsPerCluster, &bytesPerSector, &freeClusters,

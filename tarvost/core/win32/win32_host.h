@@ -17,6 +17,8 @@ class PassUi {
   virtual bool Poll() = 0;
   virtual void Status(const char* text) = 0;
   virtual void End() = 0;
+  virtual void NewBar() = 0;
+  virtual void EndBar() = 0;
 };
 
 class Win32Host : public Host {
@@ -24,6 +26,7 @@ class Win32Host : public Host {
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
+  bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override;
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;
   void ProfileString(const char* section, const char* key, const char* def, char* out,
@@ -50,6 +53,12 @@ class Win32Host : public Host {
   }
   void PassEnd() override {
     if (passUi) passUi->End();
+  }
+  void PassNewBar() override {
+    if (passUi) passUi->NewBar();
+  }
+  void PassEndBar() override {
+    if (passUi) passUi->EndBar();
   }
 
   // The owner of message boxes (the main frame once it exists).

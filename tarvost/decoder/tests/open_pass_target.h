@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
 #include "memory_host.h"
@@ -27,9 +28,7 @@ inline uint64_t OpenAndList(const uint8_t* data, size_t size) {
   for (int32_t use16 = 0; use16 < 2; ++use16) {
     auto app = std::make_unique<kesdrunState>(host);
     app->listingPass32 = DisassembleCode32;
-    // The 16-bit pass joins here once it is built (NE files and raw 16-bit
-    // code get their header report alone until then):
-    //   app->listingPass16 = DisassembleSegments16;
+    app->listingPass16 = DisassembleSegments16;
     app->inputFile = OpenInputFile(*app, kPath);
     SetExaminedFileNames(*app, kPath);
     bool raw = false;

@@ -10,6 +10,7 @@
 #include "binary_file_dialog.h"
 #include "gadgetwi.h"
 #include "kesdrun_window.h"
+#include "listing_store.h"
 #include "sdi_dec_frame.h"
 #include "viewer_fixture.h"
 
@@ -58,9 +59,9 @@ TEST_F(OpenTest, OpensTheChosenFileAndShowsItsFirstPage) {
   ASSERT_GT(app->stripHeight, 0u);
   EXPECT_EQ(client.bottom % static_cast<LONG>(app->stripHeight), 0);
   EXPECT_EQ(app->rowsOnScreen, static_cast<uint32_t>(client.bottom) / app->stripHeight);
-  // Open is still the only command with a handler.
+  // Open stays available, and Find Text has a listing to search.
   EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24332, 0));
-  EXPECT_FALSE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
+  EXPECT_TRUE(::SendMessageA(ToolBar(), TB_ISBUTTONENABLED, 24351, 0));
 }
 
 TEST_F(OpenTest, TheDialogOffersTheElevenFiltersAndTheChosenOneIsKept) {
@@ -253,7 +254,7 @@ TEST_F(LoaderOpenTest, APeFileOpensThroughTheCommandWithItsHeaderReport) {
   EXPECT_EQ(std::string(app->workFilePath), folder + "\\winsys");
 }
 
-TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsReportOnly) {
+TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsListing) {
   Start();
   // One of Wine's 16-bit modules, from the prefix's system folder.
   ASSERT_TRUE(::CopyFileA("C:\\windows\\system32\\krnl386.exe", (folder + "\\krnl386.exe").c_str(), FALSE));
@@ -264,8 +265,11 @@ TEST_F(LoaderOpenTest, AnNeFileOpensThroughTheCommandWithItsReportOnly) {
   ASSERT_EQ(app->listingLoaded, 1);
   EXPECT_EQ(app->isNeFile, 1);
   EXPECT_STREQ(app->topLineText, "Disassembly of File: krnl386.exe");
-  // The report ends the listing: no 16-bit code follows it yet.
-  EXPECT_EQ(app->lineCount, app->codeStartLine + 4);
+  // The 16-bit code follows the report.
+  char line[kMaxLineLength + 1];
+  ASSERT_GE(ReadListingLine(*app, app->codeStartLine + 5, line), 0);
+  EXPECT_STREQ(line, "//********************** Start of Code in Segment: 1 **************");
+  EXPECT_GT(app->lineCount, app->codeStartLine + 1000);
   uint32_t perPage = app->linesPerPrintPage - 4;
   uint32_t pages = (app->lineCount + perPage - 1) / perPage;
   const std::string tail = "  File:krnl386.exe";

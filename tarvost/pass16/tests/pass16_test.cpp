@@ -1,0 +1,275 @@
+// The 16-bit pass on built files: its segments and landmarks, the
+// relocation index and its damaged forms, raw and .COM files, the stops,
+// cancel and short memory. What each fixture lists in full is held by the
+// stored listings (tv_bench_listings16).
+#include <cstring>
+
+#include "pass16_fixtures.h"
+#include "pass16_test_fixture.h"
+
+namespace {
+
+using L = Prog16Layout;
+
+TEST_F(Pass16Test, SegmentsBannersAndLandmarks) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  // The data segments 2 and 4 get no banner and no lines; segment numbers
+  // stay the file's.
+  std::vector<std::string> banners;
+  for (const std::string& line : Body()) {
+    if (line.find("Start of Code in Segment") != std::string::npos) banners.push_back(line);
+  }
+  EXPECT_EQ(banners, (std::vector<std::string>{
+                         "//********************** Start of Code in Segment: 1 **************",
+                         "//********************** Start of Code in Segment: 3 **************"}));
+  EXPECT_EQ(ItemAt(3, 0), Item16(3, 0, "55", "push bp"));
+  // Start and end lines of each listed segment; a data segment records its
+  // end only.
+  EXPECT_EQ(app->neSegmentStartLine[0], reportEnd);
+  EXPECT_EQ(Line(app->neSegmentStartLine[0] + 1), "//********************** Start of Code in Segment: 1 **************");
+  EXPECT_EQ(app->neSegmentEndLine[1], app->neSegmentEndLine[0]);
+  EXPECT_EQ(app->neSegmentStartLine[2], app->neSegmentEndLine[1]);
+  EXPECT_EQ(Line(app->neSegmentEndLine[2] - 3), Item16(3, 0x14, "CB", "retf"));
+  // The entry banner, once, right before the entry item.
+  ASSERT_EQ(app->entryLineFound, 1);
+  EXPECT_EQ(Line(app->entryLine), kEntryPointBanner);
+  EXPECT_EQ(LinesFrom(":0001.0086 ", 6),
+            (std::vector<std::string>{Item16(1, 0x86, "B8", "BYTE B8 "), "", kEntryPointBanner, "",
+                                      "Exported fn(): PROG16 - Ord:0000h", Item16(1, L::kEntry, "90", "nop")}));
+  // 200 blank lines end the listing, 100 of them counted; no end line.
+  for (uint32_t i = app->lineCount - 100; i < app->lineCount + 100; ++i) ASSERT_EQ(Line(i), " ") << i;
+  EXPECT_EQ(app->neGotoSegment, 0u);
+  EXPECT_EQ(app->neGotoOffset, 1u);
+  // A bar for each pass of a code segment and one for each data segment.
+  EXPECT_EQ(host.newBars, 6);
+  EXPECT_EQ(host.endedBars, 6);
+  EXPECT_EQ(host.passBegins, 1);
+  EXPECT_EQ(host.passEnds, 1);
+}
+
+TEST_F(Pass16Test, RelocatedOperandsAndImportMarks) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  struct Case {
+    uint16_t offset;
+    const char* text;
+    bool importMark;
+  };
+  const Case cases[] = {
+      {L::kCallImport, "call HELPLIB.Ord{0005h}", true},
+      {L::kCallByName, "call TOOLS.DOTHING", true},
+      {L::kCallFixed, "call 0003.0010h", false},
+      {L::kCallMovable, "call 0003.0000h", false},
+      {L::kSegData, "mov ax, SEG ADDR of Segment 0002", false},
+      {L::kSegImport, "mov ax, SEGMENT ADDR of HELPLIB.Ord{0007h}", true},
+      {L::kOffsetImport, "mov ax, OFFSET ADDR of HELPLIB.Ord{0005h}", true},
+      {L::kOffsetInternal, "mov ax, WORD_VALUE_AT_ADDRESS 0002.0010h", false},
+      {L::kOsFixup, "call 0000:FFFF", false},
+      {L::kAdditive, "mov ax, OFFSET ADDR of HELPLIB.Ord{0009h}", true},
+      {L::kRelocatedWord, "dw OFFSET ADDR of HELPLIB.Ord{0005h}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string line = ItemAt(1, c.offset);
+    EXPECT_EQ(line.substr(kItemTextColumn), c.text);
+    for (uint32_t i = reportEnd; i < app->lineCount; ++i) {
+      if (Line(i) == line) {
+        EXPECT_EQ(Flags(i) == kLineImport, c.importMark);
+      }
+    }
+  }
+  // The chain of segment 3 loops: the segment is listed without
+  // annotations.
+  EXPECT_EQ(ItemAt(3, L::kLoopCall).substr(kItemTextColumn), "call 0000:0010");
+  // One function record per imported ordinal, in the order met.
+  // (Segment 3's import is not named: its records were dropped.)
+  const ImportModuleRecord& helplib = app->importModules[0];
+  ASSERT_EQ(helplib.functionCount, 3);
+  EXPECT_STREQ(helplib.functions[0].name, "HELPLIB.Ord{0005h}");
+  EXPECT_EQ(helplib.functions[0].hint, 5);
+  EXPECT_STREQ(helplib.functions[2].name, "HELPLIB.Ord{0009h}");
+  EXPECT_EQ(app->importModules[1].functionCount, 1);
+  EXPECT_STREQ(app->importModules[1].functions[0].name, "TOOLS.DOTHING");
+}
+
+TEST_F(Pass16Test, NotesAndExports) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  // Texts at the same offset of both data segments: one blank line, two
+  // notes, one separator.
+  EXPECT_EQ(LinesFrom("* Possible StringData Ref from Data Seg 002", 4),
+            (std::vector<std::string>{"* Possible StringData Ref from Data Seg 002 ->\"Hello 16-bit\"",
+                                      "* Possible StringData Ref from Data Seg 004 ->\"Second data\"",
+                                      kSeparatorLine, Item16(1, L::kPushText, "681000", "push 0010")}));
+  // A 4-character text in the code segment is noted and later listed as
+  // text; a 3-character one is not.
+  EXPECT_EQ(LinesFrom("* Possible StringData Ref from Code Seg 001", 1)[0],
+            "* Possible StringData Ref from Code Seg 001 ->\"Code text here\"");
+  EXPECT_EQ(ItemAt(1, L::kCodeText).substr(kItemTextColumn), "DB \"Code text \"");
+  EXPECT_EQ(LinesFrom(":0001.0034 ", 2)[1], ItemAt(1, L::kPushShort));
+  EXPECT_EQ(app->stringRefCount, 3u);
+  EXPECT_STREQ(app->stringRefText + app->stringRefOffsets[2], "\"Code text here\"");
+  // A menu named by a text of the data segment (other letter case).
+  EXPECT_EQ(LinesFrom("* Possible Reference to Menu: MAINMENU", 3)[2], ItemAt(1, L::kPushMenuName));
+  EXPECT_EQ(app->menus[1].referenced, 1);
+  EXPECT_EQ(app->menuRefFound, 1);
+  EXPECT_EQ(app->dialogRefFound, 1);
+  EXPECT_EQ(LinesFrom("* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C", 1)[0],
+            "* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C, \"Name\"");
+  // An item whose operand names an import gets no string note.
+  for (const std::string& line : Body()) EXPECT_EQ(line.find("FFFF\""), std::string::npos);
+  // Export lines carry the export mark; the entry of segment 3 by its
+  // movable entry.
+  EXPECT_EQ(LinesFrom("Exported fn(): HELPER", 2)[1], ItemAt(1, L::kHelper));
+  EXPECT_EQ(LinesFrom("Exported fn(): MOVFN", 2)[1], ItemAt(3, 0));
+}
+
+TEST_F(Pass16Test, JumpTableAndTexts) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.004F ", 10),
+            (std::vector<std::string>{Item16(1, L::kCutItem, "B8", "BYTE 0B8h"), "", "", "",
+                                      Item16(1, 0x50, "5600", "WORD 0056"), Item16(1, 0x52, "5800", "WORD 0058"),
+                                      Item16(1, 0x54, "5600", "WORD 0056"), "", Item16(1, 0x56, "40", "inc ax"),
+                                      Item16(1, 0x57, "48", "dec ax")}));
+  EXPECT_EQ(LinesFrom(":0001.0059 ", 9),
+            (std::vector<std::string>{Item16(1, 0x59, "54657874206265747765", "DB \"Text betwe\""),
+                                      Item16(1, 0x63, "656E2066756E6374696F", "DB \"en functio\""),
+                                      Item16(1, 0x6D, "6E73206F6B00", "DB \"ns ok\",0"), "", "",
+                                      Item16(1, 0x73, "C3", "ret"), "", "", Item16(1, 0x74, "00", "BYTE 0")}));
+  EXPECT_EQ(LinesFrom(":0001.0074 ", 4)[3], Item16(1, 0x75, "8CD8", "mov ax, ds"));
+}
+
+TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
+  // The relocation count follows all 65,536 bytes (the segment's first
+  // word, 34B8h, would be taken for it otherwise).
+  ASSERT_EQ(List(Wide16File(), "wide16.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0xFFFB), Item16(1, 0xFFFB, "9AFFFF0000", "call HELPLIB.Ord{0003h}"));
+}
+
+// Every byte of the listed items, by the address fields and byte columns.
+uint64_t ListedBytes(const std::vector<std::string>& body) {
+  uint64_t bytes = 0;
+  for (const std::string& line : body) {
+    if (line.size() > 11 && line[0] == ':' && line[5] == '.') {
+      const size_t end = line.find(' ', 11);
+      bytes += (end - 11) / 2;
+    }
+  }
+  return bytes;
+}
+
+TEST_F(Pass16Test, RawFileListsEveryByte) {
+  ASSERT_EQ(List(Raw16File(), "raw16.bin"), 1);
+  EXPECT_EQ(app->segmentCount, 2u);
+  EXPECT_EQ(app->lastCodeSegment, 2u);
+  EXPECT_EQ(ListedBytes(Body()), 70000u);
+  EXPECT_EQ(ItemAt(1, 0xFFFF), Item16(1, 0xFFFF, "90", "nop"));
+  EXPECT_EQ(ItemAt(2, 0), Item16(2, 0, "40", "inc ax"));
+  // Texts are not looked for in raw code.
+  for (const std::string& line : Body()) EXPECT_EQ(line.find("DB \""), std::string::npos);
+}
+
+TEST_F(Pass16Test, RawFileAfterAnNeFileUsesItsOwnSegments) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  ASSERT_EQ(List(Bytes{0x40, 0xC3}, "small.bin"), 1);
+  EXPECT_EQ(app->neSegmentCount, 1);
+  EXPECT_EQ(Body(), (std::vector<std::string>{"", "//********************** Start of Code in Segment: 1 **************",
+                                              "", Item16(1, 0, "40", "inc ax"), Item16(1, 1, "C3", "ret")}));
+}
+
+TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
+  ASSERT_EQ(List(ComFile(), "PROG.COM"), 1);
+  EXPECT_EQ(app->neGotoSegment, 0x100u);
+  EXPECT_EQ(LinesFrom("* Possible StringData", 3),
+            (std::vector<std::string>{"* Possible StringData Ref from Data Seg 001 ->\"Hello from COM\"",
+                                      kSeparatorLine, Item16(1, 0x100, "BA1001", "mov dx, 0110")}));
+  EXPECT_EQ(ListedBytes(Body()), 65435u);
+  for (const std::string& line : Body()) {
+    if (line[0] == ':') {
+      ASSERT_EQ(line[10], ' ') << line;
+    }
+  }
+  // The offsets past FFFFh wrap around.
+  EXPECT_EQ(ItemAt(1, 0x9A), Item16(1, 0x9A, "C3", "ret"));
+}
+
+// An NE program of one code segment with these relocations.
+Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vector<std::string> modules = {"HELPLIB"}) {
+  // (Long enough for the open, which reads the file at 248.)
+  code.resize(300, 0x90);
+  NeDef ne;
+  ne.moduleName = "ONE";
+  ne.modules = std::move(modules);
+  ne.segments = {{kNeCodeSegment, std::move(code), 0, std::move(relocations)}};
+  return BuildNe(ne);
+}
+
+TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {
+  // A count far beyond the records read, an entry ordinal beyond the entry
+  // table, a module index beyond the modules, a record for offset FFFFh;
+  // the one sound record still names its import.
+  Bytes file = OneSegment({0x9A, 0xFF, 0xFF, 0, 0, 0x9A, 0xFF, 0xFF, 0, 0, 0x9A, 0xFF, 0xFF, 0, 0, 0xC3},
+                          {{3, 0, 1, 0xFF, 0xFFF0, ""},
+                           {3, 1, 6, 30, 1, ""},
+                           {5, 5, 0xFFFF, 1, 2, ""},
+                           {3, 1, 11, 1, 7, ""}});
+  const size_t countAt = file.size() - 4 * 8 - 2;
+  Put16(file, countAt, 0xFFFF);
+  ASSERT_EQ(List(file, "damaged.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0).substr(kItemTextColumn), "call 0000:FFFF");
+  EXPECT_EQ(ItemAt(1, 5).substr(kItemTextColumn), "call 0000:FFFF");
+  EXPECT_EQ(ItemAt(1, 10).substr(kItemTextColumn), "call HELPLIB.Ord{0007h}");
+}
+
+TEST_F(Pass16Test, CapacityStopWritesNoEnd) {
+  ASSERT_EQ(List(Prog16File(), "prog16.exe", [](kesdrunState& a) { a.maxLines = a.lineCount + 230; }), 1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "Tarvost User Message");
+  EXPECT_EQ(host.statusTexts.back().rfind("Disassembling Code Seg 1 of 3 in File: prog16.exe - Processing Line: ", 0),
+            0u);
+  EXPECT_LT(app->lineCount, app->maxLines);
+  EXPECT_NE(Line(app->lineCount - 1), " ");
+  EXPECT_EQ(host.passEnds, 1);
+}
+
+TEST_F(Pass16Test, CancelInPreProcessingWritesNoBanner) {
+  host.cancelAfterPolls = 0;
+  EXPECT_EQ(List(Prog16File(), "prog16.exe"), 0);
+  EXPECT_EQ(app->lineCount, reportEnd);
+  EXPECT_EQ(app->relocationIndexTable, nullptr);
+  EXPECT_EQ(host.passEnds, 1);
+}
+
+TEST_F(Pass16Test, ShortMemoryStopsWithItsMessage) {
+  struct Case {
+    size_t size;
+    const char* message;
+  };
+  for (const Case& c : {Case{65536, "Could Not Allocate J Memory"},
+                        Case{65536 * 4, "Could Not Allocate Relocation Data Memory"}}) {
+    SCOPED_TRACE(c.message);
+    app.reset();
+    host = MemoryHost();
+    // The open has allocated its buffers; the pass's allocations fail.
+    const size_t refused = c.size;
+    EXPECT_EQ(List(Prog16File(), "prog16.exe",
+                   [this, refused](kesdrunState&) {
+                     host.allowAllocation = [refused](size_t size) { return size != refused; };
+                   }),
+              0);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().text, c.message);
+    EXPECT_EQ(host.messages.back().caption, "Notice");
+    // The frame gets its style back, the bar and the button go.
+    EXPECT_EQ(host.passEnds, 1);
+    EXPECT_EQ(app->jumpMarkMemory, nullptr);
+  }
+}
+
+TEST_F(Pass16Test, RawSegmentCount) {
+  EXPECT_EQ(RawSegmentCount(1), 1u);
+  EXPECT_EQ(RawSegmentCount(65536), 1u);
+  EXPECT_EQ(RawSegmentCount(70000), 2u);
+  EXPECT_EQ(RawSegmentCount(300u * 65536), 300u);
+  EXPECT_EQ(RawSegmentCount(300u * 65536 + 1), 300u);
+}
+
+}  // namespace
