@@ -32,7 +32,18 @@ void AddString(Bytes& b, const std::string& s) {
 }
 
 void AddWide(Bytes& b, const std::string& s) {
-  for (unsigned char c : s) Add16(b, c);
+  // UTF-8 in, UTF-16 out (characters up to U+FFFF).
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(s[i]);
+    if (c >= 0xE0 && i + 2 < s.size()) {
+      c = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      i += 2;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      c = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      i += 1;
+    }
+    Add16(b, static_cast<uint16_t>(c));
+  }
   Add16(b, 0);
 }
 
@@ -84,6 +95,32 @@ Bytes MenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(ite
 
 Bytes NeMenuTemplate(const std::vector<MenuItemDef>& items) { return MenuBytes(items, false); }
 
+namespace {
+
+// A PE dialog template's menu: its name, FFFFh and its number, or 0.
+void AddMenuField(Bytes& b, const DialogDef& d) {
+  if (!d.menuName.empty()) {
+    AddWide(b, d.menuName);
+  } else if (d.menuOrdinal) {
+    Add16(b, 0xFFFF);
+    Add16(b, d.menuOrdinal);
+  } else {
+    Add16(b, 0);
+  }
+}
+
+// A PE dialog control's class: its name, or FFFFh and the class number.
+void AddClassField(Bytes& b, const ControlDef& c) {
+  if (c.className.empty()) {
+    Add16(b, 0xFFFF);
+    Add16(b, c.classOrdinal);
+  } else {
+    AddWide(b, c.className);
+  }
+}
+
+}  // namespace
+
 Bytes DialogTemplate(const DialogDef& d) {
   Bytes b;
   Add32(b, d.style);
@@ -93,14 +130,7 @@ Bytes DialogTemplate(const DialogDef& d) {
   Add16(b, 20);
   Add16(b, 200);
   Add16(b, 100);
-  if (!d.menuName.empty()) {
-    AddWide(b, d.menuName);
-  } else if (d.menuOrdinal) {
-    Add16(b, 0xFFFF);
-    Add16(b, d.menuOrdinal);
-  } else {
-    Add16(b, 0);
-  }
+  AddMenuField(b, d);
   Add16(b, 0);  // default class
   AddWide(b, d.caption);
   if (d.style & 0x40) {
@@ -116,14 +146,43 @@ Bytes DialogTemplate(const DialogDef& d) {
     Add16(b, 50);
     Add16(b, 14);
     Add16(b, c.id);
-    if (c.className.empty()) {
-      Add16(b, 0xFFFF);
-      Add16(b, c.classOrdinal);
-    } else {
-      AddWide(b, c.className);
-    }
+    AddClassField(b, c);
     AddWide(b, c.text);
     Add16(b, 0);  // no creation data
+  }
+  return b;
+}
+
+Bytes DialogExTemplate(const DialogDef& d) {
+  Bytes b;
+  Add16(b, 1);
+  Add16(b, 0xFFFF);
+  Add32(b, 0);  // help id
+  Add32(b, 0);  // extended style
+  Add32(b, d.style);
+  Add16(b, static_cast<uint16_t>(d.controls.size()));
+  for (uint16_t v : {10, 20, 200, 100}) Add16(b, v);
+  AddMenuField(b, d);
+  Add16(b, 0);  // default class
+  AddWide(b, d.caption);
+  if (d.style & 0x40) {
+    Add16(b, 8);
+    Add16(b, 400);  // weight
+    b.push_back(0);  // italic
+    b.push_back(1);  // character set
+    AddWide(b, "MS Shell Dlg");
+  }
+  for (const ControlDef& c : d.controls) {
+    Align(b, 4);
+    Add32(b, 0);  // help id
+    Add32(b, c.exStyle);
+    Add32(b, c.style);
+    for (uint16_t v : {5, 6, 50, 14}) Add16(b, v);
+    Add32(b, c.id == 0xFFFF ? 0xFFFFFFFFu : c.id);
+    AddClassField(b, c);
+    AddWide(b, c.text);
+    Add16(b, 2);  // two bytes of creation data
+    Add16(b, 0xABCD);
   }
   return b;
 }
@@ -184,43 +243,68 @@ int PeBuilder::AddSection(const std::string& name, uint32_t chars, std::function
   return static_cast<int>(sections.size() - 1);
 }
 
-int PeBuilder::AddImports(const std::vector<ImportDef>& imports, const std::string& name) {
-  importDirSize = static_cast<uint32_t>((imports.size() + 1) * 20);
-  importSection = AddSection(name, 0xC0000040, [imports](uint32_t rva) {
-    Bytes b((imports.size() + 1) * 20, 0);
-    std::vector<size_t> ilt(imports.size()), iat(imports.size());
-    for (size_t m = 0; m < imports.size(); ++m) {
-      ilt[m] = b.size();
-      b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
-    }
+namespace {
+
+// The import section's bytes at rva: the descriptors and their closing
+// entry, then each module's lookup table and address table, its hint/name
+// entries and the module names; with addressTablesFirst the address tables
+// come before the descriptors instead. *directory gets the descriptors'
+// offset in the section.
+Bytes ImportSection(const std::vector<ImportDef>& imports, uint32_t rva, bool addressTablesFirst,
+                    size_t* directory) {
+  Bytes b;
+  std::vector<size_t> ilt(imports.size()), iat(imports.size());
+  auto addressTables = [&] {
     for (size_t m = 0; m < imports.size(); ++m) {
       iat[m] = b.size();
       b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
     }
-    for (size_t m = 0; m < imports.size(); ++m) {
-      for (size_t f = 0; f < imports[m].functions.size(); ++f) {
-        const ImportDef::Function& fn = imports[m].functions[f];
-        uint32_t entry;
-        if (fn.byOrdinal) {
-          entry = 0x80000000u | fn.hint;
-        } else {
-          Align(b, 2);
-          entry = rva + static_cast<uint32_t>(b.size());
-          Add16(b, fn.hint);
-          AddString(b, fn.name);
-        }
-        Put32(b, ilt[m] + 4 * f, entry);
-        Put32(b, iat[m] + 4 * f, entry);
+  };
+  if (addressTablesFirst) addressTables();
+  *directory = b.size();
+  b.resize(b.size() + (imports.size() + 1) * 20, 0);
+  for (size_t m = 0; m < imports.size(); ++m) {
+    ilt[m] = b.size();
+    b.resize(b.size() + 4 * (imports[m].functions.size() + 1), 0);
+  }
+  if (!addressTablesFirst) addressTables();
+  for (size_t m = 0; m < imports.size(); ++m) {
+    for (size_t f = 0; f < imports[m].functions.size(); ++f) {
+      const ImportDef::Function& fn = imports[m].functions[f];
+      uint32_t entry;
+      if (fn.byOrdinal) {
+        entry = 0x80000000u | fn.hint;
+      } else {
+        Align(b, 2);
+        entry = rva + static_cast<uint32_t>(b.size());
+        Add16(b, fn.hint);
+        AddString(b, fn.name);
       }
+      Put32(b, ilt[m] + 4 * f, entry);
+      Put32(b, iat[m] + 4 * f, entry);
     }
-    for (size_t m = 0; m < imports.size(); ++m) {
-      uint32_t nameRva = rva + static_cast<uint32_t>(b.size());
-      AddString(b, imports[m].module);
-      Put32(b, 20 * m + 0, rva + static_cast<uint32_t>(ilt[m]));
-      Put32(b, 20 * m + 12, nameRva);
-      Put32(b, 20 * m + 16, rva + static_cast<uint32_t>(iat[m]));
-    }
-    return b;
+  }
+  for (size_t m = 0; m < imports.size(); ++m) {
+    uint32_t nameRva = rva + static_cast<uint32_t>(b.size());
+    AddString(b, imports[m].module);
+    Put32(b, *directory + 20 * m + 0, rva + static_cast<uint32_t>(ilt[m]));
+    Put32(b, *directory + 20 * m + 12, nameRva);
+    Put32(b, *directory + 20 * m + 16, rva + static_cast<uint32_t>(iat[m]));
+  }
+  return b;
+}
+
+}  // namespace
+
+int PeBuilder::AddImports(const std::vector<ImportDef>& imports, const std::string& name,
+                          bool addressTablesFirst) {
+  importDirSize = static_cast<uint32_t>((imports.size() + 1) * 20);
+  size_t directory = 0;
+  ImportSection(imports, 0, addressTablesFirst, &directory);  // the layout does not depend on the RVA
+  importDirOffset = static_cast<uint32_t>(directory);
+  importSection = AddSection(name, 0xC0000040, [imports, addressTablesFirst](uint32_t rva) {
+    size_t unused;
+    return ImportSection(imports, rva, addressTablesFirst, &unused);
   });
   return importSection;
 }
@@ -254,19 +338,30 @@ int PeBuilder::AddExports(const ExportDef& e, const std::string& name) {
 
 int PeBuilder::AddResources(const std::vector<ResourceDef>& resources) {
   return AddSection(".rsrc", 0x40000040, [resources](uint32_t rva) {
-    // Types in ascending order; in a type, named resources first.
+    auto sameResource = [](const ResourceDef& a, const ResourceDef& b) {
+      return a.type == b.type && a.name == b.name && (!a.name.empty() || a.id == b.id);
+    };
+    // Types in ascending order; in a type, named resources first; each
+    // resource with its languages in the order given.
     std::vector<uint32_t> types;
     for (const ResourceDef& r : resources) {
       if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
     }
     std::sort(types.begin(), types.end());
-    std::vector<std::vector<size_t>> members(types.size());
+    std::vector<std::vector<std::vector<size_t>>> members(types.size());
     for (size_t t = 0; t < types.size(); ++t) {
-      for (size_t i = 0; i < resources.size(); ++i) {
-        if (resources[i].type == types[t] && !resources[i].name.empty()) members[t].push_back(i);
-      }
-      for (size_t i = 0; i < resources.size(); ++i) {
-        if (resources[i].type == types[t] && resources[i].name.empty()) members[t].push_back(i);
+      for (bool named : {true, false}) {
+        for (size_t i = 0; i < resources.size(); ++i) {
+          if (resources[i].type != types[t] || resources[i].name.empty() == named) continue;
+          auto known = std::find_if(members[t].begin(), members[t].end(), [&](const std::vector<size_t>& m) {
+            return sameResource(resources[m[0]], resources[i]);
+          });
+          if (known == members[t].end()) {
+            members[t].push_back({i});
+          } else {
+            known->push_back(i);
+          }
+        }
       }
     }
     auto directory = [](Bytes& b, uint16_t named, uint16_t ids) {
@@ -282,28 +377,32 @@ int PeBuilder::AddResources(const std::vector<ResourceDef>& resources) {
     std::vector<size_t> typeDirs(types.size());
     for (size_t t = 0; t < types.size(); ++t) {
       uint16_t named = 0;
-      for (size_t i : members[t]) named += resources[i].name.empty() ? 0 : 1;
+      for (const auto& m : members[t]) named += resources[m[0]].name.empty() ? 0 : 1;
       typeDirs[t] = directory(b, named, static_cast<uint16_t>(members[t].size() - named));
       Put32(b, root + 16 + 8 * t, types[t]);
       Put32(b, root + 20 + 8 * t, 0x80000000u | static_cast<uint32_t>(typeDirs[t]));
     }
-    std::vector<size_t> langDirs(resources.size()), dataEntries(resources.size());
+    std::vector<size_t> dataEntries(resources.size());
     for (size_t t = 0; t < types.size(); ++t) {
       for (size_t k = 0; k < members[t].size(); ++k) {
-        size_t i = members[t][k];
-        langDirs[i] = directory(b, 0, 1);
-        Put32(b, typeDirs[t] + 20 + 8 * k, 0x80000000u | static_cast<uint32_t>(langDirs[i]));
+        const std::vector<size_t>& languages = members[t][k];
+        size_t langDir = directory(b, 0, static_cast<uint16_t>(languages.size()));
+        Put32(b, typeDirs[t] + 20 + 8 * k, 0x80000000u | static_cast<uint32_t>(langDir));
+        for (size_t l = 0; l < languages.size(); ++l) {
+          Put32(b, langDir + 16 + 8 * l, resources[languages[l]].language);
+          dataEntries[languages[l]] = langDir + 20 + 8 * l;  // patched below
+        }
       }
     }
     for (size_t i = 0; i < resources.size(); ++i) {
+      size_t slot = dataEntries[i];
       dataEntries[i] = b.size();
       b.resize(b.size() + 16, 0);
-      Put32(b, langDirs[i] + 16, 0x409);
-      Put32(b, langDirs[i] + 20, static_cast<uint32_t>(dataEntries[i]));
+      Put32(b, slot, static_cast<uint32_t>(dataEntries[i]));
     }
     for (size_t t = 0; t < types.size(); ++t) {
       for (size_t k = 0; k < members[t].size(); ++k) {
-        const ResourceDef& r = resources[members[t][k]];
+        const ResourceDef& r = resources[members[t][k][0]];
         if (r.name.empty()) {
           Put32(b, typeDirs[t] + 16 + 8 * k, r.id);
         } else {
@@ -378,7 +477,7 @@ Bytes PeBuilder::Build() {
     Put32(file, opt + 100, exportDirSize);
   }
   if (importSection >= 0) {
-    Put32(file, opt + 104, sections[importSection].rva);
+    Put32(file, opt + 104, sections[importSection].rva + importDirOffset);
     Put32(file, opt + 108, importDirSize);
   }
   for (size_t i = 0; i < sections.size(); ++i) {

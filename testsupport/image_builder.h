@@ -37,7 +37,8 @@ void Add32(Bytes& b, uint32_t v);
 void Append(Bytes& b, const std::string& s);  // without NUL
 // An 8-bit string and its NUL.
 void AddString(Bytes& b, const std::string& s);
-// A UTF-16 string and its 0 word.
+// A UTF-16 string and its 0 word, from UTF-8 ("\u0627" gives one
+// character).
 void AddWide(Bytes& b, const std::string& s);
 void Align(Bytes& b, size_t to);
 
@@ -76,6 +77,9 @@ struct DialogDef {
   std::vector<ControlDef> controls;
 };
 Bytes DialogTemplate(const DialogDef& d);    // PE: 16-bit texts
+// The same in the extended template format (32-bit control ids, an id of
+// FFFFh written as -1; two bytes of creation data per control).
+Bytes DialogExTemplate(const DialogDef& d);
 Bytes NeDialogTemplate(const DialogDef& d);  // NE: 8-bit texts, one-byte class numbers
 // An NE dialog "Caption" with menu 21h, a button "OK" (1) and an EDIT
 // control (65h), with or without its font.
@@ -83,12 +87,15 @@ Bytes NeDialog(bool withFont);
 
 // --- PE files
 
-// One resource of the ".rsrc" section.
+// One resource of the ".rsrc" section. The same type and name or id given
+// again with another language is the same resource in one more language
+// (listed in the order given).
 struct ResourceDef {
   uint32_t type;
   uint32_t id;       // used when name is empty
   std::string name;  // a named resource
   Bytes data;
+  uint16_t language = 0x409;
 };
 
 struct ImportDef {
@@ -142,8 +149,11 @@ class PeBuilder {
   int AddData(const std::string& name, Bytes data) { return AddSection(name, 0xC0000040, std::move(data)); }
   // ".idata" holding the import descriptors, then the lookup tables, the
   // address tables, the hint/name entries and the module names (or another
-  // section name, to place the imports outside ".idata").
-  int AddImports(const std::vector<ImportDef>& imports, const std::string& name = ".idata");
+  // section name, to place the imports outside ".idata"). With
+  // addressTablesFirst the address tables come first, before the
+  // descriptors, as the common compilers' linkers place them.
+  int AddImports(const std::vector<ImportDef>& imports, const std::string& name = ".idata",
+                 bool addressTablesFirst = false);
   int AddExports(const ExportDef& exports, const std::string& name = ".edata");
   int AddResources(const std::vector<ResourceDef>& resources);
 
@@ -155,6 +165,7 @@ class PeBuilder {
   // Directory entries set by AddImports/AddExports (index of the section).
   int importSection = -1, exportSection = -1;
   uint32_t importDirSize = 0, exportDirSize = 0;
+  uint32_t importDirOffset = 0;  // of the descriptors in the import section
   // Values to force into the optional header after layout (0: computed).
   uint16_t forceSectionCount = 0;
   bool forceSectionCountSet = false;

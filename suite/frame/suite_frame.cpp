@@ -42,12 +42,24 @@ void Move(HWND child, const suiteframe::Rect& r) {
   MoveWindow(child, r.x, r.y, r.width > 0 ? r.width : 0, r.height > 0 ? r.height : 0, TRUE);
 }
 
+// Keeps the status text while a menu is open (a file's status, not the
+// idle text, is what the window shows again when the menu closes).
+void SaveStatusText() {
+  LRESULT length = SendMessageA(frame.statusBar, SB_GETTEXTLENGTHA, 0, 0);
+  frame.statusSaved = LOWORD(length) < sizeof frame.statusBeforeMenu;
+  if (frame.statusSaved)
+    SendMessageA(frame.statusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(frame.statusBeforeMenu));
+}
+
 void MenuHelp(int id, UINT flags, HMENU menu) {
   frame.menuHelpId = id;
   char text[150] = {};
   // A popup's "id" is its position, not a command: no help text for it.
   bool closed = flags == 0xFFFF && menu == nullptr;
-  if (!closed && !(flags & MF_POPUP) && LoadProgramString(id, text, 149) > 0) {
+  if (closed && frame.statusSaved) {
+    SetStatusText(frame.statusBeforeMenu);
+    frame.statusSaved = false;
+  } else if (!closed && !(flags & MF_POPUP) && LoadProgramString(id, text, 149) > 0) {
     std::strcat(text, ".");
     SetStatusText(text);
   } else {
@@ -586,6 +598,10 @@ bool HandleFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
       }
       return false;
     }
+
+    case WM_ENTERMENULOOP:
+      SaveStatusText();
+      return false;
 
     case WM_MENUSELECT:
       MenuHelp(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));

@@ -115,6 +115,9 @@ struct SuiteFrameState {
   suiteframe::SplitState split;  // lowerHeight and splitHeight
   int widestRow;
   int menuHelpId;
+  // The status text when the open menu came up, shown again when it closes.
+  char statusBeforeMenu[512];
+  bool statusSaved;
   char dropPath[MAX_PATH];
   bool fileLoaded;
   int recentCount;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dependency_tree.h"
+#include "module_discovery.h"
 #include "names.h"
 #include "tree_row_geometry.h"
 #include "velbar.h"
@@ -51,14 +52,16 @@ class ListBoxRows : public velbar::TreeRows {
 
 // What the tree operations need from velbar: velcore's module discovery in
 // the work list, the beep and message, the in-memory marks, the status bar
-// and the message pump of Expand All.
+// and the message pump of Expand All. One host serves one command, and every
+// list and mark of the command is resolved against one walk of the loaded
+// modules.
 class WindowTreeHost : public velbar::TreeHost {
  public:
   explicit WindowTreeHost(HWND window) : window_(window) {}
   int ListModules(const std::string& path, int flags, std::vector<velbar::ModuleRow>* rows) override {
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s", path.c_str());
-    int count = VrmGetAllModules(frame.workList, name, flags);
+    int count = velcore::ListAllModules(frame.workList, name, flags, loaded);
     rows->clear();
     if (count == -1) return -1;
     ListBoxRows work(frame.workList);
@@ -68,7 +71,7 @@ class WindowTreeHost : public velbar::TreeHost {
   void Beep() override { MessageBeep(0xFFFFFFFF); }
   void NoSelection() override { VrmInfo(6003); }
   void RowsInserted() override {
-    if (markRows && FramePreferenceOn("ViewMem")) MarkModulesInMemory(window_);
+    if (markRows && FramePreferenceOn("ViewMem")) MarkModulesInMemory(window_, loaded);
   }
   void Status(const std::string& text) override { SetStatusText(text.c_str()); }
   bool Pump() override {
@@ -86,6 +89,7 @@ class WindowTreeHost : public velbar::TreeHost {
 
   // Expand All marks once, at its end: the list is not drawn meanwhile.
   bool markRows = true;
+  velcore::LoadedModules loaded;
 
  private:
   HWND window_;
@@ -115,7 +119,8 @@ int LoadDependencyTree(HWND window) {
   SetStatusText(status.c_str());
   VrmGetDOSFileName(openPath, shortPath);
   if (FramePreferenceOn("Optional")) loadFlags += velbar::kListOptional;
-  compulsoryCount = VrmGetAllModules(frame.workList, openPath, loadFlags);
+  velcore::LoadedModules loaded;
+  compulsoryCount = velcore::ListAllModules(frame.workList, openPath, loadFlags, loaded);
   if (compulsoryCount == -1) {
     VrmError(3004);
     SetFrameTitle(nullptr);
@@ -133,7 +138,7 @@ int LoadDependencyTree(HWND window) {
   SetFrameTitle(slash ? slash + 1 : openPath);
   SetWindowTextA(frame.caption, " Modules: (Double-click to Expand/Collapse)");
   frame.fileLoaded = true;
-  if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window);
+  if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window, loaded);
   ShowModuleCount();
   return 1;
 }
@@ -168,7 +173,7 @@ void ExpandAllLevels(HWND window) {
   bool finished = velbar::ExpandAllLevels(rows, host, compulsoryCount, FramePreferenceOn("Optional"));
   expandingAll = false;
   if (!finished || !IsWindow(list)) return;
-  if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window);
+  if (FramePreferenceOn("ViewMem")) MarkModulesInMemory(window, host.loaded);
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   ShowModuleCount();
@@ -182,6 +187,11 @@ void ExpandOneMoreLevel(HWND window) {
 }
 
 int MarkModulesInMemory(HWND window) {
+  velcore::LoadedModules loaded;
+  return MarkModulesInMemory(window, loaded);
+}
+
+int MarkModulesInMemory(HWND window, velcore::LoadedModules& loaded) {
   (void)window;
   ListBoxRows rows(frame.mainList);
   for (int i = 0; i < rows.Count(); ++i) {
@@ -190,7 +200,7 @@ int MarkModulesInMemory(HWND window) {
     velcore::PathParts parts = velcore::SplitPath(rows.Text(i).c_str());
     std::string name = parts.name + parts.ext;
     char found[MAX_PATH] = {};
-    if (VrmRAMGetModuleName(name.c_str(), found)) rows.SetData(i, data | velbar::kInMemory);
+    if (loaded.Find(name.c_str(), found)) rows.SetData(i, data | velbar::kInMemory);
   }
   InvalidateRect(frame.mainList, nullptr, TRUE);
   return 1;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "module_discovery.h"
 #include "suite_frame.h"
 
 // The file as opened and its 8.3 form.
@@ -25,7 +26,10 @@ int CollapseTreeItem(HWND window, int row, bool quiet);
 void ToggleSelectedTreeItem(HWND window);
 void ExpandAllLevels(HWND window);
 void ExpandOneMoreLevel(HWND window);
+// Marks the rows whose modules are loaded in some process; the second form
+// looks them up in the command's walk of the loaded modules.
 int MarkModulesInMemory(HWND window);
+int MarkModulesInMemory(HWND window, velcore::LoadedModules& loaded);
 int DrawTreeItem(const DRAWITEMSTRUCT* item);
 
 // Commands.

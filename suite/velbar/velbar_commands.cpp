@@ -12,6 +12,7 @@
 
 #include "dependency_tree.h"
 #include "frame_settings.h"
+#include "names.h"
 #include "velbar.h"
 #include "velbar_ids.h"
 #include "velcore.h"
@@ -83,7 +84,8 @@ void RunExamined(HWND window) {
 }
 
 void RunWithParameters(HWND window) {
-  if (!std::strstr(shortPath, ".EXE")) {
+  // The short path keeps the case of a name that was already 8.3 ("notepad.exe").
+  if (velcore::UpperCase(shortPath).find(".EXE") == std::string::npos) {
     VrmInfo(22);
     return;
   }

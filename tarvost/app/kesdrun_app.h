@@ -46,6 +46,9 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   void CeFileOpen(TCommandEnabler& ce);
   // After a successful open: scrolling and paging set up, first page shown.
   void ShowNewListing();
+  // After an open that failed: no listing, no scroll bars, the start-up
+  // picture.
+  void ShowNoListing();
   // Analyses the opened file and writes its listing (by default
   // AnalyseExaminedFile); 1 when a listing is ready. Tests may put their own
   // analysis here.

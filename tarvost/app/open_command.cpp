@@ -94,9 +94,18 @@ void kesdrunApp::CmFileOpen() {
 
   if (!openAndAnalyse || !openAndAnalyse(*this)) {
     inputFile.reset();
+    ShowNoListing();
     return;
   }
   ShowNewListing();
+}
+
+void kesdrunApp::ShowNoListing() {
+  listingLoaded = 0;
+  client->SetScroller(nullptr);  // the window owns the scroller
+  scroller = nullptr;
+  client->ModifyStyle(WS_VSCROLL | WS_HSCROLL, 0);
+  client->Invalidate(true);
 }
 
 void kesdrunApp::ShowNewListing() {

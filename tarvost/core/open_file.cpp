@@ -41,7 +41,25 @@ constexpr uint64_t kProbeMinimum = 65536;
 constexpr uint64_t kProbeMaximum = 0x40000000;  // 128 M lines
 constexpr int kProbeSteps = 64;
 
-enum class Format { Raw, Pe, Ne, Le };
+enum class Format { Unknown, Raw, Pe, Ne, Le };
+
+// How far an open got: the format it recognised, and whether it handed the
+// file to a listing pass.
+struct OpenProgress {
+  Format format = Format::Unknown;
+  bool passStarted = false;
+};
+
+// The status text of an open that failed before its pass: the file could
+// not be opened as what it was taken for.
+void ShowFailedOpen(kesdrunState& app, Format format) {
+  static const char* const kTakenFor[] = {"", " as a Binary File", " as a PE File", " as an NE File",
+                                          " as an LE File"};
+  char text[kPathMax + 96];
+  std::snprintf(text, sizeof text, "Could Not Open %s%s - Select a File for Disassembly", app.displayFileName,
+                kTakenFor[static_cast<int>(format)]);
+  app.host->SetStatusText(text);
+}
 
 template <typename T>
 bool Reallocate(kesdrunState& app, T*& block, size_t bytes) {
@@ -232,7 +250,9 @@ uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
   return static_cast<uint32_t>(lastGood);
 }
 
-int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
+namespace {
+
+int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* progress) {
   Host& host = *app.host;
   const bool reopen = request.reopen != 0;
 
@@ -273,6 +293,7 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
       default: break;
     }
   }
+  progress->format = format;
 
   const uint32_t fileSize =
       app.inputFileSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(app.inputFileSize);
@@ -382,10 +403,22 @@ int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
   // without them, so its handlers mark nothing (66h call, jmp and far forms).
   if (!pass16) FreeHostBuffer(app, app.jumpMarkMemory);
   ListingPassFn pass = pass16 ? app.listingPass16 : app.listingPass32;
+  progress->passStarted = true;
   int result = pass ? pass(app) : 1;
 
   // 18.
   FreeHostBuffer(app, app.jumpMarkMemory);
   app.codeEndAddress = app.instructionAddress;
+  return result;
+}
+
+}  // namespace
+
+int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request) {
+  OpenProgress progress;
+  const int result = AnalyseFile(app, request, &progress);
+  // A pass that returned 0 (cancelled, or short of memory at its start)
+  // has said so itself.
+  if (!result && !progress.passStarted) ShowFailedOpen(app, progress.format);
   return result;
 }

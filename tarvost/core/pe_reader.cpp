@@ -26,6 +26,9 @@ void ReadFileName(kesdrunState& app, uint64_t offset, char* out /* kNameRead + 1
   out[got] = '\0';
 }
 
+// The file position of dword `index` of a table at `table` (-1: none).
+int64_t Element(int64_t table, uint32_t index) { return table < 0 ? -1 : table + 4ll * index; }
+
 // The sections 0 .. segmentCount-2 that the name searches look at.
 uint32_t AllButLast(const kesdrunState& app) {
   return app.segmentCount > 0 ? app.segmentCount - 1 : 0;
@@ -219,32 +222,41 @@ int ReadPeImportTable(kesdrunState& app) {
       nameBaseRva = app.sectionTable[init].rva;
     }
   }
-  auto areaFile = [&](uint32_t rva) -> uint64_t {
-    return static_cast<uint64_t>(app.importAreaFileOffset) + static_cast<uint32_t>(rva - app.importAreaRva);
+  // File positions of RVAs in the import area and of names: the distance
+  // from the base is taken with its sign, since tables may lie below the
+  // import directory (the common compilers' linkers put the address tables
+  // there); a position before the file's start is none (-1).
+  auto fileAt = [](uint32_t baseFile, uint32_t baseRva, uint32_t rva) -> int64_t {
+    int64_t at = int64_t(baseFile) + int64_t(rva) - int64_t(baseRva);
+    return at < 0 ? -1 : at;
   };
-  const uint64_t descriptors = areaFile(app.importDirRva);
+  auto areaFile = [&](uint32_t rva) { return fileAt(app.importAreaFileOffset, app.importAreaRva, rva); };
+  auto nameFile = [&](uint32_t rva) { return fileAt(nameBaseFile, nameBaseRva, rva); };
+  auto readU32 = [&](int64_t at, uint32_t* value) { return at >= 0 && ReadInputU32(app, uint64_t(at), value); };
+  const int64_t descriptors = areaFile(app.importDirRva);
+  if (descriptors < 0) return 1;
 
   char text[kNameRead + 1];
   uint32_t modules = 0;
   for (; modules < kMaxImportModules; ++modules) {
-    uint64_t d = descriptors + 20ull * modules;
+    int64_t d = descriptors + 20ll * modules;
     uint32_t nameRva;
-    if (!ReadInputU32(app, d + 12, &nameRva) || nameRva == 0) break;
-    uint32_t nameOffset = nameRva - nameBaseRva;
-    if (nameOffset >= app.codeReadLength) {
+    if (!readU32(d + 12, &nameRva) || nameRva == 0) break;
+    const int64_t nameAt = nameFile(nameRva);
+    if (nameAt < 0 || int64_t(nameRva) - int64_t(nameBaseRva) >= int64_t(app.codeReadLength)) {
       // A module name beyond the file's data: no imports are listed.
       app.importModuleCount = 0;
       return 1;
     }
     ImportModuleRecord& module = app.importModules[modules];
-    ReadFileName(app, static_cast<uint64_t>(nameBaseFile) + nameOffset, text);
+    ReadFileName(app, uint64_t(nameAt), text);
     CopyText(module.name, sizeof module.name, text);
     module.functionCount = 0;
     uint32_t noNameCounter = 0;
 
     uint32_t lookup = 0, firstThunk = 0;
-    ReadInputU32(app, d + 0, &lookup);
-    ReadInputU32(app, d + 16, &firstThunk);
+    readU32(d + 0, &lookup);
+    readU32(d + 16, &firstThunk);
     uint32_t table = lookup ? lookup : firstThunk;
     if (table == 0) continue;
     // The module name without its last 4 characters ("KERNEL32.dll" gives
@@ -256,10 +268,10 @@ int ReadPeImportTable(kesdrunState& app) {
 
     for (uint32_t c = 0; c < kMaxImportFunctions; ++c) {
       uint32_t entry;
-      if (!ReadInputU32(app, areaFile(table) + 4ull * c, &entry) || entry == 0) break;
+      if (!readU32(Element(areaFile(table), c), &entry) || entry == 0) break;
       ImportFunctionRecord& f = module.functions[c];
       f.slotValue = 0;
-      ReadInputU32(app, areaFile(firstThunk) + 4ull * c, &f.slotValue);
+      readU32(Element(areaFile(firstThunk), c), &f.slotValue);
       f.slotAddress = app.imageBase + firstThunk + 4 * c;
       module.functionCount = static_cast<uint16_t>(c + 1);
       if (entry & 0x80000000u) {
@@ -267,10 +279,13 @@ int ReadPeImportTable(kesdrunState& app) {
         std::snprintf(f.name, sizeof f.name, "%s:NoName%04lu", stem,
                       static_cast<unsigned long>(noNameCounter++));
       } else {
-        uint64_t hintName = static_cast<uint64_t>(nameBaseFile) + static_cast<uint32_t>(entry - nameBaseRva);
+        const int64_t hintName = nameFile(entry);
         f.hint = 0;
-        ReadInputU16(app, hintName, &f.hint);
-        ReadFileName(app, hintName + 2, text);
+        text[0] = '\0';
+        if (hintName >= 0) {
+          ReadInputU16(app, uint64_t(hintName), &f.hint);
+          ReadFileName(app, uint64_t(hintName) + 2, text);
+        }
         CopyDemangled(text, app.demangleNames != 0, f.name, kNameField);
       }
     }

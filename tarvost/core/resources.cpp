@@ -17,6 +17,8 @@ constexpr size_t kDialogNameMax = 19;
 constexpr size_t kItemTextChars = 39;
 // Dialog style bit: the template carries a font.
 constexpr uint32_t kDsSetFont = 0x40;
+// The language a resource is read in when it has it (or a neutral one).
+constexpr uint32_t kLanguageUsEnglish = 0x409;
 // The NE resource table and the names it points at lie within 64 KB of
 // its start (its offsets are 16-bit).
 constexpr uint32_t kNeTableSpan = 0x10000 + 0x100;
@@ -41,13 +43,13 @@ class ResourceData : public FileBlock {
 
 // Appends one character of an item text: "&" dropped, tab and backspace as
 // three blanks, the first kItemTextChars characters kept.
-void AddItemChar(unsigned c, char* text, size_t* len, size_t* taken) {
+void AddItemChar(uint16_t c, char* text, size_t* len, size_t* taken) {
   if (c == '&' || *taken >= kItemTextChars) return;
   ++*taken;
   if (c == 9 || c == 8) {
     for (int i = 0; i < 3; ++i) text[(*len)++] = ' ';
   } else {
-    text[(*len)++] = static_cast<char>(c & 0xFF);
+    text[(*len)++] = NarrowChar(c);
   }
   text[*len] = '\0';
 }
@@ -74,6 +76,30 @@ uint32_t SkipString(const ByteView& v, uint32_t pos) {
 }
 
 // --- PE resource directory
+
+// The data entry of one language of a resource, from its language
+// directory at dir: the neutral or U.S. English one when the resource has
+// it, else the first. False when the directory has no id entry or the
+// chosen entry is no data entry.
+bool ChooseLanguage(kesdrunState& app, uint64_t dir, uint32_t* dataEntry) {
+  uint16_t named, ids;
+  if (!ReadInputU16(app, dir + 12, &named) || !ReadInputU16(app, dir + 14, &ids) || ids == 0) return false;
+  const uint32_t count = uint32_t(named) + ids;
+  ResourceData entries(app, dir + 16, 8ull * count);
+  if (!entries.ok()) return false;
+  const ByteView& v = entries.view;
+  uint32_t chosen = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t language;
+    if (!v.U32(8ull * i, &language)) break;
+    const bool neutral = language <= 0xFFFF && (language & 0x3FF) == 0;
+    if (neutral || language == kLanguageUsEnglish) {
+      chosen = i;
+      break;
+    }
+  }
+  return v.U32(8ull * chosen + 4, dataEntry) && !(*dataEntry & 0x80000000u);
+}
 
 // Walks root, type and resource directories for one type. Returns the
 // number of resources found (into entries), or 0 when the walk fails.
@@ -119,7 +145,7 @@ uint32_t WalkPeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
       uint8_t wide[2 * 19];
       uint32_t got = ReadInputAt(app, str + 2, wide, static_cast<uint32_t>(2 * take));
       size_t k = 0;
-      for (; k < take && 2 * k + 1 < got; ++k) e.name[k] = static_cast<char>(wide[2 * k]);
+      for (; k < take && 2 * k + 1 < got; ++k) e.name[k] = NarrowChar(GetU16(wide + 2 * k));
       e.name[k] = '\0';
       e.id = 0;
     } else {
@@ -129,13 +155,8 @@ uint32_t WalkPeResources(kesdrunState& app, uint32_t type, size_t nameMax, const
       CopyText(e.name, nameMax + 1, text);
     }
     if (dialogs && !(offset & 0x80000000u)) return 0;
-    uint64_t third = root + (offset & 0x0FFFFFFFu);
-    uint16_t thirdIds;
     uint32_t dataEntry;
-    if (!ReadInputU16(app, third + 14, &thirdIds) || thirdIds == 0 ||
-        !ReadInputU32(app, third + 20, &dataEntry) || (dataEntry & 0x80000000u)) {
-      return 0;
-    }
+    if (!ChooseLanguage(app, root + (offset & 0x0FFFFFFFu), &dataEntry)) return 0;
     uint32_t rva, size;
     if (!ReadInputU32(app, root + dataEntry, &rva) || !ReadInputU32(app, root + dataEntry + 4, &size)) {
       return 0;
@@ -267,6 +288,59 @@ uint32_t ReadMenus(kesdrunState& app, const ResourceEntry* entries, uint32_t cou
   return count;
 }
 
+// Position after a name-or-ordinal field of a dialog template: FFFFh and a
+// number, or a 16-bit string (empty: a single 0 word).
+uint32_t SkipNameOrOrdinal(const ByteView& v, uint32_t pos) {
+  uint16_t w;
+  if (v.U16(pos, &w) && w == 0xFFFF) return pos + 4;
+  return SkipWideString(v, pos);
+}
+
+// The extended dialog template starts with its version 1 and FFFFh.
+bool IsExtendedDialog(const ByteView& v) {
+  uint16_t version, signature;
+  return v.U16(0, &version) && v.U16(2, &signature) && version == 1 && signature == 0xFFFF;
+}
+
+// A dialog in the extended template format: help id, extended style,
+// style, control count, x, y, cx, cy, menu, class, caption, and the font
+// (point size, weight, italic, character set, face) when the style asks for
+// one; then the controls, each on a 4-byte boundary: help id, extended
+// style, style, x, y, cx, cy, a 32-bit id (its low 16 bits are recorded),
+// class, text and the creation data with its length before it.
+void ReadExtendedDialog(const ByteView& v, DialogRecord& dialog) {
+  uint16_t templateCount;
+  if (!v.U32(8, &dialog.extendedStyle) || !v.U32(12, &dialog.style) || !v.U16(16, &templateCount) ||
+      !v.U16(18, &dialog.x) || !v.U16(20, &dialog.y) || !v.U16(22, &dialog.cx) || !v.U16(24, &dialog.cy)) {
+    return;
+  }
+  uint32_t pos = SkipNameOrOrdinal(v, SkipNameOrOrdinal(v, 26));
+  uint16_t w;
+  if (v.U16(pos, &w) && w != 0) dialog.captionOffset = v.fileBase + pos;
+  pos = SkipWideString(v, pos);
+  if (dialog.style & kDsSetFont) pos = SkipWideString(v, pos + 6);
+
+  const int wanted = templateCount < kMaxDialogControls ? templateCount : kMaxDialogControls;
+  for (int c = 0; c < wanted; ++c) {
+    pos = (pos + 3) & ~3u;
+    uint32_t id;
+    if (!v.U32(pos + 20, &id)) break;
+    DialogControlRecord& control = dialog.controls[dialog.controlCount++];
+    control = DialogControlRecord{};
+    control.controlId = id & 0xFFFF;
+    pos += 24;
+    if (!v.U16(pos, &w)) break;
+    if (w != 0xFFFF && w != 0) control.classOffset = v.fileBase + pos;
+    pos = SkipNameOrOrdinal(v, pos);
+    if (!v.U16(pos, &w)) break;
+    if (w != 0xFFFF && w != 0) control.textOffset = v.fileBase + pos;
+    pos = SkipNameOrOrdinal(v, pos);
+    uint16_t extra;
+    if (!v.U16(pos, &extra)) break;
+    pos += 2 + extra;
+  }
+}
+
 }  // namespace
 
 uint32_t ReadPeMenus(kesdrunState& app) {
@@ -289,6 +363,10 @@ uint32_t ReadPeDialogs(kesdrunState& app) {
     ResourceData data(app, entries[d].dataOffset, entries[d].dataSize);
     if (!data.ok()) return 0;
     const ByteView& v = data.view;
+    if (IsExtendedDialog(v)) {
+      ReadExtendedDialog(v, dialog);
+      continue;
+    }
     uint16_t templateCount;
     if (!v.U32(0, &dialog.style) || !v.U32(4, &dialog.extendedStyle) || !v.U16(8, &templateCount) ||
         !v.U16(10, &dialog.x) || !v.U16(12, &dialog.y) || !v.U16(14, &dialog.cx) ||
@@ -446,8 +524,8 @@ void ReadResourceText(kesdrunState& app, uint32_t offset, bool wide, char* out) 
   size_t len = 0;
   bool terminated = false;
   for (uint32_t i = 0; i < maxChars && (i + 1) * step <= got; ++i) {
-    char c = static_cast<char>(raw[i * step]);
-    out[len++] = c;
+    uint16_t c = wide ? GetU16(raw + 2 * i) : raw[i];
+    out[len++] = NarrowChar(c);
     if (c == '\n' || c == '\0') {
       terminated = true;
       break;
@@ -467,9 +545,9 @@ void ReadControlText(kesdrunState& app, uint32_t offset, bool wide, char* out) {
   const uint32_t got = ReadInputAt(app, offset, raw, kControlTextMax * step);
   uint32_t n = 0;
   for (uint32_t k = 0; k < kControlTextMax && (k + 1) * step <= got; ++k) {
-    const uint8_t c = raw[k * step];
+    const uint16_t c = wide ? GetU16(raw + 2 * k) : raw[k];
     if (c == 0) break;
-    out[n++] = static_cast<char>(c);
+    out[n++] = NarrowChar(c);
     if (c == 0x0A) break;
   }
   out[n] = '\0';

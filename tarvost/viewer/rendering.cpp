@@ -200,16 +200,17 @@ int RenderListingPage(ViewerState& app, HostFile* file) {
     app.rowText[len] = '\0';
     if (i == app.barRow) std::memcpy(app.barLineText, app.rowText, len + 1);
     if (i == 0) std::memcpy(app.topLineText, app.rowText, len + 1);
-    DrawListingLine(app, dc, app.rowText, first, last, ColoursForEntry(entry));
-    app.textY += static_cast<int32_t>(RowStep(app));
+    // The first line of a printed page: a dotted line along the top of its
+    // row, drawn before the row so that the text stands over it.
     if (perPage && line % perPage == 0) {
       TPen dots(TColor(255, 255, 255), 1, PS_DOT);
       HGDIOBJ old = dc.SelectObject(dots);
-      int y = app.textY - app.screenTextMetrics.tmHeight + 1;
-      dc.MoveTo(0, y);
-      dc.LineTo(2000, y);
+      dc.MoveTo(0, app.textY);
+      dc.LineTo(2000, app.textY);
       dc.SelectObject(old);
     }
+    DrawListingLine(app, dc, app.rowText, first, last, ColoursForEntry(entry));
+    app.textY += static_cast<int32_t>(RowStep(app));
   }
   return 1;
 }

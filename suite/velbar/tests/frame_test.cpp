@@ -14,6 +14,8 @@
 
 #include "frame_window_test.h"
 #include "image_builder.h"
+#include "names.h"
+#include "vector_rows.h"
 #include "velbar.h"
 #include "velbar_ids.h"
 #include "velcore.h"
@@ -168,7 +170,7 @@ TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
   SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(CM_EXPAND_LEVEL, MF_STRING), reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(), " Expand one more level of files from the point of selection.");
   EXPECT_EQ(frame.menuHelpId, CM_EXPAND_LEVEL);
-  // A popup's position is no command: the idle text, as when the menu closes.
+  // A popup's position is no command: the idle text.
   SendMessageA(window, WM_MENUSELECT, MAKEWPARAM(4, MF_POPUP), reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(StatusText(), idle);
   // F1 held while a menu item is highlighted: that command's help topic.
@@ -198,6 +200,20 @@ TEST_F(VelbarWindow, ToolTipsAndMenuHelp) {
   EXPECT_EQ(helpCalls[3].file, "");
   EXPECT_EQ(helpCalls[4].command, UINT(HELP_QUIT));
   EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(VelbarWindow, ClosingAMenuBringsBackTheStatusTextOfBefore) {
+  Open(File("VBFMAIN.EXE"));
+  const std::string loaded = StatusText();
+  ASSERT_EQ(loaded, " 2 module dependencies listed.");
+  // A real menu loop: the File menu opened by its key, its first item
+  // highlighted (its help in the status bar), then the menu closed again.
+  PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  PostMessageA(window, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump();
+  EXPECT_EQ(StatusText(), loaded);
 }
 
 TEST_F(VelbarWindow, RecentFilesMenuAndMenuStates) {
@@ -281,6 +297,58 @@ TEST_F(VelbarWindow, OptionalModulesAndMemoryMarks) {
   EXPECT_NE(ListRowText(frame.mainList, 2).find("kernel32"), std::string::npos);
   EXPECT_TRUE(kernel & VRM_ITEM_IN_MEMORY);
   EXPECT_FALSE(fixture & VRM_ITEM_IN_MEMORY);
+}
+
+// Expand All as velbar did it with a walk of the loaded modules for every
+// list and every mark: velcore's module lister for each expansion, and a
+// lookup of its own for each row's mark.
+class WalkEveryTime : public velbar::TreeHost {
+ public:
+  explicit WalkEveryTime(HWND list) : list_(list) {}
+  int ListModules(const std::string& path, int flags, std::vector<velbar::ModuleRow>* rows) override {
+    int count = VrmGetAllModules(list_, path.c_str(), flags);
+    rows->clear();
+    for (int i = 0; count != -1 && i < ListCount(list_); ++i)
+      rows->push_back({ListRowText(list_, i),
+                       static_cast<uint32_t>(SendMessageA(list_, LB_GETITEMDATA, static_cast<WPARAM>(i), 0))});
+    return count;
+  }
+  void Beep() override {}
+  void NoSelection() override {}
+  static void Mark(velbar::VectorRows& tree) {
+    for (velbar::ModuleRow& row : tree.rows) {
+      velcore::PathParts parts = velcore::SplitPath(row.text.c_str());
+      char found[MAX_PATH];
+      if (VrmRAMGetModuleName((parts.name + parts.ext).c_str(), found)) row.data |= VRM_ITEM_IN_MEMORY;
+    }
+  }
+
+ private:
+  HWND list_;
+};
+
+TEST_F(VelbarWindow, ExpandAllListsAndMarksAsALookupPerRowWould) {
+  *FramePreference("ViewMem") = 1;
+  Open(File("VBFMAIN.EXE"));  // needs KERNEL32, loaded here, and its modules in turn
+  velbar::VectorRows expected;
+  for (int i = 0; i < ListCount(frame.mainList); ++i)
+    expected.rows.push_back({ListRowText(frame.mainList, i),
+                             static_cast<uint32_t>(SendMessageA(frame.mainList, LB_GETITEMDATA, i, 0))});
+  HWND scratch = CreateWindowA("LISTBOX", "", LBS_HASSTRINGS, 0, 0, 0, 0, window, nullptr, nullptr, nullptr);
+  WalkEveryTime walks(scratch);
+  ASSERT_TRUE(velbar::ExpandAllLevels(expected, walks, compulsoryCount, false));
+  WalkEveryTime::Mark(expected);
+  DestroyWindow(scratch);
+  ASSERT_GT(expected.Count(), 4);
+
+  SetCurrentDirectoryA(folder->c_str());
+  Command(CM_EXPAND_ALL);
+  ASSERT_EQ(ListCount(frame.mainList), expected.Count());
+  for (int i = 0; i < expected.Count(); ++i) {
+    EXPECT_EQ(ListRowText(frame.mainList, i), expected.Text(i));
+    EXPECT_EQ(static_cast<uint32_t>(SendMessageA(frame.mainList, LB_GETITEMDATA, i, 0)), expected.Data(i))
+        << expected.Text(i);
+  }
 }
 
 int CountPixels(int row, COLORREF colour, int width = 400) {

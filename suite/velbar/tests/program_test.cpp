@@ -559,17 +559,30 @@ TEST_F(VelbarProgram, RunsTheExaminedProgram) {
     EXPECT_EQ(velbar.Close(), 0u);
   }
   {
-    // A name already 8.3 and written in lower case has no ".EXE".
+    // A name already 8.3 and written in lower case keeps its case in the
+    // short path: it runs with parameters all the same.
+    std::string lower = File("lower.exe");
+    DeleteFileA((lower + ".log").c_str());
     VelbarRun velbar;
-    ASSERT_TRUE(velbar.Start(VelbarExe(), File("lower.exe")));
+    ASSERT_TRUE(velbar.Start(VelbarExe(), lower));
     DialogWatcher boxes(answer, velbar.id());
     char shortLower[MAX_PATH] = {};
-    VrmGetDOSFileName(File("lower.exe").c_str(), shortLower);
-    if (std::string(shortLower).find(".EXE") == std::string::npos) {
-      velbar.Command(218);
-      ASSERT_TRUE(WaitFor([&] { return seen.Texts().size() == 3; }));
-      EXPECT_EQ(seen.Texts()[2], "Cannot run this module.");
-    }
+    VrmGetDOSFileName(lower.c_str(), shortLower);
+    ASSERT_NE(std::string(shortLower).find("lower.exe"), std::string::npos) << shortLower;
+    velbar.Command(218);
+    ASSERT_TRUE(WaitFor([&] { return Starts(lower).size() == 1; }));
+    EXPECT_EQ(Starts(lower)[0], std::string(shortLower) + " one two");
+    EXPECT_EQ(seen.Captions()[2], "Run Module with Parameters");
+    EXPECT_EQ(velbar.Close(), 0u);
+  }
+  {
+    // A module that is no program is refused before the dialog.
+    VelbarRun velbar;
+    ASSERT_TRUE(velbar.Start(VelbarExe(), File("VBA.DLL")));
+    DialogWatcher boxes(answer, velbar.id());
+    velbar.Command(218);
+    ASSERT_TRUE(WaitFor([&] { return seen.Texts().size() == 4; }));
+    EXPECT_EQ(seen.Texts()[3], "Cannot run this module.");
     EXPECT_EQ(velbar.Close(), 0u);
   }
 }

@@ -30,7 +30,8 @@ void FormatFileDate(char* out, size_t size, int day, int month, int year, const 
                     bool dayFirst) {
   int first = dayFirst ? day : month;
   int second = dayFirst ? month : day;
-  std::snprintf(out, size, "%02d%s%02d%s%02d", first, separator, second, separator, year - 1900);
+  // Two digits of the year: year - 1900 would print 2026 as "126".
+  std::snprintf(out, size, "%02d%s%02d%s%02d", first, separator, second, separator, year % 100);
 }
 
 void FormatFileTime(char* out, size_t size, int hour, int minute, const char* separator) {

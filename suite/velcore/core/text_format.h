@@ -14,8 +14,9 @@ void AddCommas(uint32_t value, char* out);
 // Day first unless the country is empty or "United States" (any case).
 bool DayFirstFor(const char* country);
 
-// "%02d<sep>%02d<sep>%02d" of day, month and year - 1900 (day first) or of
-// month, day and year - 1900; cut to fit size (with its terminator).
+// "%02d<sep>%02d<sep>%02d" of day, month and the year's last two digits
+// (day first) or of month, day and year; cut to fit size (with its
+// terminator).
 void FormatFileDate(char* out, size_t size, int day, int month, int year, const char* separator,
                     bool dayFirst);
 // "%02d<sep>%02d" of hour and minute; cut to fit size.

@@ -153,6 +153,18 @@ TEST_F(LoaderFuzz, PeResources) {
   Bytes seed = SampleProgram();
   // The ".rsrc" section is the last of the sample.
   Fuzz(seed, seed.size() - 0x200, seed.size(), 2500, 3);
+  // Extended dialog templates, and resources in several languages.
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x10, 0x90));
+  DialogDef d;
+  d.caption = "Ex";
+  d.controls = {{0x50010001, 0, 1, 0x80, "", "OK"}, {0x50810080, 0, 0x3E8, 0, "EDIT", "x"}};
+  pe.AddResources({{5, 1, "", DialogExTemplate(d), 0x401},
+                   {5, 1, "", DialogExTemplate(d), 0x409},
+                   {4, 2, "", MenuTemplate({{0x90, 0, "&File"}}), 0x407},
+                   {4, 2, "", MenuTemplate({{0x90, 0, "&File"}}), 0}});
+  Bytes languages = pe.Build();
+  Fuzz(languages, languages.size() - 0x200, languages.size(), 2500, 7);
 }
 
 TEST_F(LoaderFuzz, LeFiles) {

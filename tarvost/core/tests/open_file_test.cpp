@@ -204,6 +204,44 @@ TEST_F(OpenFile, StatusTextsFollowTheSteps) {
   EXPECT_EQ(host.beeps, 1);
 }
 
+TEST_F(OpenFile, AFailedOpenSaysWhatTheFileCouldNotBeOpenedAs) {
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x10, 0x90));
+  pe.AddExports({"cut.dll", 1, {0x1000}, {{"F", 0}}});
+  Bytes cut = pe.Build();
+  cut.resize(pe.sections[1].rawOffset);  // the export table is gone
+  NeDef noSegments;  // the NE reader refuses it, with its message
+  noSegments.moduleName = "EMPTY";
+  auto cancel = [](char*, int32_t*) { return false; };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    RawStartPrompt prompt;
+    const char* status;
+  } const cases[] = {
+      {"empty.exe", {}, nullptr, "Could Not Open empty.exe - Select a File for Disassembly"},
+      {"cut.dll", cut, nullptr, "Could Not Open cut.dll as a PE File - Select a File for Disassembly"},
+      {"raw.bin", Bytes(40, 0x90), cancel, "Could Not Open raw.bin as a Binary File - Select a File for Disassembly"},
+      {"empty.drv", BuildNe(noSegments), nullptr, "Could Not Open empty.drv as an NE File - Select a File for Disassembly"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.statusTexts.clear();
+    EXPECT_EQ(Open(c.name, c.bytes, c.prompt), 0);
+    ASSERT_FALSE(host.statusTexts.empty());
+    EXPECT_EQ(host.statusTexts.back(), c.status);
+  }
+  // A pass that ends the open with 0 has given its own status text.
+  host.statusTexts.clear();
+  app = std::make_unique<kesdrunState>(host);
+  app->listingPass32 = [](kesdrunState& a) {
+    a.host->SetStatusText("Disassembly Cancelled by User - Select a File for Disassembly");
+    return 0;
+  };
+  EXPECT_EQ(OpenAgain("a.bin", Bytes(40, 0x90), Answer("0")), 0);
+  EXPECT_EQ(host.statusTexts.back(), "Disassembly Cancelled by User - Select a File for Disassembly");
+}
+
 TEST_F(OpenFile, CapacityProbe) {
   struct Case {
     const char* what;

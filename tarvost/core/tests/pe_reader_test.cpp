@@ -204,6 +204,36 @@ TEST_F(PeReader, ImportsOutsideIdataAreFoundThroughTheirSection) {
   EXPECT_EQ(app->importModules[0].functions[0].hint, 0x1BE);
 }
 
+TEST_F(PeReader, AddressTablesBelowTheImportDirectoryAreRead) {
+  // Outside ".idata", with the address tables before the import directory,
+  // as the common compilers' linkers place them.
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(0x10, 0x90));
+  pe.AddImports({{"USER32.dll", {{"MessageBoxA", 0x1BE}, {"", 5, true}}}, {"KERNEL32.dll", {{"ExitProcess", 0x9B}}}},
+                ".rdata", true);
+  Bytes file = pe.Build();
+  ASSERT_EQ(pe.importDirOffset, 20u);  // the two address tables
+  ASSERT_EQ(Open("iatfirst.exe", file), 1);
+  EXPECT_EQ(app->importsOutsideIdata, 1);
+  ASSERT_EQ(app->importModuleCount, 2u);
+  // The entries as stored: the RVAs of the hint/name entries (after the
+  // address tables, 3 descriptors and the lookup tables: 20 + 60 + 20
+  // bytes) and the ordinal import's flag and number.
+  const uint32_t rdata = pe.sections[1].rva;
+  const ImportFunctionRecord* user = app->importModules[0].functions;
+  EXPECT_EQ(user[0].slotAddress, 0x400000 + rdata);
+  EXPECT_EQ(user[0].slotValue, rdata + 100);
+  EXPECT_EQ(user[1].slotValue, 0x80000005u);
+  EXPECT_EQ(app->importModules[1].functions[0].slotValue, rdata + 114);
+  const std::string listing = Listing();
+  char line[80];
+  std::snprintf(line, sizeof line, " Addr:%08X hint(01BE) Name: MessageBoxA\n", rdata + 100);
+  EXPECT_NE(listing.find(line), std::string::npos) << listing;
+  std::snprintf(line, sizeof line, " Addr:%08X hint(009B) Name: ExitProcess\n", rdata + 114);
+  EXPECT_NE(listing.find(line), std::string::npos);
+  EXPECT_NE(listing.find(" Addr:80000005 hint(0005) Name: USER32:NoName0000\n"), std::string::npos);
+}
+
 TEST_F(PeReader, NamesRelativeToAnInitSection) {
   // Old linkers put the import names in ".INIT": with such a section the
   // name RVAs are taken relative to it.

@@ -40,6 +40,36 @@ TEST_F(Resources, MenuItemTexts) {
   EXPECT_EQ(m.items[3].flags, 0x80);
 }
 
+TEST_F(Resources, OfSeveralLanguagesTheNeutralOrEnglishOneIsRead) {
+  // The languages in directory order; the Arabic ones come first, as real
+  // files sort them.
+  auto dialog = [](const std::string& caption, const std::string& text) {
+    DialogDef d;
+    d.caption = caption;
+    d.controls = {{0x50010001, 0, 1, 0x80, "", text}};
+    return DialogTemplate(d);
+  };
+  ASSERT_EQ(OpenWithResources({
+                {4, 1, "", MenuTemplate({{0x90, 0, "\u0645\u0644\u0641"}}), 0x401},
+                {4, 1, "", MenuTemplate({{0x90, 0, "&Datei"}}), 0x407},
+                {4, 1, "", MenuTemplate({{0x90, 0, "&File"}}), 0x409},
+                {5, 2, "", dialog("\u062e\u064a\u0627\u0631", "\u0646\u0639\u0645"), 0x401},
+                {5, 2, "", dialog("Optionen", "Ja"), 0x407},
+                {5, 2, "", dialog("Options", "Yes"), 0x800},  // neutral (system default)
+                {4, 3, "", MenuTemplate({{0x80, 9, "Caf\u00e9 \u0645\u0644"}}), 0x401},  // one language
+            }),
+            1);
+  ASSERT_EQ(app->menuCount, 2u);
+  ASSERT_EQ(app->dialogCount, 1u);
+  const std::string listing = Listing();
+  EXPECT_NE(listing.find("MenuID_0001\n\n      File {Popup}\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Name: DialogID_0002, # of Controls=001, Caption:\"Options\"\n"
+                         "     001 - ControlID:0001, Control Class:\"\" Control Text:\"Yes\" \n"),
+            std::string::npos);
+  // A character beyond one byte is shown as "?", one within it as itself.
+  EXPECT_NE(listing.find("MenuID_0003\n\n      Caf\xE9 ??  [ID=0009h]\n"), std::string::npos);
+}
+
 TEST_F(Resources, MenusInAnotherFormatAreCountedButNotListed) {
   Bytes extended = MenuTemplate({{0x80, 1, "x"}});
   Put16(extended, 0, 1);  // version 1
@@ -118,6 +148,41 @@ TEST_F(Resources, DialogTemplates) {
   EXPECT_STREQ(text, "Settings");
   ReadResourceText(*app, d.controls[1].classOffset, true, text);
   EXPECT_STREQ(text, "EDIT");
+}
+
+TEST_F(Resources, ExtendedDialogTemplates) {
+  DialogDef d;
+  d.caption = "Extended";
+  d.menuName = "MAIN";  // read past: the caption is recorded all the same
+  d.controls = {{0x50010001, 0x200, 1, 0x80, "", "OK"},
+                {0x50810080, 0, 0x3E8, 0, "EDIT", "Name"},
+                {0x50000000, 0, 0xFFFF, 0x82, "", "Label"}};
+  DialogDef noFont = d;
+  noFont.style = 0x80C80080;
+  noFont.menuName.clear();
+  noFont.menuOrdinal = 7;
+  DialogDef plain = d;
+  plain.menuName.clear();
+  plain.controls[0].exStyle = 0;  // the plain reader finds controls by their zero words
+  ASSERT_EQ(OpenWithResources({{5, 0x6B, "", DialogExTemplate(d)},
+                               {5, 0x6C, "", DialogExTemplate(noFont)},
+                               {5, 0x6D, "", DialogTemplate(plain)}}),
+            1);
+  ASSERT_EQ(app->dialogCount, 3u);
+  const DialogRecord& ex = app->dialogs[0];
+  EXPECT_EQ(ex.style, 0x80C800C0u);
+  EXPECT_EQ(ex.cx, 200);
+  ASSERT_EQ(ex.controlCount, 3);
+  EXPECT_EQ(ex.controls[2].controlId, 0xFFFFu);
+  const std::string controls =
+      "     001 - ControlID:0001, Control Class:\"\" Control Text:\"OK\" \n"
+      "     002 - ControlID:03E8, Control Class:\"EDIT\" Control Text:\"Name\" \n"
+      "     003 - ControlID:FFFF, Control Class:\"\" Control Text:\"Label\" \n";
+  const std::string listing = Listing();
+  EXPECT_NE(listing.find("Name: DialogID_006B, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("Name: DialogID_006C, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos);
+  EXPECT_NE(listing.find("Name: DialogID_006D, # of Controls=003, Caption:\"Extended\"\n" + controls), std::string::npos);
 }
 
 TEST_F(Resources, ADialogThatDoesNotScanEndsTheReader) {

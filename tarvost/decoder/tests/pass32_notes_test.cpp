@@ -121,6 +121,27 @@ TEST_F(Notes, DialogsAndControls) {
   EXPECT_EQ(app->dialogRefFound, 1);
 }
 
+TEST_F(PassTest, ADialogInTheExtendedFormatHasItsNotes) {
+  CodeBuilder c(0x401000);
+  const uint32_t pushDialog = c.Here();
+  c.Emit({0x68}).Dword(0x6B);
+  const uint32_t pushControl = c.Here();
+  c.Emit({0x68}).Dword(0x3EB);
+  c.Emit({0xC3});
+  DialogDef d;
+  d.caption = "Extended";
+  d.controls = {{0x50010001, 0, 1, 0x80, "", "OK"}, {0x50010003, 0, 0x3EB, 0x80, "", "Check"}};
+  PeBuilder pe;
+  pe.AddCode(".text", c.bytes);
+  pe.AddResources({{5, 0x6B, "", DialogExTemplate(d)}});
+  ASSERT_EQ(List(pe.Build(), "ex.exe"), 1);
+  EXPECT_EQ(ItemBlock(pushDialog), (Lines{"", "* Possible Reference to Dialog: DialogID_006B ", kSeparator,
+                                          ItemLine(pushDialog, "686B000000", "push 0000006B")}));
+  EXPECT_EQ(ItemBlock(pushControl),
+            (Lines{"", "* Possible Reference to Dialog: DialogID_006B, CONTROL_ID:03EB, \"Check\"", kSeparator,
+                   ItemLine(pushControl, "68EB030000", "push 000003EB")}));
+}
+
 TEST_F(PassTest, IdsAreLookedUpInTableOrderWithOrWithoutTheIndex) {
   // Menus in table order: MENUA (its items 30), 5 (10 and 20), 10 (20 and
   // 30); dialogs 10 (controls 20 and 30) and 20 (controls 30 and 10).

@@ -258,21 +258,44 @@ TEST_F(ListingTest, ClicksCountRowsAtTheDrawnRowHeight) {
   EXPECT_EQ(app->barRowSetting, 10u);
 }
 
-TEST_F(ListingTest, DottedLinesMarkThePrintedPages) {
+// A listing whose lines all read the same tall characters.
+int SameLines(kesdrunApp& a) {
+  WriteTestListing(a, 0);
+  for (int i = 0; i < 1000; ++i) WriteListingLine(a, "|[]{}lidbhkfjg|||||lllll|||");
+  FlushListing(a);
+  return 1;
+}
+
+TEST_F(ListingTest, DottedLinesMarkThePrintedPagesWithoutCoveringText) {
   Start();
-  OpenWithListing("prog.exe", 1000);
+  OpenWith("same.exe", SameLines);
+  ASSERT_EQ(app->listingLoaded, 1);
   const uint32_t perPage = app->linesPerPrintPage - 4;
-  // The first line of the second printed page on row 2.
-  app->topLine = perPage - 2;
-  app->client->Invalidate(false);
-  Pump();
-  ASSERT_EQ(app->topLine, perPage - 2);
-  WindowPixels p = ReadWindowPixels(Listing());
-  int y = static_cast<int>(3 * app->stripHeight) - app->screenTextMetrics.tmHeight + 1;
-  EXPECT_TRUE(ColoursIn(p, 0, y, p.width, y + 1).count(kWhite));
-  EXPECT_FALSE(ColoursIn(p, 0, y + static_cast<int>(app->stripHeight), p.width,
-                         y + static_cast<int>(app->stripHeight) + 1)
-                   .count(kWhite));
+  const int strip = static_cast<int>(app->stripHeight);
+  // Rows 0 and 2 start printed pages (lines 0 and perPage); rows 1 and 3
+  // are drawn alike without a mark. Every text pixel of those must be in
+  // the marked rows too, and the marks show between the characters.
+  for (uint32_t top : {0u, perPage - 2}) {
+    SCOPED_TRACE(top);
+    app->topLine = top;
+    app->barRowSetting = app->barRow = 5;
+    app->client->Invalidate(false);
+    Pump();
+    ASSERT_EQ(app->topLine, top);
+    const int marked = top == 0 ? 0 : 2;
+    WindowPixels p = ReadWindowPixels(Listing());
+    int textPixels = 0;
+    for (int dy = 0; dy < strip; ++dy) {
+      for (int x = ColumnX(0); x < ColumnX(27); ++x) {
+        if (p.At(x, (marked + 1) * strip + dy) != PixelRgb(0, 0, 0)) continue;
+        ++textPixels;
+        ASSERT_EQ(p.At(x, marked * strip + dy), PixelRgb(0, 0, 0)) << x << "," << dy;
+      }
+    }
+    EXPECT_GT(textPixels, 100);
+    EXPECT_TRUE(ColoursIn(p, 0, marked * strip, p.width, marked * strip + 1).count(kWhite));
+    EXPECT_FALSE(ColoursIn(p, 0, (marked + 1) * strip, p.width, (marked + 1) * strip + strip).count(kWhite));
+  }
 }
 
 TEST_F(ListingTest, TheFrameSnapsToWholeRows) {

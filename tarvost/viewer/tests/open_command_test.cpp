@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,6 +352,43 @@ TEST_F(LoaderOpenTest, AComFileTicksTheSixteenBitBoxAndCancelLeavesNoListing) {
   EXPECT_TRUE(ticked);
   EXPECT_EQ(app->listingLoaded, 0);
   EXPECT_FALSE(app->inputFile);
+}
+
+TEST_F(LoaderOpenTest, AFailedOpenLeavesNoListingAndSaysWhatTheFileWasTakenFor) {
+  Start();
+  // A library cut to 3,000 bytes (its export table is gone), and a file in
+  // no known format whose raw-file dialog is cancelled.
+  std::ifstream in(std::string(TV_BIN_DIR) + "/velcore.dll", std::ios::binary);
+  std::vector<uint8_t> library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(library.size(), 3000u);
+  library.resize(3000);
+  WriteFile("trunc.dll", library);
+  WriteFile("raw.bin", std::vector<uint8_t>(40, 0x90));
+  struct Case {
+    const char* name;
+    const char* status;
+  } const cases[] = {
+      {"trunc.dll", "Could Not Open trunc.dll as a PE File - Select a File for Disassembly"},
+      {"raw.bin", "Could Not Open raw.bin as a Binary File - Select a File for Disassembly"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithListing("first.exe", 1000);  // a listing, with its scroll bars
+    ASSERT_EQ(app->listingLoaded, 1);
+    app->openAndAnalyse = AnalyseExaminedFile;
+    watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(folder + "\\" + c.name));
+    if (std::string(c.name) == "raw.bin") watcher.Expect("Binary File Disassembler", DialogScript::Press(IDCANCEL));
+    app->CmFileOpen();
+    Pump();
+    EXPECT_TRUE(watcher.Done());
+    EXPECT_EQ(app->listingLoaded, 0);
+    EXPECT_FALSE(app->inputFile);
+    EXPECT_EQ(app->scroller, nullptr);
+    EXPECT_EQ(::GetWindowLongA(Listing(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+    EXPECT_EQ(StatusText(), c.status);
+    WindowPixels p = ReadWindowPixels(Listing());
+    EXPECT_EQ(p.At((p.width - 320) / 2, (p.height - 240) / 2), PixelRgb(0, 128, 128));  // the start-up picture
+  }
 }
 
 // A pass long enough to be cancelled: it lists nothing and polls.

@@ -36,10 +36,20 @@ TEST(FileDates, OrderSeparatorAndYear) {
   EXPECT_STREQ(out, "03.05.96");
   FormatFileDate(out, sizeof out, 5, 3, 1996, "/", DayFirstFor("united states"));
   EXPECT_STREQ(out, "03/05/96");
-  FormatFileDate(out, sizeof out, 31, 12, 2026, "-", true);
-  EXPECT_STREQ(out, "31-12-126");
   FormatFileTime(out, sizeof out, 7, 4, ":");
   EXPECT_STREQ(out, "07:04");
+}
+
+TEST(FileDates, TheYearTakesTwoColumnsInEveryCentury) {
+  const struct {
+    int year;
+    const char* text;
+  } cases[] = {{1996, "12/18/96"}, {1999, "12/18/99"}, {2000, "12/18/00"}, {2026, "12/18/26"}};
+  for (const auto& c : cases) {
+    char out[16];
+    FormatFileDate(out, sizeof out, 18, 12, c.year, "/", false);
+    EXPECT_STREQ(out, c.text) << c.year;
+  }
 }
 
 TEST(FileDates, LongSeparatorsStayWithinTheBuffer) {
