@@ -107,12 +107,14 @@ void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
 
 // The last characters of a text and its zero: DB "...",0. The text ends a
 // block; zeros after it are filler, and a text may follow.
+// (A text the segment's end cuts short ends there.)
 void TextEnd(Pass& pass, const uint8_t* window, uint32_t zero, int32_t* last) {
   char text[kTextWindow + 1];
   std::memcpy(text, window, zero);
   text[zero] = '\0';
   std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataTextZero16, text);
-  *last = static_cast<int32_t>(pass.index + zero);
+  const uint64_t end = uint64_t(pass.index) + zero;
+  *last = static_cast<int32_t>(end < pass.length ? end : pass.length - 1);
   pass.app.dataLineFlag = 1;
   pass.zeroRun = pass.stringRun = true;
 }
