@@ -226,6 +226,12 @@ TEST_F(NeReader, DamagedTables) {
       {"a non-resident table of size 0",
        [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put16(b, ne + 0x20, 0); },
        [](const kesdrunState& a, const std::string&) { EXPECT_EQ(a.nonResidentNameCount, 0u); }},
+      {"a non-resident table longer than its size says: its names run to the 0 length byte",
+       [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put16(b, ne + 0x20, 2); },
+       [](const kesdrunState& a, const std::string& listing) {
+         EXPECT_EQ(a.nonResidentNameCount, 3u);
+         EXPECT_NE(listing.find("Ord:0002d Type:01h Name: HELPER {Exported}"), std::string::npos);
+       }},
       {"names whose ordinals lie past the entry table's slots",
        [](NeDef& d) { d.residentNames = {{"HIGH", 3500}, {"TOP", 0xFFFF}, {"WINMAIN", 1}}; }, none,
        [](const kesdrunState& a, const std::string& listing) {
