@@ -288,6 +288,15 @@ TEST_F(NeReader, DamagedTables) {
          EXPECT_EQ(a.sectionTable[0].rawOffset, 0xFFFFFFFFu);
          EXPECT_EQ(a.codeReadLength, 65535u);
        }},
+      {"a new-header offset past 64 KB: the header and its tables at its low 16 bits",
+       [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put32(b, 0x3C, 0x10000 + ne); },
+       [](const kesdrunState& a, const std::string&) {
+         EXPECT_EQ(a.importModuleCount, 2u);
+         EXPECT_STREQ(a.importModules[1].name, "USER");
+         EXPECT_EQ(a.residentNameCount, 2u);
+         EXPECT_EQ(a.neEntryCount, 8);
+         EXPECT_EQ(a.menuCount, 1u);
+       }},
       {"module names beyond the file",
        [](NeDef&) {}, [](Bytes& b, const NeLayout& l) { Put16(b, l.moduleRefs, 0xFFF0); },
        [](const kesdrunState& a, const std::string&) {
