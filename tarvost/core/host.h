@@ -28,7 +28,8 @@ enum class FileMode {
   ReadOnly,       // existing file, shared for reading
   ReadWrite,      // existing file
   CreateAlways,   // new or truncated normal file, read and write
-  CreateWorkFile  // new or truncated hidden temporary file, no sharing
+  CreateWorkFile, // new or truncated hidden temporary file, no sharing
+  CreateOutput    // new or truncated normal file, written only, no sharing
 };
 
 // Message-box flags and answers; the values are those of the platform.
@@ -97,10 +98,18 @@ class Host {
   virtual void PassNewBar() {}
   virtual void PassEndBar() {}
 
+  // Saving the listing text: a progress bar over the listing and the wait
+  // cursor while the copy runs.
+  virtual void CopyBegin() {}
+  virtual void CopyProgress(unsigned percent) { (void)percent; }
+  virtual void CopyEnd() {}
+
   // The platform's version word (GetVersion()).
   virtual uint32_t PlatformVersion() = 0;
 
   // Large per-file buffers go through here so a test can make memory short.
+  // The memory comes zeroed; a large block comes fresh from the system, and
+  // its pages are taken only where it is written.
   virtual void* Allocate(size_t size);
   virtual void Free(void* block);
 };
