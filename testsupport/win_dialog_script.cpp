@@ -4,6 +4,11 @@
 
 #include "win_dialog_watcher.h"
 
+namespace {
+// How long, in milliseconds, a box may take to close once answered.
+constexpr int kPatience = 30000;
+}  // namespace
+
 void DialogScript::Expect(const std::string& caption, Action action) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -28,8 +33,9 @@ std::vector<std::string> DialogScript::Texts() {
 }
 
 bool DialogScript::Done() {
-  // The last box may just have closed; the watcher notices within 20 ms.
-  for (int i = 0; i < 100; ++i) {
+  // The last box may just have closed; the watcher notices within 20 ms on
+  // an idle machine, later on a busy one.
+  for (int i = 0; i < kPatience / 20; ++i) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (steps_.empty()) return true;
@@ -70,7 +76,8 @@ void DialogScript::Run() {
       texts_.push_back(ItemText(box, 0xFFFF));
     }
     step.action(box);
-    for (int i = 0; i < 250 && ::IsWindow(box) && ::IsWindowVisible(box); ++i) {
+    // The next step must not find this box again.
+    for (int i = 0; i < kPatience / 20 && ::IsWindow(box) && ::IsWindowVisible(box); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -32,7 +32,7 @@ class DialogScript {
   // (the static 0xFFFF of a message box, empty otherwise).
   std::vector<std::string> Captions();
   std::vector<std::string> Texts();
-  // True once every expected box was handled (waits up to two seconds).
+  // True once every expected box was handled (waits up to half a minute).
   bool Done();
 
   // Actions.

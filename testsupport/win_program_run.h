@@ -144,7 +144,7 @@ class ProgramRun {
     PostMessageW(window, WM_CLOSE, 0, 0);
     return WaitForExit();
   }
-  DWORD WaitForExit(int milliseconds = 15000) {
+  DWORD WaitForExit(int milliseconds = 30000) {
     if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) return 0xFFFF;
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);

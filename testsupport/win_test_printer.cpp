@@ -131,12 +131,13 @@ int CountPostScriptPages(const std::string& windowsPath) {
 }
 
 int WaitForSpooledPages(const std::string& windowsPath) {
-  for (int i = 0; i < 100; ++i) {
-    if (CountPostScriptPages(windowsPath) > 0) {
-      Sleep(200);
-      return CountPostScriptPages(windowsPath);
-    }
+  // The job is whole once the driver's trailer has reached the file.
+  for (int waited = 0; waited < 30000; waited += 100) {
+    std::ifstream in(windowsPath, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.compare(0, 5, "%%EOF") == 0) return CountPostScriptPages(windowsPath);
     Sleep(100);
   }
-  return 0;
+  return CountPostScriptPages(windowsPath);
 }

@@ -18,5 +18,6 @@ bool InstallTestPrinter(const std::string& hostPath, std::string* error);
 int CountPostScriptPages(const std::string& windowsPath);
 
 // Pages of the job spooled into `windowsPath`, once the spooler has written
-// it all (it waits up to ten seconds for the first page); 0 when none came.
+// it all, up to its "%%EOF" trailer (it waits up to half a minute for that);
+// 0 when nothing came.
 int WaitForSpooledPages(const std::string& windowsPath);

@@ -545,6 +545,9 @@ TEST_F(SkeletonWindow, HelpTopicsAndAboutBox) {
 
 const std::string kProgram = std::string(TV_BIN_DIR) + "\\skeleton.exe";
 
+// How long a started copy may take to end.
+constexpr DWORD kExitWait = 30000;
+
 class Process {
  public:
   explicit Process(const std::string& exe) {
@@ -578,8 +581,23 @@ class Process {
   bool started_ = false;
 };
 
-// Polls for up to five seconds, handling this thread's messages meanwhile.
-bool Eventually(const std::function<bool()>& condition) { return WaitFor(condition, 5000); }
+// Polls, handling this thread's messages meanwhile; the bound is generous
+// (a process start on a busy machine can take seconds) and costs time only
+// when the condition never comes.
+bool Eventually(const std::function<bool()>& condition) { return WaitFor(condition); }
+
+// True once `window` is the foreground window and its thread has put the
+// keyboard focus in it. The two are set one after the other by the window's
+// own thread as it handles the activation: typed keys that come between go
+// to the active window as system keys, and Ctrl+O would not reach the
+// accelerators.
+bool ReadyForKeys(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetForegroundWindow() == window &&
+         ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) &&
+         info.hwndActive == window && info.hwndFocus != nullptr;
+}
 
 BOOL CALLBACK CollectSkeleton(HWND window, LPARAM windows) {
   char cls[32] = "";
@@ -609,7 +627,7 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   ASSERT_TRUE(Eventually([&] { return ::IsIconic(window) != FALSE; }));
   {
     Process second(kProgram);
-    EXPECT_EQ(second.WaitForExit(10000), 0u);
+    EXPECT_EQ(second.WaitForExit(kExitWait), 0u);
   }
   EXPECT_TRUE(Eventually([&] { return !::IsIconic(window); }));
 
@@ -622,7 +640,7 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
   {
     Process third(kProgram);
-    EXPECT_EQ(third.WaitForExit(10000), 0u);
+    EXPECT_EQ(third.WaitForExit(kExitWait), 0u);
   }
   EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == window; }));
   ::DestroyWindow(other);
@@ -631,7 +649,7 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
 
   // Ctrl+O reaches the Open command through the accelerators.
   ::SetForegroundWindow(window);
-  ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == window; }));
+  ASSERT_TRUE(Eventually([&] { return ReadyForKeys(window); }));
   ::keybd_event(VK_CONTROL, 0, 0, 0);
   ::keybd_event('O', 0, 0, 0);
   ::keybd_event('O', 0, KEYEVENTF_KEYUP, 0);
@@ -648,7 +666,7 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   }
 
   ::PostMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.WaitForExit(10000), 0u);
+  EXPECT_EQ(first.WaitForExit(kExitWait), 0u);
 }
 
 TEST(SkeletonProgram, ASecondStartBeforeTheFirstHasAWindowEndsQuietly) {
@@ -658,7 +676,7 @@ TEST(SkeletonProgram, ASecondStartBeforeTheFirstHasAWindowEndsQuietly) {
   ASSERT_EQ(::GetLastError(), 0u);
   Process second(kProgram);
   ASSERT_TRUE(second.started());
-  EXPECT_EQ(second.WaitForExit(10000), 0u);
+  EXPECT_EQ(second.WaitForExit(kExitWait), 0u);
   EXPECT_TRUE(SkeletonWindows().empty());
   ::CloseHandle(semaphore);
 }

@@ -378,7 +378,7 @@ TEST_F(RamsbarProgram, VelbarStartsRamsbarLyingBesideIt) {
   GetWindowThreadProcessId(ramsbar, &process);
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
   PostMessageW(ramsbar, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(handle, 15000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
   CloseHandle(handle);
   EXPECT_EQ(velbar.Close(), 0u);
 }

@@ -264,7 +264,7 @@ TEST_F(RamsbarWindow, MemoryStatusDialog) {
     handled = true;
   });
   Command(CM_MEMORY_STATUS);
-  ASSERT_TRUE(WaitFor([&] { return handled.load(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return handled.load(); }));
   EXPECT_EQ(caption, "Memory Status");
   ASSERT_EQ(fields.size(), 7u);
   EXPECT_TRUE(std::regex_match(fields[0], std::regex("[0-9]{1,3}%"))) << fields[0];

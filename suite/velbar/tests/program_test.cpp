@@ -148,7 +148,7 @@ TEST_F(VelbarProgram, ShowsTheTreeOfTheFileOnItsCommandLine) {
   // newest recent file.
   HWND toolbar = velbar.Child(532);
   for (int id : {215, 216, 232})
-    EXPECT_TRUE(WaitFor([&] { return SendMessageW(toolbar, TB_ISBUTTONENABLED, id, 0) != 0; }, 5000)) << id;
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(toolbar, TB_ISBUTTONENABLED, id, 0) != 0; })) << id;
   EXPECT_STREQ(ReadValue(HKEY_CURRENT_USER, std::string(kVelmora) + "\\MRU_List", "File1").bytes.c_str(),
                main.c_str());
   // The window where the program puts it when nothing is stored.

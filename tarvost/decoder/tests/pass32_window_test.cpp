@@ -42,16 +42,7 @@ TEST_F(PassInTheWindow, ACancelConfirmedWithYesLeavesNoListing) {
     DialogScript::Click(box, IDYES);
   });
   // The user clicks Cancel Disassembly as soon as it is there.
-  std::thread clicker([&] {
-    for (int i = 0; i < 1000; ++i) {
-      HWND button = ::FindWindowExA(Listing(), nullptr, "Button", "Cancel Disassembly");
-      if (button) {
-        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        return;
-      }
-      ::Sleep(5);
-    }
-  });
+  std::thread clicker = ClickCancelWhenShown();
   app->CmFileOpen();
   clicker.join();
   Pump();

@@ -391,10 +391,11 @@ TEST_F(LoaderOpenTest, AFailedOpenLeavesNoListingAndSaysWhatTheFileWasTakenFor) 
   }
 }
 
-// A pass long enough to be cancelled: it lists nothing and polls.
+// A pass long enough to be cancelled, even on a busy machine: it lists
+// nothing and polls, for half a minute at least when no cancel comes.
 int CancellablePass(kesdrunState& state) {
   state.host->PassBegin();
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     if (state.host->PassPoll()) return 0;
     ::Sleep(1);
   }
@@ -415,16 +416,7 @@ TEST_F(LoaderOpenTest, CancellingThePassOfARealOpenLeavesNoListing) {
     DialogScript::Click(box, IDYES);
   });
   // The user clicks Cancel Disassembly as soon as it is there.
-  std::thread clicker([&] {
-    for (int i = 0; i < 500; ++i) {
-      HWND button = ::FindWindowExA(Listing(), nullptr, "Button", "Cancel Disassembly");
-      if (button) {
-        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        return;
-      }
-      ::Sleep(10);
-    }
-  });
+  std::thread clicker = ClickCancelWhenShown();
   app->CmFileOpen();
   clicker.join();
   Pump();

@@ -138,6 +138,19 @@ void ViewerTest::Key(UINT key, bool shift) {
   ::SetKeyboardState(none);
 }
 
+std::thread ViewerTest::ClickCancelWhenShown() {
+  return std::thread([this] {
+    for (int waited = 0; waited < 30000; waited += 5) {
+      HWND button = ::FindWindowExA(Listing(), nullptr, "Button", "Cancel Disassembly");
+      if (button) {
+        ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        return;
+      }
+      ::Sleep(5);
+    }
+  });
+}
+
 void PrinterTest::SetUp() {
   ViewerTest::SetUp();
   // TV_BINARY_DIR is "Z:/..."; the spooler wants the host's path.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kesdrun_app.h"
@@ -55,6 +56,11 @@ class ViewerTest : public ::testing::Test {
   int ColumnX(uint32_t column) const;
   // Sends a key to the listing window through the message loop.
   void Key(UINT key, bool shift = false);
+  // A thread that clicks the listing's "Cancel Disassembly" button as soon
+  // as a pass shows it, as a user would. It waits up to half a minute for
+  // the button (the boxes before the pass take a while on a busy machine);
+  // join it once the command has returned.
+  std::thread ClickCancelWhenShown();
 
   std::unique_ptr<kesdrunApp> app;
   DialogScript watcher;
