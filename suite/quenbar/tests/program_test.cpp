@@ -318,7 +318,12 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  EXPECT_FALSE(quenbar.Enabled(515));
+  // The buttons follow at quenbar's next idle moment, which comes after
+  // its next posted message (the command was sent, not posted).
+  EXPECT_TRUE(WaitFor([&] {
+    PostMessageW(quenbar.window, WM_NULL, 0, 0);
+    return !quenbar.Enabled(515);
+  }));
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
