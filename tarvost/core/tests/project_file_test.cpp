@@ -210,10 +210,9 @@ TEST(ProjectNames, TheLastExtensionIsReplaced) {
 
 // Everything a reopened listing must give back.
 struct ListingSnapshot {
-  uint32_t lineCount = 0, codeStartLine = 0, entryLine = 0, codeEndAddress = 0, codeStartAddress = 0;
-  int32_t entryLineFound = 0, rawBinary16 = 0, dosStyleFile = 0;
-  uint32_t codeFileOffset = 0, codeLength = 0, codeRva = 0, neGotoSegment = 0, neGotoOffset = 0;
-  std::vector<uint32_t> codeObjects;  // what the pass found of them
+  // Line count, landmarks, the code range and the raw choice, and what the
+  // pass found of the code objects.
+  std::vector<uint32_t> values;
   std::vector<std::string> lines;
   std::vector<uint32_t> entries;   // lines 0 .. L - 1
   std::vector<uint32_t> flags;     // lines 0 .. L + 99: the flag nibble
@@ -225,26 +224,17 @@ struct ListingSnapshot {
   std::vector<uint32_t> segments;
 
   explicit ListingSnapshot(kesdrunState& app) {
+    values = {app.lineCount, app.codeStartLine, app.entryLine, app.codeEndAddress, app.codeStartAddress,
+              static_cast<uint32_t>(app.entryLineFound), static_cast<uint32_t>(app.rawBinary16),
+              static_cast<uint32_t>(app.dosStyleFile), app.codeFileOffset, app.codeLength, app.codeRva,
+              app.neGotoSegment, app.neGotoOffset, app.secondObjectDelta, app.codeEndIndex, app.codeGapStart,
+              app.codeGapEnd};
     segments = {app.segmentCount, app.neAlignShift, app.neSegmentCount, app.lastCodeSegment};
     for (int i = 0; i < kMaxSegments; ++i) {
       const NeSegmentEntry& e = app.neSegmentTable[i];
       segments.insert(segments.end(), {e.sector, e.length, e.flags, e.minAlloc, app.neSegmentStartLine[i],
                                        app.neSegmentEndLine[i]});
     }
-    lineCount = app.lineCount;
-    codeStartLine = app.codeStartLine;
-    entryLine = app.entryLine;
-    codeEndAddress = app.codeEndAddress;
-    codeStartAddress = app.codeStartAddress;
-    entryLineFound = app.entryLineFound;
-    rawBinary16 = app.rawBinary16;
-    dosStyleFile = app.dosStyleFile;
-    codeFileOffset = app.codeFileOffset;
-    codeLength = app.codeLength;
-    codeRva = app.codeRva;
-    neGotoSegment = app.neGotoSegment;
-    neGotoOffset = app.neGotoOffset;
-    codeObjects = {app.secondObjectDelta, app.codeEndIndex, app.codeGapStart, app.codeGapEnd};
     char text[kMaxLineLength + 1];
     for (uint32_t i = 0; i < app.lineCount; ++i) {
       ReadListingLine(app, i, text);
@@ -270,20 +260,7 @@ struct ListingSnapshot {
 };
 
 void ExpectSame(const ListingSnapshot& a, const ListingSnapshot& b) {
-  EXPECT_EQ(a.lineCount, b.lineCount);
-  EXPECT_EQ(a.codeStartLine, b.codeStartLine);
-  EXPECT_EQ(a.entryLine, b.entryLine);
-  EXPECT_EQ(a.codeEndAddress, b.codeEndAddress);
-  EXPECT_EQ(a.codeStartAddress, b.codeStartAddress);
-  EXPECT_EQ(a.entryLineFound, b.entryLineFound);
-  EXPECT_EQ(a.rawBinary16, b.rawBinary16);
-  EXPECT_EQ(a.dosStyleFile, b.dosStyleFile);
-  EXPECT_EQ(a.codeFileOffset, b.codeFileOffset);
-  EXPECT_EQ(a.codeLength, b.codeLength);
-  EXPECT_EQ(a.codeRva, b.codeRva);
-  EXPECT_EQ(a.neGotoSegment, b.neGotoSegment);
-  EXPECT_EQ(a.neGotoOffset, b.neGotoOffset);
-  EXPECT_EQ(a.codeObjects, b.codeObjects);
+  EXPECT_EQ(a.values, b.values);
   EXPECT_EQ(a.lines, b.lines);
   EXPECT_EQ(a.entries, b.entries);
   EXPECT_EQ(a.flags, b.flags);
@@ -408,7 +385,7 @@ TEST_F(ProjectTest, SavedListingsReopenAsTheyWere) {
     List(c.name, c.bytes, c.start, c.use16);
     MarkLines();
     ListingSnapshot before(*app);
-    if (std::string(c.name) == "rich.exe") EXPECT_NE(before.codeObjects[0], 0u);  // two code objects
+    if (std::string(c.name) == "rich.exe") EXPECT_NE(app->secondObjectDelta, 0u);  // two code objects
     const std::string work = Text(host.File("C:\\work\\winsys"));
     char project[kPathMax];
     ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
