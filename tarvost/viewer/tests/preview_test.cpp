@@ -157,6 +157,29 @@ TEST_F(PreviewTest, OpensOnTheScreensPageOverTheWholeClientAreaAndPagesThroughTh
   EXPECT_TRUE(::GetWindowLongA(Frame(), GWL_STYLE) & WS_VISIBLE);  // drawing again
 }
 
+TEST_F(PreviewTest, ItsPrintButtonPrintsTheListingAndThePreviewStaysModal) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  const int pages = static_cast<int>(PrintedPageCount(300, app->linesPerPrintPage));
+  watcher.Expect("Print", DialogScript::Press(IDOK));
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    preview->CmNextPage();
+    // The button's command comes through the message loop.
+    ::SendMessageA(preview->Handle, WM_COMMAND, CM_FILEPRINT, reinterpret_cast<LPARAM>(Bar(preview)));
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    EXPECT_TRUE(watcher.Done());
+    // The main window stays disabled until the preview closes, and the
+    // preview keeps its page.
+    EXPECT_FALSE(::IsWindowEnabled(Frame()));
+    EXPECT_EQ(PageText(preview), "Page 2");
+  });
+  EXPECT_EQ(SpooledPages(), pages);
+  EXPECT_TRUE(::IsWindowEnabled(Frame()));
+}
+
 TEST_F(PreviewTest, TwoPagesOfAOnePageListingShowAnEmptySecondSheet) {
   Start();
   OpenWithListing("prog.exe", 10);
