@@ -198,6 +198,27 @@ TEST_F(PreviewTest, TwoPagesOfAOnePageListingShowAnEmptySecondSheet) {
   EXPECT_EQ(app->printingCount, 0);
 }
 
+TEST_F(PreviewTest, APortraitPageFitsAWindowThatIsNotMuchWiderThanHigh) {
+  Start();
+  ::SetWindowPos(Frame(), nullptr, 0, 0, 600, 560, SWP_NOMOVE | SWP_NOZORDER);
+  OpenWithListing("prog.exe", 300);
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    RECT area;
+    ::GetClientRect(::GetParent(preview->FirstPage()->Handle), &area);
+    // Wider for the page than the page is (but less than 10:7): the page
+    // takes the height, its footer in view.
+    ASSERT_LT(area.bottom * 100, area.right * 141);
+    ASSERT_GE(area.bottom * 100, area.right * 70);
+    TRect page = PlaceOf(preview->FirstPage());
+    EXPECT_EQ(page.top, 5);
+    EXPECT_EQ(page.bottom, area.bottom - 5);
+    EXPECT_LT(page.Width(), page.Height());
+    EXPECT_LE(page.right, area.right - 5);
+  });
+}
+
 TEST_F(PreviewTest, ALandscapePageHasNoTwoPageView) {
   Start();
   OpenWithListing("prog.exe", 100);
