@@ -180,6 +180,25 @@ TEST_F(PreviewTest, ItsPrintButtonPrintsTheListingAndThePreviewStaysModal) {
   EXPECT_TRUE(::IsWindowEnabled(Frame()));
 }
 
+TEST_F(PreviewTest, ADefaultPrinterChangedWhileItRunsReplacesThePrinterOnlyAfterIt) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  TPrinter* before = app->printer;
+  bool kept = false;
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    ::WriteProfileStringA("windows", "device", "Other Printer,winspool,LPT2:");
+    ::SendMessageA(Frame(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+    // The preview pages on with the printer it was opened with.
+    kept = app->printer == before;
+    preview->CmNextPage();
+    EXPECT_EQ(PageText(preview), "Page 2");
+  });
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(app->printer->GetSetup().DeviceName, "Other Printer");
+}
+
 TEST_F(PreviewTest, TwoPagesOfAOnePageListingShowAnEmptySecondSheet) {
   Start();
   OpenWithListing("prog.exe", 10);
