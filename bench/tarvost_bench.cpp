@@ -4,22 +4,26 @@
 // code by its name), runs the listing pass with a silent user interface,
 // writes the work file's text to OUT when given, and prints one line
 //
-//   code_bytes=N lines=N seconds=S mb_per_s=X
+//   code_bytes=N lines=N seconds=S mb_per_s=X bits=B
 //
 // where seconds is the time of the listing pass (reading the code, listing
-// it and writing the work file) and code_bytes the bytes it listed (the
-// code segments of an NE file). Messages the open or the pass would show
-// go to standard error.
+// it and writing the work file), code_bytes the bytes it listed (the code
+// segments of an NE file) and B 32 or 16, the pass that listed them.
+// Messages the open or the pass would show go to standard error.
 //
-//   tarvost-bench [--rounds N] [--raw16] FILE [OUT]
+//   tarvost-bench [--rounds N] [--raw16] [--code CODE] FILE [OUT]
 //
 // With --rounds the file is opened and listed N times over (1 to 100), each
 // time from a fresh application state, and seconds is the fastest round: a
 // steady-state figure to set beside decoder_bench's, which is one too.
+// With --code the code_bytes bytes the pass listed are written to CODE (an
+// NE file's code segments one after another), for another disassembler to
+// take the same code (bench/compare).
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,7 @@
 #include "listing_pass16.h"
 #include "listing_pass32.h"
 #include "listing_store.h"
+#include "ne_reader.h"
 #include "open_file.h"
 #include "posix_host.h"
 
@@ -53,6 +58,33 @@ int TimedPass(kesdrunState& app) {
   int result = Pass(app);
   passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+// The code_bytes bytes the pass listed, into out.
+bool WriteCode(const kesdrunState& app, const char* out) {
+  FILE* f = std::fopen(out, "wb");
+  if (!f) return false;
+  bool ok = true;
+  // `length` bytes from `start` of the code buffer, as far as the code read
+  // holds them.
+  auto put = [&](uint64_t start, uint64_t length) {
+    const uint64_t held = app.codeBuffer ? std::min<uint64_t>(app.codeReadLength, app.codeBufferSize) : 0;
+    if (start >= held) return;
+    length = std::min(length, held - start);
+    ok = ok && std::fwrite(app.codeBuffer + start, 1, length, f) == length;
+  };
+  if (app.isNeFile) {
+    const uint32_t segments = std::min<uint32_t>(app.neSegmentCount, kMaxSegments);
+    for (uint32_t s = 0; s < segments; ++s) {
+      const NeSegmentEntry& segment = app.neSegmentTable[s];
+      const uint64_t offset = NeSegmentFileOffset(app, s);
+      if (segment.flags & kNeSegmentData || offset < app.codeFileOffset) continue;
+      put(offset - app.codeFileOffset, NeSegmentByteLength(segment));
+    }
+  } else {
+    put(0, app.rawBinary16 ? app.codeLength : app.codeEndIndex);
+  }
+  return std::fclose(f) == 0 && ok;
 }
 
 // The work file's text, up to where the next line would start, into out.
@@ -80,7 +112,8 @@ std::string Absolute(const char* path) {
 
 // One open and pass of file; its line into `result` (empty when there is
 // no listing). Returns the exit status.
-int ListOnce(const std::string& file, const std::string& out, bool raw16, std::string& result) {
+int ListOnce(const std::string& file, const std::string& out, const std::string& code, bool raw16,
+             std::string& result) {
   result.clear();
   passSeconds = 0;
   BenchHost host;
@@ -107,13 +140,17 @@ int ListOnce(const std::string& file, const std::string& out, bool raw16, std::s
         std::fprintf(stderr, "%s: cannot write the listing\n", out.c_str());
         status = 1;
       }
+      if (!code.empty() && !WriteCode(*app, code.c_str())) {
+        std::fprintf(stderr, "%s: cannot write the code\n", code.c_str());
+        status = 1;
+      }
       const bool pass16 = app->isNeFile || app->rawBinary16;
       const uint32_t codeBytes = pass16 ? app->codeLength : app->codeEndIndex;
       double mb = codeBytes / 1e6;
       char line[160];
-      std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f\n",
+      std::snprintf(line, sizeof line, "code_bytes=%lu lines=%lu seconds=%.6f mb_per_s=%.2f bits=%d\n",
                     static_cast<unsigned long>(codeBytes), static_cast<unsigned long>(app->lineCount),
-                    passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0);
+                    passSeconds, passSeconds > 0 ? mb / passSeconds : 0.0, pass16 ? 16 : 32);
       result = line;
     } else {
       std::fprintf(stderr, "%s: no listing\n", file.c_str());
@@ -128,10 +165,16 @@ int main(int argc, char** argv) {
   int rounds = 1;
   int first = 1;
   bool raw16 = false;
+  std::string code;
   while (first < argc && argv[first][0] == '-' && argv[first][1] == '-') {
     if (std::strcmp(argv[first], "--raw16") == 0) {
       raw16 = true;
       ++first;
+      continue;
+    }
+    if (std::strcmp(argv[first], "--code") == 0 && first + 1 < argc) {
+      code = Absolute(argv[first + 1]);
+      first += 2;
       continue;
     }
     if (std::strcmp(argv[first], "--rounds") != 0 || first + 1 >= argc) break;
@@ -145,7 +188,7 @@ int main(int argc, char** argv) {
     first += 2;
   }
   if (argc - first < 1 || argc - first > 2) {
-    std::fprintf(stderr, "usage: %s [--rounds N] [--raw16] FILE [OUT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--rounds N] [--raw16] [--code CODE] FILE [OUT]\n", argv[0]);
     return 2;
   }
   const std::string file = Absolute(argv[first]);
@@ -160,7 +203,7 @@ int main(int argc, char** argv) {
   double bestSeconds = 0;
   for (int round = 0; round < rounds && status == 0; ++round) {
     std::string line;
-    status = ListOnce(file, out, raw16, line);
+    status = ListOnce(file, out, code, raw16, line);
     ::unlink("winsys");
     if (status == 0 && (best.empty() || passSeconds < bestSeconds)) {
       best = line;

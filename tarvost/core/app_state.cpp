@@ -1,8 +1,11 @@
 #include "app_state.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "listing_store.h"
 #include "settings.h"
@@ -70,6 +73,68 @@ kesdrunState::~kesdrunState() {
   FreeHostBuffer(*this, exportOrdinals);
 }
 
+namespace {
+
+// The block FileTables::operator new returned last, until the tables made
+// in it take it.
+thread_local uintptr_t zeroedBlock = 0;
+thread_local size_t zeroedBlockSize = 0;
+
+// Whether `size` bytes at `object` lie in that block (which is then taken).
+bool TakeZeroedBlock(const void* object, size_t size) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+  const bool inside = zeroedBlock && at >= zeroedBlock && at - zeroedBlock <= zeroedBlockSize &&
+                      zeroedBlockSize - (at - zeroedBlock) >= size;
+  zeroedBlock = 0;
+  zeroedBlockSize = 0;
+  return inside;
+}
+
+// The record arrays in FileTableData, in member order.
+struct ByteRange {
+  size_t at, size;
+};
+constexpr ByteRange kRecordArrays[] = {
+    {offsetof(FileTableData, importModules), sizeof(FileTableData::importModules)},
+    {offsetof(FileTableData, menus), sizeof(FileTableData::menus)},
+    {offsetof(FileTableData, dialogs), sizeof(FileTableData::dialogs)},
+};
+static_assert(offsetof(FileTableData, importModules) < offsetof(FileTableData, menus) &&
+                  offsetof(FileTableData, menus) < offsetof(FileTableData, dialogs),
+              "the record arrays are listed in member order");
+
+}  // namespace
+
+void* FileTables::operator new(size_t size) {
+  void* block = std::calloc(size ? size : 1, 1);
+  if (!block) throw std::bad_alloc();
+  zeroedBlock = reinterpret_cast<uintptr_t>(block);
+  zeroedBlockSize = size;
+  return block;
+}
+
+void FileTables::operator delete(void* block) noexcept { std::free(block); }
+
+FileTables::FileTables() {
+  recordsZero_ = TakeZeroedBlock(this, sizeof *this);
+  ClearTables(!recordsZero_);
+}
+
 void FileTables::ClearFileTables() {
-  std::memset(static_cast<FileTableData*>(this), 0, sizeof(FileTableData));
+  ClearTables(!recordsZero_);
+  recordsZero_ = false;
+}
+
+void FileTables::ClearTables(bool records) {
+  char* const tables = reinterpret_cast<char*>(static_cast<FileTableData*>(this));
+  if (records) {
+    std::memset(tables, 0, sizeof(FileTableData));
+    return;
+  }
+  size_t from = 0;
+  for (const ByteRange& r : kRecordArrays) {
+    std::memset(tables + from, 0, r.at - from);
+    from = r.at + r.size;
+  }
+  std::memset(tables + from, 0, sizeof(FileTableData) - from);
 }

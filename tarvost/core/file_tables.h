@@ -193,7 +193,14 @@ struct FileTableData {
 using ListingPassFn = int (*)(kesdrunState& app);
 
 struct FileTables : FileTableData {
-  FileTables() { ClearFileTables(); }
+  FileTables();
+
+  // The record arrays (imports, menus, dialogs) run to megabytes, of which
+  // a file fills a few records. An object made with new gets zeroed memory
+  // (fresh from the system at this size, its pages untouched until used),
+  // and the arrays are not cleared again until an open has written them.
+  static void* operator new(size_t size);
+  static void operator delete(void* block) noexcept;
 
   // Zeroes every table and value read from a file.
   void ClearFileTables();
@@ -213,4 +220,11 @@ struct FileTables : FileTableData {
   // the header report with 1.
   ListingPassFn listingPass32 = nullptr;
   ListingPassFn listingPass16 = nullptr;
+
+ private:
+  // Zeroes the tables; the record arrays only when `records`.
+  void ClearTables(bool records);
+  // The record arrays hold zeros only: nothing has written them since the
+  // object was made in zeroed memory (the first open's clear skips them).
+  bool recordsZero_ = false;
 };

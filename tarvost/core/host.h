@@ -101,6 +101,8 @@ class Host {
   virtual uint32_t PlatformVersion() = 0;
 
   // Large per-file buffers go through here so a test can make memory short.
+  // The memory comes zeroed; a large block comes fresh from the system, and
+  // its pages are taken only where it is written.
   virtual void* Allocate(size_t size);
   virtual void Free(void* block);
 };

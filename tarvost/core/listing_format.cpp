@@ -22,6 +22,8 @@ size_t Format(char* out, size_t size, const char* format, ...) {
   return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // Appends to a line being built; never writes past size.
 struct LineBuilder {
   char* out;
@@ -35,22 +37,22 @@ struct LineBuilder {
     for (size_t i = 0; text[i] && i < max && len + 1 < size; ++i) out[len++] = text[i];
     if (size) out[len] = '\0';
   }
+  // "%02X".
   void Hex(uint8_t byte) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", byte);
+    const char two[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 15], '\0'};
     Add(two);
   }
-  // "%04X": at least four upper-case hexadecimal digits.
-  void Hex4(uint32_t v) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    char text[9];
+  // "%0<width>X" and "%0<width>lu": at least `width` digits.
+  void Number(uint32_t v, uint32_t base, int width) {
+    char text[16];
     int n = 0;
-    for (uint32_t rest = v; rest > 0xFFFF; rest >>= 4) ++n;
-    n += 4;
+    for (uint32_t rest = v; rest > 0; rest /= base) ++n;
+    if (n < width) n = width;
     text[n] = '\0';
-    for (int i = n - 1; i >= 0; --i, v >>= 4) text[i] = kDigits[v & 15];
+    for (int i = n - 1; i >= 0; --i, v /= base) text[i] = kHexDigits[v % base];
     Add(text);
   }
+  void Hex4(uint32_t v) { Number(v, 16, 4); }
 };
 
 size_t FinishItemLine(LineBuilder& line, const uint8_t* bytes, size_t count, const char* text) {
@@ -66,18 +68,45 @@ size_t FinishItemLine(LineBuilder& line, const uint8_t* bytes, size_t count, con
 size_t FormatItemLine32(char* out, size_t size, uint32_t address, const uint8_t* bytes,
                         size_t count, const char* text) {
   LineBuilder line(out, size);
-  char field[16];
-  std::snprintf(field, sizeof field, ":%08X ", address);
-  line.Add(field);
+  line.Add(":");
+  line.Number(address, 16, 8);
+  line.Add(" ");
   return FinishItemLine(line, bytes, count, text);
 }
 
 size_t FormatItemLine16(char* out, size_t size, uint32_t segment, uint32_t offset,
                         const uint8_t* bytes, size_t count, const char* text) {
+  // The longest address field (":%04lu.%04X " of 32-bit values) is 21
+  // characters. With room for the longest line the line is built in one
+  // go, else piece by piece up to the room there is.
+  if (count <= size && size > 21 + 2 * count + kItemFillLength + 1 + kItemTextMax) {
+    char* p = out;
+    *p++ = ':';
+    char digits[10];
+    int n = 0;
+    for (uint32_t v = segment; v > 0 || n < 4; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) *p++ = digits[--n];
+    *p++ = '.';
+    for (uint32_t v = offset; v > 0 || n < 4; v >>= 4) digits[n++] = kHexDigits[v & 15];
+    while (n > 0) *p++ = digits[--n];
+    *p++ = ' ';
+    for (size_t i = 0; i < count; ++i) {
+      *p++ = kHexDigits[bytes[i] >> 4];
+      *p++ = kHexDigits[bytes[i] & 15];
+    }
+    while (p < out + kItemFillLength) *p++ = ' ';
+    *p++ = ' ';
+    const size_t length = strnlen(text, kItemTextMax);
+    std::memcpy(p, text, length);
+    p[length] = '\0';
+    return static_cast<size_t>(p - out) + length;
+  }
   LineBuilder line(out, size);
-  char field[32];
-  std::snprintf(field, sizeof field, ":%04lu.%04X ", static_cast<unsigned long>(segment), offset);
-  line.Add(field);
+  line.Add(":");
+  line.Number(segment, 10, 4);
+  line.Add(".");
+  line.Hex4(offset);
+  line.Add(" ");
   return FinishItemLine(line, bytes, count, text);
 }
 

@@ -371,7 +371,12 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
   }
   if (app.isNeFile) ReadNeNames(app);
   // Whatever the readers left in the code buffer must not pass for code.
-  std::memset(app.codeBuffer, 0, app.codeBufferSize);
+  // Since step 7 gave it fresh (zeroed) memory they have used its start
+  // only: the section table once more and the export area. The rest is
+  // left untouched, so that the pages of a large file's buffer are taken
+  // only where the pass reads code into them.
+  const uint32_t readersUsed = app.exportAreaSize > kSectionRecheck ? app.exportAreaSize : kSectionRecheck;
+  std::memset(app.codeBuffer, 0, readersUsed < app.codeBufferSize ? readersUsed : app.codeBufferSize);
 
   // 14. Work file.
   if (!ReplaceWorkFile(app, reopen)) {

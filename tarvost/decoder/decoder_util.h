@@ -90,8 +90,29 @@ inline char* PutLimited(char* p, const char* s, size_t limit) {
   return p;
 }
 
+// Copies at most `limit` characters of the text at s to p, eight bytes at
+// a time, and returns the count copied; p gets no terminator. Both must
+// hold `limit` bytes rounded up to a multiple of eight: whatever follows
+// the text's end in its last eight bytes is copied too.
+inline size_t CopyTextWords(char* p, const char* s, size_t limit) {
+  for (size_t n = 0; n < limit; n += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + n, 8);
+    std::memcpy(p + n, &w, 8);
+    // The lowest byte of w that is zero (the bits above it may be wrong).
+    const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if (zero) {
+      const size_t length = n + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+      return length < limit ? length : limit;
+    }
+  }
+  return limit;
+}
+
 // Operand text appended to a mnemonic is limited to this many characters.
 constexpr size_t kOperandLimit = 80;
+static_assert(kOperandTextSize >= kOperandLimit + 8 && kDecoderTextSize >= 2 * kOperandLimit + 8,
+              "operand and instruction texts are copied eight bytes at a time");
 
 // Steps 3 to 5 of a ModR/M instruction: the operand text already formatted
 // into instructionText is appended (at most 80 characters) behind the
@@ -99,7 +120,8 @@ constexpr size_t kOperandLimit = 80;
 void JoinMnemonic(kesdrunState& app, const char* mnemonic);
 
 // Formats "op1, op2" (or "op1" when op2 is null) into instructionText and
-// joins it behind the mnemonic.
+// joins it behind the mnemonic. The operand texts may not lie in
+// instructionText.
 void WriteOperands(kesdrunState& app, const char* mnemonic, const char* op1, const char* op2);
 
 // Writes a whole text of its own into instructionText.

@@ -197,24 +197,9 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
     p = line + kItemFillLength;
   }
   *p++ = ' ';
-  // The text, at most 80 characters, eight at a time until the eight
-  // holding its end (its buffer is longer than 80 characters).
+  // The text, at most 80 characters (its buffer is longer than 80).
   static_assert(sizeof app.instructionText >= kItemTextMax + 8, "the item text is read eight characters at a time");
-  const char* text = app.instructionText;
-  uint32_t length = kItemTextMax;
-  for (uint32_t at = 0; at < kItemTextMax; at += 8) {
-    uint64_t w;
-    std::memcpy(&w, text + at, 8);
-    std::memcpy(p + at, &w, 8);
-    // The lowest byte of w that is zero (the bits above it may be wrong).
-    const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-    if (zero) {
-      length = at + static_cast<uint32_t>(__builtin_ctzll(zero)) / 8;
-      break;
-    }
-  }
-  if (length > kItemTextMax) length = kItemTextMax;
-  return static_cast<uint32_t>(p - line) + length;
+  return static_cast<uint32_t>(p - line + decoder::CopyTextWords(p, app.instructionText, kItemTextMax));
 }
 
 // Writes the item line: built in place at the end of the work file's

@@ -17,16 +17,32 @@ void JoinMnemonic(kesdrunState& app, const char* mnemonic) {
   std::memcpy(app.instructionText, app.mnemonicScratch, static_cast<size_t>(p - app.mnemonicScratch) + 1);
 }
 
+namespace {
+
+// Appends at most `limit` characters of an operand text; the state's
+// operand buffers are copied eight bytes at a time.
+inline size_t AppendOperand(const kesdrunState& app, char* p, const char* s, size_t limit) {
+  if (s == app.rmOperandText || s == app.regOperandText || s == app.sibOperandText) {
+    return CopyTextWords(p, s, limit);
+  }
+  return static_cast<size_t>(PutLimited(p, s, limit) - p);
+}
+
+}  // namespace
+
 void WriteOperands(kesdrunState& app, const char* mnemonic, const char* op1, const char* op2) {
   // The same text as formatting the operands into instructionText and
-  // joining them, built in one pass.
-  char* operands = Put(app.mnemonicScratch, mnemonic);
-  char* p = PutLimited(operands, op1, kOperandLimit);
-  if (op2) {
-    p = PutLimited(p, ", ", kOperandLimit - static_cast<size_t>(p - operands));
-    p = PutLimited(p, op2, kOperandLimit - static_cast<size_t>(p - operands));
+  // joining them: the mnemonic, then "op1, op2" cut to 80 characters.
+  char* operands = Put(app.instructionText, mnemonic);
+  size_t length = AppendOperand(app, operands, op1, kOperandLimit);
+  if (op2 && length < kOperandLimit) {
+    operands[length] = ',';
+    operands[length + 1] = ' ';
+    length += 2;
+    if (length < kOperandLimit) length += AppendOperand(app, operands + length, op2, kOperandLimit - length);
+    if (length > kOperandLimit) length = kOperandLimit;
   }
-  std::memcpy(app.instructionText, app.mnemonicScratch, static_cast<size_t>(p - app.mnemonicScratch) + 1);
+  operands[length] = '\0';
 }
 
 namespace {

@@ -364,8 +364,8 @@ void BuildLookupAids(Pass& pass) {
   pass.firstItem = block;
   pass.firstControl = block + kIdCount;
   pass.exportOrder = block + 2 * kIdCount;
-  // Each id keeps its first record in table order.
-  std::memset(block, 0, 2 * kIdCount * sizeof(uint16_t));
+  // Each id keeps its first record in table order (the host's memory
+  // comes zeroed: 0 is no record).
   for (uint32_t m = 0; m < MenuCount(app); ++m) {
     for (uint32_t k = 0; k < ItemCount(app.menus[m]); ++k) {
       uint16_t& first = pass.firstItem[app.menus[m].items[k].id];

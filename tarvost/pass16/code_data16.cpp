@@ -75,11 +75,28 @@ bool EndsTable(Pass& pass, TableRun& t, uint32_t offset, uint16_t w, uint16_t w2
 
 void CloseTables(Pass& pass) {
   for (TableRun& t : pass.tables) t.open = false;
+  pass.tableOpen = false;
 }
 
 int32_t CandidateCount(const kesdrunState& app) {
   const int32_t count = app.jumpTableCandidateCount16;
   return count < 0 ? 0 : count > kMaxJumpTableCandidates16 ? kMaxJumpTableCandidates16 : count;
+}
+
+// Candidates are only ever added (at the end): the bitmap takes the
+// starts of those it has not seen.
+void SeeTableStarts(Pass& pass, int32_t count) {
+  for (; pass.tableStartsSeen < count; ++pass.tableStartsSeen) {
+    SetBit(pass.tableStarts, pass.app.jumpTableCandidates16[pass.tableStartsSeen]);
+  }
+}
+
+// Whether a candidate may start at an offset from `from` through `to`.
+bool TableStartIn(const Pass& pass, uint32_t from, uint32_t to) {
+  for (uint32_t offset = from; offset <= to && offset <= 0xFFFF; ++offset) {
+    if (HasBit(pass.tableStarts, offset)) return true;
+  }
+  return false;
 }
 
 // --- Texts
@@ -107,12 +124,14 @@ void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
 
 // The last characters of a text and its zero: DB "...",0. The text ends a
 // block; zeros after it are filler, and a text may follow.
+// (A text the segment's end cuts short ends there.)
 void TextEnd(Pass& pass, const uint8_t* window, uint32_t zero, int32_t* last) {
   char text[kTextWindow + 1];
   std::memcpy(text, window, zero);
   text[zero] = '\0';
   std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataTextZero16, text);
-  *last = static_cast<int32_t>(pass.index + zero);
+  const uint64_t end = uint64_t(pass.index) + zero;
+  *last = static_cast<int32_t>(end < pass.length ? end : pass.length - 1);
   pass.app.dataLineFlag = 1;
   pass.zeroRun = pass.stringRun = true;
 }
@@ -199,12 +218,21 @@ bool ListRelocatedWord(Pass& pass, int32_t* last) {
   return true;
 }
 
+void ForgetTableStarts(Pass& pass) {
+  std::memset(pass.tableStarts, 0, sizeof pass.tableStarts);
+  pass.tableStartsSeen = 0;
+}
+
 bool ListTableEntry(Pass& pass, int32_t* last) {
   kesdrunState& app = pass.app;
   const int32_t count = CandidateCount(app);
   if (count == 0) return false;
   const uint32_t i = pass.index;
   const uint32_t offset = pass.Offset(i);
+  // No table open and none starting here: the candidates would all be
+  // passed over.
+  SeeTableStarts(pass, count);
+  if (!pass.tableOpen && !HasBit(pass.tableStarts, offset)) return false;
   const uint16_t w = pass.Word(i), w2 = pass.Word(uint64_t(i) + 2);
   for (int32_t c = 0; c < count; ++c) {
     TableRun& t = pass.tables[c];
@@ -212,7 +240,7 @@ bool ListTableEntry(Pass& pass, int32_t* last) {
     if (start != 0 && start == offset && app.jumpTableCandidateState16[c] == kCandidateArmed) {
       pass.Blank();
       ListWord(pass, w, last);
-      t.open = true;
+      t.open = pass.tableOpen = true;
       t.limit = static_cast<uint16_t>(offset);
       t.below = t.above = false;
       return true;
@@ -227,7 +255,7 @@ bool ListTableEntry(Pass& pass, int32_t* last) {
       return false;
     }
     ListWord(pass, w, last);
-    t.open = true;
+    t.open = pass.tableOpen = true;
     return true;
   }
   CloseTables(pass);
@@ -367,6 +395,8 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   if (count == 0 || *last <= static_cast<int32_t>(opIndex)) return;
   const uint32_t start = app.instructionAddress;
   const uint32_t lastOffset = start + (static_cast<uint32_t>(*last) - opIndex);
+  SeeTableStarts(pass, count);
+  if (!TableStartIn(pass, start + 1, lastOffset)) return;
   uint32_t cut = UINT32_MAX;
   for (int32_t c = 0; c < count; ++c) {
     const uint32_t candidate = app.jumpTableCandidates16[c];

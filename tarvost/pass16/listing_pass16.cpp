@@ -166,6 +166,7 @@ void ResetSegmentPass(Pass& pass) {
   pass.zeroRun = pass.stringRun = pass.longRun = pass.tableJustEnded = false;
   pass.previousStart = pass16::kNoItem;
   for (pass16::TableRun& t : pass.tables) t = pass16::TableRun();
+  pass.tableOpen = false;
   app.operandSizePrefix = app.addressSizePrefix = 0;
   app.lastBxValue = 0;
   app.dataLineFlag = 0;
@@ -190,6 +191,7 @@ bool PrepareSegment(Pass& pass, uint32_t s) {
   std::memset(app.jumpTableCandidates16, 0, sizeof app.jumpTableCandidates16);
   std::memset(app.jumpTableCandidateState16, 0, sizeof app.jumpTableCandidateState16);
   app.jumpTableCandidateCount16 = 0;
+  pass16::ForgetTableStarts(pass);
 
   PlaceSegment(pass, s);
   PlaceRelocations(pass, s);

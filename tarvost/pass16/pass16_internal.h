@@ -64,6 +64,13 @@ struct Pass {
   bool zeroRun = false, stringRun = false, longRun = false, tableJustEnded = false;
   uint32_t previousStart = kNoItem;  // offset of the previous item's start
   TableRun tables[kMaxJumpTableCandidates16];
+  // Some table run may be open (none is while this is false).
+  bool tableOpen = false;
+  // The starts of the first tableStartsSeen jump-table candidates, as a
+  // bitmap: most steps have none at their offset and no table open, and
+  // need not look at the candidates one by one.
+  uint8_t tableStarts[kBitmapBytes] = {};
+  int32_t tableStartsSeen = 0;
 
   // --- Lookup aids: item and control ids in use, and the offsets of this
   // segment that have an entry of the entry table.
@@ -120,6 +127,8 @@ const char* ImportedFunctionName(const ImportModuleRecord& module, uint16_t ordi
 // index).
 bool ListRelocatedWord(Pass& pass, int32_t* last);
 bool ListTableEntry(Pass& pass, int32_t* last);
+// The candidates were cleared (a new segment): their starts are forgotten.
+void ForgetTableStarts(Pass& pass);
 bool ListText(Pass& pass, int32_t* last);
 bool ListZeroBytes(Pass& pass, int32_t* last);
 bool ListFfBytes(Pass& pass, int32_t* last);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "app_state.h"
 #include "listing_store.h"
@@ -44,6 +47,27 @@ TEST(AppState, DefaultsWithoutASettingsFile) {
   EXPECT_STREQ(app.lineTerminator, "\r\n");
   ASSERT_NE(app.scratchBuffer, nullptr);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(app.scratchBuffer[i], 0);
+}
+
+TEST(AppState, TablesAreClearWhereverTheStateIsMade) {
+  MemoryHost host;
+  const auto clear = [](const kesdrunState& app) {
+    const char* tables = reinterpret_cast<const char*>(static_cast<const FileTableData*>(&app));
+    return std::all_of(tables, tables + sizeof(FileTableData), [](char c) { return c == 0; });
+  };
+  // In memory that held something else: everything is cleared.
+  std::vector<char> memory(sizeof(kesdrunState) + alignof(kesdrunState), '\xAB');
+  void* at = memory.data();
+  size_t room = memory.size();
+  ASSERT_NE(std::align(alignof(kesdrunState), sizeof(kesdrunState), at, room), nullptr);
+  kesdrunState* placed = ::new (at) kesdrunState(host);
+  EXPECT_TRUE(clear(*placed));
+  placed->~kesdrunState();
+  // Made with new (zeroed memory).
+  auto made = std::make_unique<kesdrunState>(host);
+  EXPECT_TRUE(clear(*made));
+  made->ClearFileTables();
+  EXPECT_TRUE(clear(*made));
 }
 
 TEST(AppState, SettingsAreReadWithTheirWidths) {

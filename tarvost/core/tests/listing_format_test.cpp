@@ -27,6 +27,14 @@ TEST(ListingFormat, ItemLinesPutTheTextAtColumn34) {
   char small[20];
   FormatItemLine32(small, sizeof small, 0, bytes, 16, "x");
   EXPECT_EQ(std::string(small), ":00000000 A0A1A2A3A");  // cut at the buffer, terminated
+  // Fields wider than four digits, a full line and the text cut to 80: the
+  // same characters in a buffer with room for them and, as far as they
+  // fit, in a small one.
+  const std::string wide = ":12345.12345 A0A1A2A3A4A5A6A7A8A9AAAB " + std::string(80, 't');
+  FormatItemLine16(line, sizeof line, 12345, 0x12345, bytes, 12, std::string(200, 't').c_str());
+  EXPECT_EQ(std::string(line), wide);
+  FormatItemLine16(small, sizeof small, 12345, 0x12345, bytes, 12, std::string(200, 't').c_str());
+  EXPECT_EQ(std::string(small), wide.substr(0, sizeof small - 1));
   FormatLeByteLine(line, sizeof line, 0x1000, 0x0C);
   EXPECT_EQ(std::string(line), ":00001000 0C                      BYTE C");
   EXPECT_EQ(std::string(line).find("BYTE"), 34u);

@@ -1,5 +1,7 @@
 // The open driver: detection, raw files, buffers, the capacity probe, the
 // work file, reopen mode and the pass hook.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -409,17 +411,22 @@ TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
   };
   PeBuilder pe;
   pe.AddCode(".text", Bytes(0x9000, 0xCC));
+  // An export table of more than one 512-byte block.
   ExportDef e;
   e.dllName = "x.dll";
-  e.functions = {0x1000};
-  e.names = {{"Fn", 0}};
+  for (uint16_t k = 0; k < 64; ++k) {
+    e.functions.push_back(0x1000 + k);
+    e.names.push_back({"Function" + std::to_string(k), k});
+  }
   pe.AddExports(e);
   ASSERT_EQ(OpenAgain("x.dll", pe.Build()), 1);
   ASSERT_GE(sizes.size(), 8u);
   EXPECT_EQ(std::vector<size_t>(sizes.begin(), sizes.begin() + 8),
-            (std::vector<size_t>{65536, 1000000, 100000, 65535, 280000, 14000, 7000, 0x9200 + 64}));
-  EXPECT_EQ(app->codeReadLength, 0x9200u);
-  EXPECT_EQ(app->codeBufferSize, 0x9200u + 64);
+            (std::vector<size_t>{65536, 1000000, 100000, 65535, 280000, 14000, 7000, 0x9600 + 64}));
+  EXPECT_EQ(app->exportCount, 64u);
+  EXPECT_GT(app->exportAreaSize, 0x400u);
+  EXPECT_EQ(app->codeReadLength, 0x9600u);
+  EXPECT_EQ(app->codeBufferSize, 0x9600u + 64);
   // The export table was read through the code buffer; none of it stays.
   for (uint32_t i = 0; i < app->codeBufferSize; ++i) ASSERT_EQ(app->codeBuffer[i], 0) << i;
   // The jump marks are released once the pass is over.
@@ -440,6 +447,47 @@ int Pass16(kesdrunState& app) {
   EXPECT_EQ(app.engineMode, 0);
   app.instructionAddress = 0x28;
   return 1;
+}
+
+// The record arrays (imports, menus, dialogs) hold zeros only.
+bool RecordsAreClear(const kesdrunState& app) {
+  const char* tables = reinterpret_cast<const char*>(static_cast<const FileTableData*>(&app));
+  const auto clear = [tables](size_t from, size_t size) {
+    return std::all_of(tables + from, tables + from + size, [](char c) { return c == 0; });
+  };
+  return clear(offsetof(FileTableData, importModules), sizeof app.importModules) &&
+         clear(offsetof(FileTableData, menus), sizeof app.menus) &&
+         clear(offsetof(FileTableData, dialogs), sizeof app.dialogs);
+}
+
+TEST_F(OpenFile, NothingOfTheTablesOfOneFileReachesTheNext) {
+  PeBuilder rich;
+  rich.AddCode(".text", Bytes(0x40, 0x90));
+  rich.AddImports({{"KERNEL32.dll", {{"ExitProcess"}, {"GetVersion"}}}, {"USER32.dll", {{"MessageBoxA"}}}});
+  DialogDef dialog;
+  dialog.caption = "About";
+  dialog.controls = {{0x50010000, 0, 1, 0x80, "", "OK"}};
+  rich.AddResources({{4, 7, "", MenuTemplate({{0x10, 0, "&File"}, {0x80, 10, "E&xit"}})},
+                     {5, 9, "", DialogTemplate(dialog)}});
+  const Bytes richFile = rich.Build();
+  PeBuilder plain;
+  plain.AddCode(".text", Bytes(0x40, 0x90));
+  const Bytes plainFile = plain.Build();
+
+  // The state is made with new, as tarvost's is: the first open leaves the
+  // untouched record arrays as they are, every later one clears them.
+  ASSERT_EQ(Open("plain.exe", plainFile), 1);
+  EXPECT_TRUE(RecordsAreClear(*app));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(OpenAgain("rich.exe", richFile), 1);
+    ASSERT_EQ(app->importModuleCount, 2u);
+    ASSERT_EQ(app->menuCount, 1u);
+    ASSERT_EQ(app->dialogCount, 1u);
+    ASSERT_EQ(OpenAgain("plain.exe", plainFile), 1);
+    EXPECT_EQ(app->importModuleCount + app->menuCount + app->dialogCount, 0u);
+    EXPECT_TRUE(RecordsAreClear(*app));
+  }
 }
 
 TEST_F(OpenFile, ThePassChosenByFormatEndsTheOpen) {

@@ -1,8 +1,10 @@
 // Operand decoders: texts, results (index advanced over SIB, displacement
 // and immediate, not over the ModR/M byte) and the records they leave.
 #include <cstring>
+#include <string>
 
 #include "decoder_fixture.h"
+#include "decoder_util.h"
 
 namespace {
 
@@ -231,6 +233,41 @@ TEST_F(OperandDecoders, EngineModeDecidesTheOperandSize) {
   app->operandSizePrefix = 1;
   DecodeModRmWordAddr32(*app, 0);
   EXPECT_STREQ(app->rmOperandText, "ecx");
+}
+
+TEST_F(OperandDecoders, OperandsAreCutToEightyCharacters) {
+  // The operands behind the mnemonic, "op1, op2", hold at most 80
+  // characters; a cut may fall inside the ", " between them.
+  struct Case {
+    size_t first, second;  // lengths of the two operand texts (0: no second)
+    const char* tail;      // the end of the text written
+    size_t length;         // its length after "mov "
+  };
+  const Case cases[] = {
+      {3, 0, "aaa", 3},          {3, 3, "aaa, bbb", 8},     {80, 0, "aaa", 80},
+      {85, 0, "aaa", 80},        {80, 3, "aaa", 80},        {79, 3, "aa,", 80},
+      {78, 3, "a, ", 80},        {77, 3, ", b", 80},        {40, 60, "bbb", 80},
+      {0, 5, ", bbbbb", 7},      {7, 73, "bbb", 80},        {8, 70, "bbb", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " + " << c.second);
+    // Stale text after each operand's end must not reach the result.
+    std::memset(app->rmOperandText, 'x', sizeof app->rmOperandText);
+    std::memset(app->regOperandText, 'y', sizeof app->regOperandText);
+    std::memset(app->rmOperandText, 'a', c.first);
+    app->rmOperandText[c.first] = '\0';
+    std::memset(app->regOperandText, 'b', c.second);
+    app->regOperandText[c.second] = '\0';
+    std::memset(app->instructionText, 'z', sizeof app->instructionText);
+    decoder::WriteOperands(*app, "mov ", app->rmOperandText, c.second ? app->regOperandText : nullptr);
+    const std::string text = app->instructionText;
+    ASSERT_EQ(text.size(), 4 + c.length);
+    EXPECT_EQ(text.substr(0, 4), "mov ");
+    EXPECT_EQ(text.substr(text.size() - std::strlen(c.tail)), c.tail);
+  }
+  // Texts of the caller's own are taken as they are.
+  decoder::WriteOperands(*app, "add ", "eax", "0000000C");
+  EXPECT_STREQ(app->instructionText, "add eax, 0000000C");
 }
 
 }  // namespace

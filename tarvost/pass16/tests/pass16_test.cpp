@@ -137,6 +137,22 @@ TEST_F(Pass16Test, JumpTableAndTexts) {
   EXPECT_EQ(LinesFrom(":0001.0074 ", 4)[3], Item16(1, 0x75, "8CD8", "mov ax, ds"));
 }
 
+TEST_F(Pass16Test, ATextAtTheSegmentsEndEndsThere) {
+  // The text window past the segment's end holds zeros, not the bytes of
+  // the next segment (a text too).
+  Bytes first(0x20, 0x90);
+  first[0x15] = 0xC3;
+  const std::string text = "ABCDEFGHIJ";
+  std::copy(text.begin(), text.end(), first.begin() + 0x16);
+  Bytes second = {'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 0, 0xC3};
+  second.resize(0x120, 0x90);
+  NeDef ne;
+  ne.moduleName = "ENDS";
+  ne.segments = {{kNeCodeSegment, first}, {kNeCodeSegment, second}};
+  ASSERT_EQ(List(BuildNe(ne), "ends.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0x16), Item16(1, 0x16, "4142434445464748494A", "DB \"ABCDEFGHIJ\",0"));
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).

@@ -1,7 +1,7 @@
 // Goto, execute and return, and the hex displays in a running tarvost, on
-// a real module of the test machine and on a small program of calls and
-// jumps: the commands are posted to the frame and their dialogs answered
-// by the script.
+// real PE and NE modules of the test machine, a small program of calls and
+// jumps, a raw file and a synthetic 16-bit listing: the commands are posted
+// to the frame and their dialogs answered by the script.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -50,8 +50,8 @@ Bytes ChainProgram() {
 
 class NavigationTest : public ViewerTest {
  protected:
-  void OpenFile(const std::string& name) {
-    OpenWith(name, AnalyseExaminedFile);
+  void OpenFile(const std::string& name, std::function<void()> laterBoxes = nullptr) {
+    OpenWith(name, AnalyseExaminedFile, std::move(laterBoxes));
     ASSERT_TRUE(watcher.Done());
     ASSERT_EQ(app->listingLoaded, 1);
   }
@@ -120,6 +120,20 @@ std::string Hex8(uint32_t v) {
   return text;
 }
 
+// The texts of a dialog's static controls, in order.
+std::vector<std::string> Statics(HWND box) {
+  std::vector<std::string> texts;
+  for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16], text[1024];
+    ::GetClassNameA(c, cls, sizeof cls);
+    ::GetWindowTextA(c, text, sizeof text);
+    if (std::string(cls) == "Static") texts.push_back(text);
+  }
+  return texts;
+}
+
+LRESULT EditLimit(HWND box, int id) { return ::SendMessageA(::GetDlgItem(box, id), EM_GETLIMITTEXT, 0, 0); }
+
 TEST_F(NavigationTest, GotoCommandsOnARealProgram) {
   Start();
   const int commands[] = {CM_GOTOCODESTART, CM_GOTOENTRYPOINT, CM_GOTOPAGE, CM_GOTOCODELOCATION,
@@ -159,8 +173,12 @@ TEST_F(NavigationTest, GotoCommandsOnARealProgram) {
 
   // Goto Page offers the page on top and goes to the page typed.
   std::string offered;
+  std::vector<std::string> texts;
+  LRESULT limit = 0;
   watcher.Expect("Goto Page", [&](HWND box) {
     offered = DialogScript::ItemText(box, IDC_GOTOPAGE);
+    texts = Statics(box);
+    limit = EditLimit(box, IDC_GOTOPAGE);
     DialogScript::SetItemText(box, IDC_GOTOPAGE, "2");
     DialogScript::Click(box, IDOK);
   });
@@ -170,6 +188,8 @@ TEST_F(NavigationTest, GotoCommandsOnARealProgram) {
   char pageText[8];
   std::snprintf(pageText, sizeof pageText, "%4lu", static_cast<unsigned long>(shownPage));
   EXPECT_EQ(offered, pageText);
+  EXPECT_EQ(texts, std::vector<std::string>{"Page #"});
+  EXPECT_EQ(limit, 6);
   EXPECT_EQ(app->topLine, app->linesPerPrintPage - 4);
 
   Command(CM_GOTOCODESTART);
@@ -179,11 +199,16 @@ TEST_F(NavigationTest, GotoCommandsOnARealProgram) {
   EXPECT_EQ(ListingLine(app->entryLine), "//******************** Program Entry Point ********");
 }
 
+
 TEST_F(NavigationTest, GotoCodeLocationAsksAgainAfterAnInvalidNumber) {
   Start();
   OpenChain();
   std::string second;
-  watcher.Expect("Goto Code Location (32 Bit)", [](HWND box) {
+  std::vector<std::string> texts;
+  LRESULT limit = 0;
+  watcher.Expect("Goto Code Location (32 Bit)", [&](HWND box) {
+    texts = Statics(box);
+    limit = EditLimit(box, IDC_GOTOLINE);
     DialogScript::SetItemText(box, IDC_GOTOLINE, "40zz");
     DialogScript::Click(box, IDOK);
   });
@@ -198,6 +223,14 @@ TEST_F(NavigationTest, GotoCodeLocationAsksAgainAfterAnInvalidNumber) {
   EXPECT_EQ(watcher.Texts()[2], "Code Offset Entry 40zz Is An Invalid Hex Number");
   EXPECT_EQ(second, "00004000");  // what was read of it
   EXPECT_EQ(app->topLine, top);
+  EXPECT_EQ(limit, 8);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Code Offset (Hex)");
+  EXPECT_EQ(texts[1],
+            "Enter (in Hex) the value of the Code Offset you want to goto then press OK.\n\nIf the Code Offset "
+            "entered is less than or greater than the available Code Offset values, it will be automatically set "
+            "to the lowest or highest valid value.\n\nIf the Code Offset value entered is in the range of valid "
+            "Code Offset values but not an exact match, the next lowest value will be selected automatically.");
 
   // Addresses outside the code are taken to its first or last item.
   GotoAddress("0");
@@ -419,8 +452,13 @@ TEST_F(NavigationTest, SixteenBitGotoExecuteAndHexDisplays) {
   ASSERT_EQ(app->listingLoaded, 1);
 
   std::string offered;
+  std::vector<std::string> texts;
+  LRESULT limits[2] = {};
   watcher.Expect("Goto Code Location (16 Bit)", [&](HWND box) {
     offered = DialogScript::ItemText(box, IDC_GOTONEOFFSET) + " " + DialogScript::ItemText(box, IDC_GOTONESEGMENT);
+    texts = Statics(box);
+    limits[0] = EditLimit(box, IDC_GOTONEOFFSET);
+    limits[1] = EditLimit(box, IDC_GOTONESEGMENT);
     DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "13");
     DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "2");
     DialogScript::Click(box, IDOK);
@@ -439,6 +477,17 @@ TEST_F(NavigationTest, SixteenBitGotoExecuteAndHexDisplays) {
   Command(CM_GOTOCODELOCATION);
   ASSERT_TRUE(watcher.Done());
   EXPECT_EQ(offered, "0000 0000");
+  EXPECT_EQ(limits[0], 4);
+  EXPECT_EQ(limits[1], 4);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Code Offset (Hex)");
+  EXPECT_EQ(texts[1], "Code Seg (Decimal)");
+  EXPECT_EQ(texts[2],
+            "Enter (in Decimal) the value of the Code Segment and Enter (in Hex) the value of the Code Offset you "
+            "want to goto then press OK.\n\nIf the value of the Offset entered are less than or greater than the "
+            "available Code Offset values, it will be automatically set to the lowest or highest valid value.\n\n"
+            "If the Code Offset value entered is in the range of valid Code Offset values but not an exact match, "
+            "the nearest value will be selected automatically.");
   EXPECT_EQ(watcher.Texts()[2], "Code Segment Entry 2 Is An Invalid Code Segment Number");
   EXPECT_EQ(watcher.Texts()[4], "Code Segment Entry 0 Is Not a Valid Code Segment Number");
   // 14h lies inside the item at 13h: the nearest item is taken.
@@ -485,6 +534,101 @@ TEST_F(NavigationTest, SixteenBitGotoExecuteAndHexDisplays) {
   EXPECT_EQ(rows[0].substr(0, 13), want);
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ARawFileFromAnOffsetAgreesWithItsAddresses) {
+  Start();
+  // Code from file offset 10h on: address 0 is that byte.
+  Bytes file(0x10, 0xCC);
+  const Bytes code = {0xE8, 0x03, 0, 0, 0, 0x90, 0x90, 0x90, 0xC3, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
+  file.insert(file.end(), code.begin(), code.end());
+  WriteFile("code.bin", file);
+  OpenFile("code.bin", [&] {
+    watcher.Expect("Binary File Disassembler", [](HWND box) {
+      DialogScript::SetItemText(box, IDC_BINARYOFFSET, "10");
+      DialogScript::Click(box, IDOK);
+    });
+  });
+  GotoAddress("0");
+  ASSERT_EQ(ListingLine(BarLine()).substr(0, 9), ":00000000");
+  EXPECT_NE(StatusText().find("Code Data @: 00000000 @Offset 00000010h in"), std::string::npos) << StatusText();
+  Key(VK_RIGHT);  // call 00000008
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 9), ":00000008");
+  EXPECT_NE(StatusText().find("@Offset 00000018h"), std::string::npos) << StatusText();
+  Command(CM_HEXCODEDATA);
+  std::vector<std::string> rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), 1u);  // 8 bytes from address 8 on
+  EXPECT_EQ(rows[0], ":00000008    C3 41 42 43 44 45 46 47   .ABCDEFG");
+}
+
+}  // namespace
+
+namespace {
+
+// A real NE module: code segment 1 and data segment 2 of the system's
+// 16-bit USER (the test prefix's own).
+TEST_F(NavigationTest, GotoExecuteAndHexDisplaysOnARealNeModule) {
+  Start();
+  char system[MAX_PATH];
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  ::CopyFileA((std::string(system) + "\\user.exe").c_str(), (folder + "\\user.exe").c_str(), FALSE);
+  OpenFile("user.exe");
+  ASSERT_EQ(app->isNeFile, 1);
+  const std::string file = ReadWholeFile(folder + "\\user.exe");
+  const uint32_t segmentStart = static_cast<uint32_t>(app->sectionTable[0].rawOffset);
+
+  watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
+    DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "0003");
+    DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "1");
+    DialogScript::Click(box, IDOK);
+  });
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  const uint32_t line = BarLine();
+  ASSERT_EQ(ListingLine(line).substr(0, 10), ":0001.0003");
+  uint32_t counted = 0;
+  while (ListingLine(counted).compare(0, 10, ":0001.0003") != 0) ++counted;
+  EXPECT_EQ(line, counted);
+  char status[64];
+  std::snprintf(status, sizeof status, "Code Data @: 0001.0003 @Offset %08Xh in", segmentStart + 3);
+  EXPECT_EQ(StatusText().rfind("Line:" + std::to_string(line) + " ", 0), 0u) << StatusText();
+  EXPECT_NE(StatusText().find(status), std::string::npos) << StatusText();
+
+  // Its near jump is followed within the segment, and back.
+  ASSERT_NE(ListingLine(line).find(" js "), std::string::npos) << ListingLine(line);
+  const std::string target = ":0001." + ListingLine(line).substr(ListingLine(line).rfind(' ') + 1);
+  Key(VK_RIGHT);
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), target);
+  KeyWithCtrl(VK_LEFT);
+  EXPECT_EQ(BarLine(), line);
+
+  // The code display: the file's bytes of the segment from the top line on.
+  Command(CM_HEXCODEDATA);
+  std::vector<std::string> rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), 320u);
+  std::string want = ":0001.0003    ";
+  for (uint32_t i = 0; i < 8; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X ", static_cast<uint8_t>(file[segmentStart + 3 + i]));
+    want += byte;
+  }
+  EXPECT_EQ(rows[0].substr(0, want.size()), want);
+
+  // The data display: its one data segment.
+  Command(CM_HEXDATAOBJECT);
+  HWND data = app->datahDialog->Handle;
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "Data Seg 2 Size = %u Bytes,  Page 1 of 1", app->sectionTable[1].rawSize);
+  EXPECT_EQ(WindowText(data), caption);
+  rows = ListRows(data, IDC_HEXDATALIST);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 11), ":0002.0000 ");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
 }
 
 }  // namespace
