@@ -77,7 +77,8 @@ std::shared_ptr<MemoryFileData> MemoryHost::File(const std::string& path) const 
 std::unique_ptr<HostFile> MemoryHost::OpenFile(const char* path, FileMode mode) {
   std::string key = Key(path);
   auto it = files.find(key);
-  if (mode == FileMode::CreateAlways || mode == FileMode::CreateWorkFile) {
+  if (mode == FileMode::CreateAlways || mode == FileMode::CreateWorkFile || mode == FileMode::CreateOutput) {
+    if (refuseCreate.count(key)) return nullptr;
     auto data = std::make_shared<MemoryFileData>();
     data->createdAs = mode;
     files[key] = data;

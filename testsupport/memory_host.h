@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class MemoryHost : public Host {
   void PassProgress(unsigned percent) override { progress.push_back(percent); }
   bool PassPoll() override { return cancelAfterPolls >= 0 && ++polls > cancelAfterPolls; }
   void PassEnd() override { ++passEnds; }
+  void CopyBegin() override { ++copyBegins; }
+  void CopyProgress(unsigned percent) override { copyProgress.push_back(percent); }
+  void CopyEnd() override { ++copyEnds; }
   void PassNewBar() override { ++newBars; }
   void PassEndBar() override { ++endedBars; }
   uint32_t PlatformVersion() override { return version; }
@@ -68,6 +72,10 @@ class MemoryHost : public Host {
   std::vector<unsigned> progress;
   int beeps = 0, passBegins = 0, passEnds = 0, polls = 0, newBars = 0, endedBars = 0;
   int cancelAfterPolls = -1;  // -1: never cancel
+  std::vector<unsigned> copyProgress;
+  int copyBegins = 0, copyEnds = 0;
+  // Paths that cannot be created (as on a read-only folder).
+  std::set<std::string> refuseCreate;
 
   // Writes to files fail once this many bytes were written in all (-1: never).
   long long writeBudget = -1;

@@ -7,6 +7,7 @@
 #include "listing_pass32.h"
 #include "pass_window.h"
 #include "printer.h"
+#include "progress_bar.h"
 #include "rendering.h"
 
 namespace {
@@ -64,6 +65,7 @@ kesdrunApp::~kesdrunApp() {
   win32Host.owner = nullptr;
   win32Host.statusSink = nullptr;
   win32Host.passUi = nullptr;
+  win32Host.copyUi = nullptr;
   SaveSettingsAndCloseFiles();
   if (screenFontReady && memoryDc) ::DeleteDC(memoryDc);
   memoryDc = nullptr;
@@ -75,5 +77,7 @@ kesdrunApp::~kesdrunApp() {
   printer = nullptr;
   delete passWindow;
   passWindow = nullptr;
+  delete copyWindow;
+  copyWindow = nullptr;
   // The portable state frees the buffers; the application base goes last.
 }

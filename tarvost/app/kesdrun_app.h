@@ -1,9 +1,9 @@
 // kesdrunApp: tarvost's one application object. Its portable state comes
 // from kesdrunState and its windows' state from ViewerState; this class
 // adds the class-library application, the main frame's building, the
-// command table and its handlers (main_window.cpp, open_command.cpp), the
-// application-wide message filter (app_messages.cpp), help and the
-// common-dialog data.
+// command table and its handlers (main_window.cpp, open_command.cpp,
+// project_commands.cpp), the application-wide message filter
+// (app_messages.cpp), help and the common-dialog data.
 #pragma once
 
 #include <windows.h>
@@ -44,11 +44,31 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // --- Open command
   void CmFileOpen();
   void CeFileOpen(TCommandEnabler& ce);
+  // The open dialog of the open commands, in the folder last used: true
+  // when the user chose a file (its path in openFileData.FileName).
+  bool AskFileToOpen(const char* filter, DWORD filterIndex, const char* title);
+  // Makes the folder of path current (so the work file and the project
+  // files land beside the examined file) and remembers it as the last used.
+  void RememberFolderOf(const char* path);
+  // Before a new listing is read for the examined file at path: the
+  // modeless windows closed, the stacks reset, the names and status text
+  // set, the window erased with no listing. False when the listing window
+  // may not close.
+  bool BeginLoading(const char* path);
   // After a successful open: scrolling and paging set up, first page shown.
   void ShowNewListing();
   // After an open that failed: no listing, no scroll bars, the start-up
   // picture.
   void ShowNoListing();
+
+  // --- Project files (project_commands.cpp)
+  void CmSaveListing();
+  void CeSaveListing(TCommandEnabler& ce);
+  void CmOpenProject();
+  void CeOpenProject(TCommandEnabler& ce);
+  // Asks where the listing's project goes (a save dialog in the examined
+  // file's folder with its base name); false when the user cancelled.
+  bool AskProjectPath(char* path, size_t size);
   // Analyses the opened file and writes its listing (by default
   // AnalyseExaminedFile); 1 when a listing is ready. Tests may put their own
   // analysis here.

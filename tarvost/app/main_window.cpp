@@ -8,6 +8,7 @@
 #include "kesdrun_window.h"
 #include "pass_window.h"
 #include "printer.h"
+#include "progress_bar.h"
 #include "sdi_dec_frame.h"
 #include "statusba.h"
 #include "tarvost_res.h"
@@ -17,6 +18,10 @@
 DEFINE_RESPONSE_TABLE1(kesdrunApp, TApplication)
   EV_COMMAND(CM_FILEOPEN, CmFileOpen),
   EV_COMMAND_ENABLE(CM_FILEOPEN, CeFileOpen),
+  EV_COMMAND(CM_SAVELISTING, CmSaveListing),
+  EV_COMMAND_ENABLE(CM_SAVELISTING, CeSaveListing),
+  EV_COMMAND(CM_OPENPROJECT, CmOpenProject),
+  EV_COMMAND_ENABLE(CM_OPENPROJECT, CeOpenProject),
   EV_COMMAND(CM_FINDTEXT, CmFindText),
   EV_COMMAND_ENABLE(CM_FINDTEXT, CeFindText),
   EV_COMMAND(CM_FINDNEXT, CmFindNext),
@@ -115,6 +120,8 @@ void kesdrunApp::InitMainWindow() {
   };
   if (!passWindow) passWindow = new PassWindow(*this);
   win32Host.passUi = passWindow;
+  if (!copyWindow) copyWindow = new CopyProgressWindow(*this);
+  win32Host.copyUi = copyWindow;
 
   char caption[128];
   std::snprintf(caption, sizeof caption, "%s (%s)", kCaption, kVersionText);

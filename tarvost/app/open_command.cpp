@@ -17,8 +17,6 @@
 
 namespace {
 
-// Makes the chosen file's folder current, so the work file (and the
-// project files) land beside the examined file.
 void EnterFolderOf(const char* path) {
   char folder[MAX_PATH];
   std::snprintf(folder, sizeof folder, "%s", path);
@@ -30,7 +28,7 @@ void EnterFolderOf(const char* path) {
 
 }  // namespace
 
-void kesdrunApp::CmFileOpen() {
+bool kesdrunApp::AskFileToOpen(const char* filter, DWORD filterIndex, const char* title) {
   host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
   char initialDir[MAX_PATH];
   host->ProfileString("Directory", "LastDir", workDirectory, initialDir, sizeof initialDir,
@@ -42,26 +40,36 @@ void kesdrunApp::CmFileOpen() {
   openFileName = OPENFILENAMEA{};
   openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   openFileName.hwndOwner = client ? client->Handle : nullptr;
-  openFileName.lpstrFilter = openFileData.FilterForDialog();
+  openFileName.lpstrFilter = filter;
   openFileName.lpstrCustomFilter = nullptr;
-  openFileName.nFilterIndex = fileFilterIndex;
+  openFileName.nFilterIndex = filterIndex;
   openFileName.lpstrFile = openFileData.FileName;
   openFileName.nMaxFile = sizeof openFileData.FileName;
   openFileName.lpstrFileTitle = openFileTitle;
   openFileName.nMaxFileTitle = sizeof openFileTitle;
   openFileName.lpstrInitialDir = initialDir;
-  openFileName.lpstrTitle = "Select File to Disassemble";
+  openFileName.lpstrTitle = title;
   openFileName.Flags = openFileData.Flags;
-  if (!::GetOpenFileNameA(&openFileName)) return;
+  const bool chosen = ::GetOpenFileNameA(&openFileName) != FALSE;
+  openFileName.lpstrInitialDir = nullptr;
+  return chosen;
+}
+
+void kesdrunApp::RememberFolderOf(const char* path) {
+  EnterFolderOf(path);
+  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
+  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+}
+
+void kesdrunApp::CmFileOpen() {
+  if (!AskFileToOpen(openFileData.FilterForDialog(), fileFilterIndex, "Select File to Disassemble")) return;
 
   projectFlag = 0;
   inputFile.reset();
   inputFile = OpenInputFile(*this, openFileData.FileName);
   fileFilterIndex = openFileName.nFilterIndex;
 
-  EnterFolderOf(openFileData.FileName);
-  host->CurrentDirNoSeparator(workDirectory, sizeof workDirectory);
-  host->WriteProfileString("Directory", "LastDir", workDirectory, kSettingsFile);
+  RememberFolderOf(openFileData.FileName);
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(fileFilterIndex));
   host->WriteProfileString("FILE FILTER", "Filter", number, kSettingsFile);
@@ -71,13 +79,24 @@ void kesdrunApp::CmFileOpen() {
     return;
   }
 
+  if (!BeginLoading(openFileData.FileName)) return;
+
+  if (!openAndAnalyse || !openAndAnalyse(*this)) {
+    inputFile.reset();
+    ShowNoListing();
+    return;
+  }
+  ShowNewListing();
+}
+
+bool kesdrunApp::BeginLoading(const char* path) {
   CloseModelessWindows();
   if (frame) frame->UpdateWindow();
   callDepth = jumpDepth = 0;
 
-  if (!client || !client->TWindow::CanClose()) return;
+  if (!client || !client->TWindow::CanClose()) return false;
 
-  SetExaminedFileNames(*this, openFileData.FileName);
+  SetExaminedFileNames(*this, path);
   char status[MAX_PATH + 32];
   std::snprintf(status, sizeof status, "Loading File %s", displayFileName);
   host->SetStatusText(status);
@@ -89,15 +108,10 @@ void kesdrunApp::CmFileOpen() {
   // No listing from here on: the erased window shows the start-up picture,
   // and keeps showing it when the analysis fails.
   listingLoaded = 0;
+  findActive = 0;
   client->Invalidate(true);
   client->UpdateWindow();
-
-  if (!openAndAnalyse || !openAndAnalyse(*this)) {
-    inputFile.reset();
-    ShowNoListing();
-    return;
-  }
-  ShowNewListing();
+  return true;
 }
 
 void kesdrunApp::ShowNoListing() {

@@ -28,7 +28,8 @@ enum class FileMode {
   ReadOnly,       // existing file, shared for reading
   ReadWrite,      // existing file
   CreateAlways,   // new or truncated normal file, read and write
-  CreateWorkFile  // new or truncated hidden temporary file, no sharing
+  CreateWorkFile, // new or truncated hidden temporary file, no sharing
+  CreateOutput    // new or truncated normal file, written only, no sharing
 };
 
 // Message-box flags and answers; the values are those of the platform.
@@ -96,6 +97,12 @@ class Host {
   // PassEndBar takes it away.
   virtual void PassNewBar() {}
   virtual void PassEndBar() {}
+
+  // Saving the listing text: a progress bar over the listing and the wait
+  // cursor while the copy runs.
+  virtual void CopyBegin() {}
+  virtual void CopyProgress(unsigned percent) { (void)percent; }
+  virtual void CopyEnd() {}
 
   // The platform's version word (GetVersion()).
   virtual uint32_t PlatformVersion() = 0;

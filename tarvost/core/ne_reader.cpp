@@ -25,6 +25,10 @@ constexpr uint32_t kMovableEntrySize = 6;
 constexpr uint32_t kFixedEntrySize = 3;
 // The code read runs this far past the start of the last segment's end.
 constexpr uint64_t kCodeReadSlack = 65535;
+// A name table read from the file reaches no further than the export
+// tables can take names from it: a length byte, 255 characters and an
+// ordinal a name, and the 0 byte that ends the table.
+constexpr uint64_t kNameTableMaxBytes = uint64_t(kMaxExports) * (1 + kFileNameMax + 2) + 1;
 
 uint32_t HeaderPosition(const kesdrunState& app) { return app.newHeaderOffset & 0xFFFF; }
 uint16_t HeaderU16(const kesdrunState& app, uint32_t field) { return GetU16(app.neHeader + field); }
@@ -241,11 +245,12 @@ void ReadNeNames(kesdrunState& app) {
     app.residentNameCount = ReadNameTable(app, tables.view, HeaderU16(app, kNeResidentNames));
   }
   // The non-resident table: a 32-bit file offset and a size; either 0
-  // means there is none.
+  // means there is none. Its names run to the 0 length byte that ends it,
+  // whatever the size says.
   const uint32_t offset = HeaderU32(app, kNeNonResidentNames);
   const uint16_t size = HeaderU16(app, kNeNonResidentSize);
   if (offset != 0 && size != 0) {
-    FileBlock table(app, offset, size);
+    FileBlock table(app, offset, kNameTableMaxBytes);
     app.nonResidentNameCount = ReadNameTable(app, table.view, 0);
   }
 }

@@ -26,6 +26,10 @@ constexpr uint32_t kNewHeaderField = 0x3C;
 constexpr uint32_t kSectionTableOffset = 248;
 constexpr uint32_t kSectionRecheck = 512;
 
+// Raw 16-bit code: pseudo-segments of 64 KB, in units of 512 bytes.
+constexpr uint16_t kRawAlignShift = 9;
+constexpr uint32_t kRawSegmentBytes = 65536;
+
 // Capacity probe. The first budget gives every byte of code room for its
 // line (8 bytes of arrays per line), and room for the lines beside the
 // code: the header report, which stays below 100,000 lines even with every
@@ -96,6 +100,23 @@ bool AllocateBuffers(kesdrunState& app) {
   return true;
 }
 
+// The bytes of a raw binary that are taken: a .COM file taken as 16-bit
+// code is cut to its limit.
+uint32_t TakenRawSize(const kesdrunState& app, uint32_t fileSize) {
+  return app.dosStyleFile && app.rawBinary16 && fileSize > kComFileLimit ? kComFileLimit : fileSize;
+}
+
+// The start is checked against the size actually taken, so that a .COM
+// file cut to its limit cannot start beyond its end.
+bool StartWithinFile(kesdrunState& app, uint32_t start, uint32_t fileSize) {
+  const uint32_t size = TakenRawSize(app, fileSize);
+  if (start < size) return true;
+  char message[128];
+  std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", start, size);
+  app.host->ShowMessage(message, "Error", kMbOk);
+  return false;
+}
+
 // The file's name ends in ".com" (in any case): a DOS program. A ".com"
 // anywhere else in the path (a folder named www.example.com, a file named
 // fw.combined.bin) says nothing.
@@ -130,17 +151,18 @@ bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSiz
       app.host->ShowMessage(message, "Error", kMbOk);
       continue;
     }
-    // The start is checked against the size actually taken, so that a .COM
-    // file cut to its limit cannot start beyond its end.
-    uint32_t size = fileSize;
-    if (app.dosStyleFile && app.rawBinary16 && size > kComFileLimit) size = kComFileLimit;
-    if (*start >= size) {
-      std::snprintf(message, sizeof message, "File Offset %X Is Greater or Equal to File Size %X", *start, size);
-      app.host->ShowMessage(message, "Error", kMbOk);
-      continue;
-    }
+    if (!StartWithinFile(app, *start, fileSize)) continue;
     return true;
   }
+}
+
+// A reopened project's raw binary is taken as it was saved, without a
+// dialog.
+bool TakeProjectRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
+  app.dosStyleFile = request.reopenDosStyle ? 1 : 0;
+  app.rawBinary16 = request.reopenRaw16 ? 1 : 0;
+  *start = request.reopenRawStart;
+  return StartWithinFile(app, *start, fileSize);
 }
 
 // The one pseudo-section of LE and raw files.
@@ -189,13 +211,18 @@ std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path) {
   return app.host->OpenFile(path, FileMode::ReadOnly);
 }
 
-void SetExaminedFileNames(kesdrunState& app, const char* path) {
+const char* FileTitle(const char* path) {
   const char* title = path;
   for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/' || *p == ':') title = p + 1;
   }
-  CopyText(app.displayFileName, sizeof app.displayFileName, title);
-  const char* dot = std::strchr(app.displayFileName, '.');
+  return title;
+}
+
+void SetExaminedFileNames(kesdrunState& app, const char* path) {
+  CopyText(app.displayFileName, sizeof app.displayFileName, FileTitle(path));
+  // The last extension: the one a project's file names replace.
+  const char* dot = std::strrchr(app.displayFileName, '.');
   CopyText(app.fileExtension, sizeof app.fileExtension, dot ? dot + 1 : "");
 }
 
@@ -223,6 +250,25 @@ uint32_t ParseHex(kesdrunState& app, const char* text) {
   uint32_t value = HexTextToNumber(text, &bad);
   app.hexParseError = bad ? 1 : 0;
   return value;
+}
+
+uint32_t RawSegmentCount(uint32_t codeBytes) {
+  uint32_t count = codeBytes / kRawSegmentBytes;
+  if (count > kMaxSegments) count = kMaxSegments;
+  if (codeBytes % kRawSegmentBytes != 0 && count < static_cast<uint32_t>(kMaxSegments)) ++count;
+  return count;
+}
+
+void MakeRawSegments(kesdrunState& app) {
+  const uint32_t count = RawSegmentCount(app.codeReadLength);
+  app.neAlignShift = kRawAlignShift;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t left = app.codeReadLength - i * kRawSegmentBytes;
+    const uint16_t length = left >= kRawSegmentBytes ? 0 : static_cast<uint16_t>(left);
+    app.neSegmentTable[i] = NeSegmentEntry{static_cast<uint16_t>(i * (kRawSegmentBytes >> kRawAlignShift)), length, 0, 0};
+  }
+  app.neSegmentCount = static_cast<uint16_t>(count);
+  app.segmentCount = app.lastCodeSegment = count;
 }
 
 uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
@@ -312,10 +358,12 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
     SetFlatImage(app, start, total, "Linear Executable");
   } else {
     // 5 and 6 for raw binaries.
-    if (!reopen && !AskRawStart(app, request, fileSize, &start)) return 0;
-    uint32_t size = fileSize;
-    if (app.rawBinary16 && app.dosStyleFile && size > kComFileLimit) size = kComFileLimit;
-    SetFlatImage(app, start, start < size ? size - start : 0, "BinaryCode");
+    if (reopen) {
+      if (!TakeProjectRawStart(app, request, fileSize, &start)) return 0;
+    } else if (!AskRawStart(app, request, fileSize, &start)) {
+      return 0;
+    }
+    SetFlatImage(app, start, TakenRawSize(app, fileSize) - start, "BinaryCode");
   }
 
   // 7. The code buffer, with zeros after the code.
@@ -332,9 +380,14 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
   }
   app.codeBufferSize = static_cast<uint32_t>(codeBytes);
 
-  // 8. Line arrays.
+  // 8. Line arrays: a reopened project's are sized for its listing.
   FreeLineArrays(app);
-  uint32_t total = ProbeLineCapacity(app, uint64_t(app.codeLength) + app.codeExtraLength);
+  uint32_t total = 0;
+  if (reopen && request.reopenLines) {
+    if (request.reopenLines <= UINT32_MAX / 8) total = request.reopenLines * 8;
+  } else {
+    total = ProbeLineCapacity(app, uint64_t(app.codeLength) + app.codeExtraLength);
+  }
   int failed = 0;
   if (total == 0 || !AllocateLineArrays(app, total, &failed)) {
     static const char* const kLineMessages[] = {"Could Not Allocate Line Index Memory",

@@ -14,6 +14,8 @@
 // Per-file buffer sizes (the jump marks take kJumpMarkMemorySize).
 constexpr uint32_t kStringRefTextBytes = 1000000;
 constexpr uint32_t kStringRefOffsetBytes = 100000;
+// The passes add no string past this many.
+constexpr uint32_t kMaxStringRefs = 25000;
 constexpr uint32_t kHeaderReadBytes = 65535;
 // The code buffer holds at least this much, and always kCodeBufferSlack
 // zero bytes after the code.
@@ -27,8 +29,11 @@ constexpr size_t kOffsetTextSize = 9;
 // Returns nullptr for an empty path or a file that cannot be opened.
 std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path);
 
+// The file name of path without its folder.
+const char* FileTitle(const char* path);
+
 // Sets displayFileName to the file title of path (no folder) and
-// fileExtension to the text after the first "." of it (empty without one).
+// fileExtension to the text after its last "." (empty without one).
 void SetExaminedFileNames(kesdrunState& app, const char* path);
 
 // Converts at most the first 8 characters of a hexadecimal text, the last
@@ -52,6 +57,15 @@ struct OpenRequest {
   int reopen = 0;
   // Shown for a file in no known format; may be empty in reopen mode.
   RawStartPrompt askRawStart;
+  // Reopen mode: the line arrays hold this many lines (the project's line
+  // count and the filler after it; 0: sized as for a new listing), and a
+  // raw binary is taken as the project says: its code starts at
+  // reopenRawStart, as a .COM file when reopenDosStyle is set, as 16-bit
+  // code when reopenRaw16 is set.
+  uint32_t reopenLines = 0;
+  uint32_t reopenRawStart = 0;
+  int32_t reopenDosStyle = 0;
+  int32_t reopenRaw16 = 0;
 };
 
 // Before calling, the caller has opened the file with OpenInputFile into
@@ -62,6 +76,17 @@ struct OpenRequest {
 // otherwise (after the message, if the failure has one); the caller then
 // closes inputFile.
 int OpenAndAnalyseFile(kesdrunState& app, const OpenRequest& request);
+
+// Raw binaries taken as 16-bit code are listed in pseudo-segments of 64 KB
+// (in units of 512 bytes): segment i starts at i x 64 KB (sector i x 128)
+// and, but for a shorter last one, has the length field 0, which stands
+// for 65,536 bytes. RawSegmentCount is their number for codeBytes bytes, at
+// most kMaxSegments; MakeRawSegments cuts the code read into them (the
+// segment table, neSegmentCount, neAlignShift, segmentCount and
+// lastCodeSegment). The 16-bit pass cuts them before it lists such code; a
+// reopened project cuts them again.
+uint32_t RawSegmentCount(uint32_t codeBytes);
+void MakeRawSegments(kesdrunState& app);
 
 // The capacity probe: the total for the three per-line arrays (maxLines is
 // an eighth of it), or 0 when not even a small listing fits in memory. It

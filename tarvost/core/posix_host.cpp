@@ -81,6 +81,7 @@ std::unique_ptr<HostFile> PosixHost::OpenFile(const char* path, FileMode mode) {
     case FileMode::ReadWrite: flags = O_RDWR; break;
     case FileMode::CreateAlways:
     case FileMode::CreateWorkFile: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileMode::CreateOutput: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
   }
   int fd = ::open(PosixPath(path).c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app_state.h"
+#include "open_file.h"
 
 // A pass stops this many lines before the line capacity, so the end of the
 // listing (200 lines) always fits.
@@ -102,7 +103,7 @@ class StatusPacer {
 // The string pool takes a text only while fewer bytes and texts than these
 // are in use.
 constexpr uint32_t kPoolTextLimit = 999800;
-constexpr uint32_t kPoolEntryLimit = 25000;
+constexpr uint32_t kPoolEntryLimit = kMaxStringRefs;
 // A string-data note reads at most this many characters of a text.
 constexpr uint32_t kStringTextMax = 391;
 // Pieces of a string text: the first piece is cut after a blank at

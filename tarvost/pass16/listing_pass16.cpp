@@ -13,6 +13,7 @@
 #include "listing_format.h"
 #include "listing_pass32.h"
 #include "ne_reader.h"
+#include "open_file.h"
 #include "pass16_internal.h"
 #include "pass_common.h"
 
@@ -23,9 +24,6 @@ namespace {
 // A relocation chain longer than this is taken for a damaged one: the
 // segment is listed as if it had no relocations.
 constexpr uint32_t kMaxChainLinks = 1500;
-// Raw binaries are cut into pseudo-segments of 64 KB, in units of 512 bytes.
-constexpr uint16_t kRawAlignShift = 9;
-constexpr uint32_t kRawSegmentBytes = 65536;
 // A .COM program's offsets start here.
 constexpr uint32_t kComStart = 0x100;
 constexpr uint32_t kRelocationIndexBytes = kJumpMarkMemorySize * sizeof(uint32_t);
@@ -75,21 +73,6 @@ void ReadCode(Pass& pass) {
   }
   pass.bytesRead = got;
   app.codeEndIndex = got;
-}
-
-// A raw binary as pseudo-segments of 64 KB: segment i starts at i x 64 KB
-// (sector i x 128 in units of 512 bytes). Every byte is listed: a full
-// pseudo-segment has the length field 0, which stands for 65,536 bytes.
-void MakeRawSegments(kesdrunState& app) {
-  const uint32_t count = RawSegmentCount(app.codeReadLength);
-  app.neAlignShift = kRawAlignShift;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t left = app.codeReadLength - i * kRawSegmentBytes;
-    const uint16_t length = left >= kRawSegmentBytes ? 0 : static_cast<uint16_t>(left);
-    app.neSegmentTable[i] = NeSegmentEntry{static_cast<uint16_t>(i * (kRawSegmentBytes >> kRawAlignShift)), length, 0, 0};
-  }
-  app.neSegmentCount = static_cast<uint16_t>(count);
-  app.segmentCount = app.lastCodeSegment = count;
 }
 
 // The bytes of segment s and where they start in codeBuffer. A raw
@@ -420,13 +403,6 @@ PassEnd ListSegmentTwice(Pass& pass, uint32_t s) {
 }
 
 }  // namespace
-
-uint32_t RawSegmentCount(uint32_t codeBytes) {
-  uint32_t count = codeBytes / kRawSegmentBytes;
-  if (count > kMaxSegments) count = kMaxSegments;
-  if (codeBytes % kRawSegmentBytes != 0 && count < static_cast<uint32_t>(kMaxSegments)) ++count;
-  return count;
-}
 
 int DisassembleSegments16(kesdrunState& app) {
   Host& host = *app.host;

@@ -32,7 +32,3 @@ int DisassembleSegments16(kesdrunState& app);
 // such NE module could be read.
 int LoadModuleOrdinalNames(kesdrunState& app, const char* fileName);
 
-// The number of pseudo-segments of 64 KB (the last one shorter) that a
-// raw binary of codeBytes bytes taken as 16-bit code is cut into, at most
-// kMaxSegments.
-uint32_t RawSegmentCount(uint32_t codeBytes);

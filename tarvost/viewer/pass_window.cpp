@@ -4,6 +4,7 @@
 
 #include "applicat.h"
 #include "kesdrun_window.h"
+#include "progress_bar.h"
 #include "sdi_dec_frame.h"
 #include "statusba.h"
 #include "viewer_state.h"
@@ -51,11 +52,7 @@ void PassWindow::CreateBar() {
   if (!listing) return;
   RECT listingRect;
   ::GetClientRect(listing, &listingRect);
-  bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "Progress", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
-                           listingRect.right, 15, listing, nullptr, TApplication::hInstance, nullptr);
-  ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  ::SendMessageA(bar_, PBM_SETSTEP, 2, 0);
-  ::SendMessageA(bar_, PBM_SETPOS, 1, 0);
+  bar_ = CreateProgressBar(listing, listingRect.right);
 }
 
 void PassWindow::NewBar() {

@@ -1,6 +1,7 @@
 // ViewerState: what tarvost's windows keep beside the portable state: the
 // frame and its bars, the listing window and its scroller, the off-screen
-// surface and the listing font, the printer and the pass's window side.
+// surface and the listing font, the printer and the window sides of a
+// listing pass and of the listing text copy.
 // The application object derives from it; the viewer's code takes a
 // ViewerState, never the application object, so the viewer builds below
 // the application.
@@ -12,6 +13,7 @@
 
 class SDIDecFrame;
 class kesdrunWindow;
+class CopyProgressWindow;
 class PassWindow;
 class TControlBar;
 class TPrinter;
@@ -41,4 +43,5 @@ struct ViewerState : kesdrunState {
   uint32_t printerPageWidth = 0;
   uint32_t printerPageHeight = 0;
   PassWindow* passWindow = nullptr;
+  CopyProgressWindow* copyWindow = nullptr;
 };

@@ -139,6 +139,12 @@ class QuenbarRun : public ProgramRun {
   std::string Status() const { return TextOf(Child(kStatusBar)); }
   bool Checked(int id) const { return SendMessageW(Child(532), TB_ISBUTTONCHECKED, id, 0) != 0; }
   bool Enabled(int id) const { return SendMessageW(Child(532), TB_ISBUTTONENABLED, id, 0) != 0; }
+  // The tool-bar buttons follow the file at the idle pass, which comes when
+  // the queue empties after a message (as a mouse move would bring it).
+  bool EnabledAfterIdle(int id) const {
+    PostMessageW(window, WM_NULL, 0, 0);
+    return Enabled(id);
+  }
 };
 
 class QuenbarProgram : public ::testing::Test {
@@ -255,8 +261,7 @@ TEST_F(QuenbarProgram, ModesHighlightAndOpen) {
   ASSERT_TRUE(quenbar.Start(QuenbarExe(), File("QBMAIN.EXE")));
   EXPECT_EQ(quenbar.Count(), 0);  // a program without exports
   EXPECT_EQ(quenbar.Status(), " 0 Exports for " + File("QBMAIN.EXE"));
-  // The idle pass enables the file's buttons.
-  for (int id : {515, 516, 520, 521}) EXPECT_TRUE(WaitFor([&] { return quenbar.Enabled(id); })) << id;
+  for (int id : {515, 516, 520, 521}) EXPECT_TRUE(WaitFor([&] { return quenbar.EnabledAfterIdle(id); })) << id;
 
   quenbar.Command(520);
   EXPECT_EQ(quenbar.Rows(), kFixtureImports);
@@ -264,7 +269,9 @@ TEST_F(QuenbarProgram, ModesHighlightAndOpen) {
   EXPECT_EQ(quenbar.Data(1), kByName);
   EXPECT_EQ(quenbar.Data(2), 7 | kByOrdinal);
   EXPECT_EQ(quenbar.Data(3), kByOrdinal);
-  Sleep(300);  // idle passes update the buttons: the mode stays checked
+  // Idle passes update the buttons: the mode stays checked.
+  EXPECT_TRUE(WaitFor([&] { return quenbar.EnabledAfterIdle(520); }));
+  Sleep(100);
   EXPECT_TRUE(quenbar.Checked(520));
   EXPECT_FALSE(quenbar.Checked(521));
 
@@ -318,7 +325,7 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(seen.Texts()[0], "Missing Module!");
   EXPECT_EQ(quenbar.Title(), "Quenlit");
   EXPECT_EQ(quenbar.Count(), 0);
-  EXPECT_FALSE(quenbar.Enabled(515));
+  EXPECT_TRUE(WaitFor([&] { return !quenbar.EnabledAfterIdle(515); }));
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 

@@ -226,6 +226,12 @@ TEST_F(NeReader, DamagedTables) {
       {"a non-resident table of size 0",
        [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put16(b, ne + 0x20, 0); },
        [](const kesdrunState& a, const std::string&) { EXPECT_EQ(a.nonResidentNameCount, 0u); }},
+      {"a non-resident table longer than its size says: its names run to the 0 length byte",
+       [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put16(b, ne + 0x20, 2); },
+       [](const kesdrunState& a, const std::string& listing) {
+         EXPECT_EQ(a.nonResidentNameCount, 3u);
+         EXPECT_NE(listing.find("Ord:0002d Type:01h Name: HELPER {Exported}"), std::string::npos);
+       }},
       {"names whose ordinals lie past the entry table's slots",
        [](NeDef& d) { d.residentNames = {{"HIGH", 3500}, {"TOP", 0xFFFF}, {"WINMAIN", 1}}; }, none,
        [](const kesdrunState& a, const std::string& listing) {
@@ -281,6 +287,15 @@ TEST_F(NeReader, DamagedTables) {
        [](const kesdrunState& a, const std::string&) {
          EXPECT_EQ(a.sectionTable[0].rawOffset, 0xFFFFFFFFu);
          EXPECT_EQ(a.codeReadLength, 65535u);
+       }},
+      {"a new-header offset past 64 KB: the header and its tables at its low 16 bits",
+       [](NeDef&) {}, [](Bytes& b, const NeLayout&) { Put32(b, 0x3C, 0x10000 + ne); },
+       [](const kesdrunState& a, const std::string&) {
+         EXPECT_EQ(a.importModuleCount, 2u);
+         EXPECT_STREQ(a.importModules[1].name, "USER");
+         EXPECT_EQ(a.residentNameCount, 2u);
+         EXPECT_EQ(a.neEntryCount, 8);
+         EXPECT_EQ(a.menuCount, 1u);
        }},
       {"module names beyond the file",
        [](NeDef&) {}, [](Bytes& b, const NeLayout& l) { Put16(b, l.moduleRefs, 0xFFF0); },

@@ -175,7 +175,7 @@ TEST_F(OpenFile, ParseHexTakesEightDigitsAtMost) {
   }
 }
 
-TEST_F(OpenFile, FileNamesKeepTheWholeExtension) {
+TEST_F(OpenFile, FileNamesKeepTheLastExtension) {
   app = std::make_unique<kesdrunState>(host);
   struct Case {
     const char* path;
@@ -184,7 +184,7 @@ TEST_F(OpenFile, FileNamesKeepTheWholeExtension) {
   } const cases[] = {
       {"C:\\w\\PROG.EXE", "PROG.EXE", "EXE"},
       {"C:\\w\\page.html", "page.html", "html"},
-      {"a.b.exe", "a.b.exe", "b.exe"},
+      {"a.b.exe", "a.b.exe", "exe"},
       {"C:\\dir.d\\noext", "noext", ""},
       {"Z:/tmp/x.vxd", "x.vxd", "vxd"},
   };

@@ -61,6 +61,12 @@ std::unique_ptr<HostFile> Win32Host::OpenFile(const char* path, FileMode mode) {
       psa = &sa;
       attributes = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN;
       break;
+    case FileMode::CreateOutput:
+      // The project files: written in one pass from the start.
+      access = GENERIC_WRITE;
+      psa = &sa;
+      attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS;
+      break;
   }
   HANDLE h = ::CreateFileA(path, access, share, psa, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;

@@ -1,5 +1,6 @@
 // The Host of the Windows build: real files, the profile API, message boxes
-// owned by the main window, status texts on its status bar.
+// owned by the main window, status texts on its status bar, and the window
+// sides of a listing pass and of the listing text copy.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,15 @@ class PassUi {
   virtual void End() = 0;
   virtual void NewBar() = 0;
   virtual void EndBar() = 0;
+};
+
+// The window side of the listing text copy (progress bar, wait cursor).
+class CopyUi {
+ public:
+  virtual ~CopyUi() = default;
+  virtual void Begin() = 0;
+  virtual void Progress(unsigned percent) = 0;
+  virtual void End() = 0;
 };
 
 class Win32Host : public Host {
@@ -54,6 +64,15 @@ class Win32Host : public Host {
   void PassEnd() override {
     if (passUi) passUi->End();
   }
+  void CopyBegin() override {
+    if (copyUi) copyUi->Begin();
+  }
+  void CopyProgress(unsigned percent) override {
+    if (copyUi) copyUi->Progress(percent);
+  }
+  void CopyEnd() override {
+    if (copyUi) copyUi->End();
+  }
   void PassNewBar() override {
     if (passUi) passUi->NewBar();
   }
@@ -67,6 +86,8 @@ class Win32Host : public Host {
   std::function<void(const char*)> statusSink;
   // The pass's window side (the main window once it exists).
   PassUi* passUi = nullptr;
+  // The copy's window side (the main window once it exists).
+  CopyUi* copyUi = nullptr;
 };
 
 // A HostFile over a Win32 file handle; it owns the handle.

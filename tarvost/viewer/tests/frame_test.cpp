@@ -82,7 +82,7 @@ TEST_F(FrameTest, MenuHasEveryPopUpAndItemAndGreysWhatCannotRun) {
   }
   // Each pop-up's ids in order, 0 for a separator.
   const std::vector<std::vector<UINT>> items = {
-      {24332, 0, 24333, 0, 24310, 0},
+      {24332, 25332, 0, 24333, 0, 24310, 0},
       {24351, 0, 24353, 0},
       {24354, 24355, 24356, 24371, 0},
       {24360, 24370, 0, 24361, 24362, 0},
@@ -109,11 +109,15 @@ TEST_F(FrameTest, MenuHasEveryPopUpAndItemAndGreysWhatCannotRun) {
   ::GetMenuStringA(bar, 24332, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "&Open File to Disassemble..");
 
-  // Opening the File pop-up asks the enablers: Open and Exit run, Save
-  // does not exist yet.
+  ::GetMenuStringA(bar, 25332, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Open &Project File...");
+
+  // Opening the File pop-up asks the enablers: Open, Open Project and Exit
+  // run, Save waits for a listing.
   HMENU file = ::GetSubMenu(bar, 0);
   ::SendMessageA(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_FALSE(::GetMenuState(file, 24332, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(::GetMenuState(file, 25332, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_FALSE(::GetMenuState(file, 24310, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_TRUE(::GetMenuState(file, 24333, MF_BYCOMMAND) & MF_GRAYED);
 }
@@ -190,6 +194,7 @@ TEST_F(FrameTest, EveryCommandHasItsHintString) {
       {24382, "Displays Available and Used System Memory "},
       {24390, "Finds Menu Item References in Listing"},
       {24391, "Finds Dialog References in Listing"},
+      {25332, "Opens a Saved Project: Its Listing Without a New Disassembly"},
   };
   for (const auto& h : hints) {
     char text[256] = "";
