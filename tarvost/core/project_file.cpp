@@ -1,5 +1,6 @@
 #include "project_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -288,7 +289,10 @@ bool CopyFailed(kesdrunState& app, uint64_t position, uint64_t size) {
 bool CopyListingText(kesdrunState& app) {
   Host& host = *app.host;
   FlushListing(app);
-  const uint64_t size = app.workFile->Size();
+  // The listing ends where its next line would start. A work file that ends
+  // before that lost lines when they were written out (a full disk): their
+  // text cannot be copied, and the project would not fit what is.
+  const uint64_t size = std::max(app.workFile->Size(), ListingWritePosition(app));
   // The bar runs over all but the last 600 bytes (over all of a smaller
   // text).
   const uint64_t barTotal = size > kCopyBarShortfall ? size - kCopyBarShortfall : size;

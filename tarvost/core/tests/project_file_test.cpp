@@ -842,6 +842,28 @@ TEST(ProjectCopy, SmallListingTextsAreCopiedWhole) {
   }
 }
 
+TEST(ProjectCopy, AListingWhoseTailNeverReachedTheWorkFileIsReported) {
+  // 700 bytes of the listing are in the work file; the last 300 were lost
+  // when the disk was full as they were written out.
+  MemoryHost host;
+  auto app = std::make_unique<kesdrunState>(host);
+  app->workFile = host.OpenFile("C:\\winsys", FileMode::CreateWorkFile);
+  ASSERT_TRUE(app->workFile->Write(Bytes(700, 'w').data(), 700));
+  app->workBufferStart = 700;
+  std::memset(app->workWriteBuffer, 't', 300);
+  app->workBufferUsed = 300;
+  host.writeBudget = 0;
+  ASSERT_FALSE(FlushListing(*app));
+  host.writeBudget = -1;  // room again for the copy
+
+  app->listingTextFile = host.OpenFile("C:\\p.alf", FileMode::CreateOutput);
+  std::snprintf(app->listingTextFileName, sizeof app->listingTextFileName, "C:\\p.alf");
+  EXPECT_FALSE(SaveProjectAndText(*app));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("File is only 700 out of 1000 bytes complete."), std::string::npos);
+  EXPECT_EQ(host.statusTexts.back(), "Text Save To File C:\\p.alf Incomplete");
+}
+
 TEST(ProjectCopy, NoCopyBufferIsReported) {
   MemoryHost host;
   auto app = std::make_unique<kesdrunState>(host);
