@@ -662,6 +662,12 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
        },
        damaged},
       {"last string unterminated", [&] { std::memset(&tvp()[tvp().size() - 60], 'x', 60); }, damaged},
+      {"string block one past 1,000,000 bytes",
+       [&] {
+         Put32(tvp(), l.strings + 4 * (l.stringCount - 1), 1000000 - 60 + 1);
+         tvp().resize(l.text + 1000000 + 1);
+       },
+       damaged},
       {"listing text a byte longer", [&] { alf().push_back('x'); }, staleText},
       {"listing text a byte shorter", [&] { alf().pop_back(); }, staleText},
       {"listing text of another file",
