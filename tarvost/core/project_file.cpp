@@ -483,6 +483,9 @@ ProjectFault ReadProjectData(kesdrunState& app) {
       h.codeReadLengthLow != static_cast<uint16_t>(app.codeReadLength)) {
     return ProjectFault::StaleSource;
   }
+  // Only a raw binary has a start and a choice of its own: in a project of
+  // any other file they would turn its listing into 16-bit code.
+  if (!IsRawBinary(app) && (h.rawStart != 0 || h.rawFlags != 0)) return ProjectFault::Damaged;
   if ((fault = ReadImports(app, r)) != ProjectFault::None) return fault;
   if ((fault = ReadSegments(app, r, h)) != ProjectFault::None) return fault;
   if ((fault = ReadLines(app, r, h)) != ProjectFault::None) return fault;

@@ -654,6 +654,12 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
       {"NE segments past 300", [&] { Put16(tvp(), l.segments, 301); }, damaged},
       {"module references past 25", [&] { Put16(tvp(), l.segments + 2, 26); }, damaged},
       {"raw 16-bit flag other than the header's", [&] { Put32(tvp(), l.segments + 4, 1); }, damaged},
+      {"raw choice for a PE file",
+       [&] {
+         Put32(tvp(), 54, 2);
+         Put32(tvp(), l.segments + 4, 1);
+       },
+       damaged},
       {"a marker past the lines", [&] { Put32(tvp(), l.markers, l.lineCount + 100); }, damaged},
       {"string offsets descending",
        [&] {
