@@ -120,6 +120,12 @@ TEST_F(RamsbarWindow, AProcessWalkThatCannotStart) {
   EXPECT_EQ(boxes.texts[2], "Error finding information about modules in memory.");
 }
 
+TEST_F(RamsbarWindow, AReportThatCannotBeWrittenIsNoReport) {
+  // The device opens but takes no byte: the report is lost, and says so.
+  ASSERT_GT(ListCount(frame.mainList), 0);
+  EXPECT_EQ(WriteMemoryReport(window, "Z:\\dev\\full", false), 0);
+}
+
 int CountPixels(int row, COLORREF colour, int width = 600, UINT state = 0) {
   return CountRowPixels(DrawModuleItem, row, colour, width, state);
 }
