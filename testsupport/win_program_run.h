@@ -7,26 +7,17 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "win_dialog_watcher.h"
+#include "win_test_util.h"
 
 inline std::string Backslashes(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-// Polls until done() holds; false when it still does not after the time.
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000) {
-  for (int waited = 0; waited < milliseconds; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
 }
 
 inline std::string Narrow(const std::wstring& wide) {

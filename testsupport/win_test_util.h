@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,33 @@
 template <typename Fn>
 Fn ProcAddress(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+// Handles the messages waiting for this thread, sent and posted; a quit
+// message stays queued for whoever waits for it.
+inline void HandleMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, WM_QUIT - 1, PM_REMOVE) ||
+         PeekMessageA(&message, nullptr, WM_QUIT + 1, 0xFFFFFFFF, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// Polls until done() holds; false when it still does not after the time.
+// The thread's messages are handled meanwhile, as a message loop would: a
+// window of the test's own keeps in step with the window system (under Wine
+// a focus change made by this thread reaches the X server only when the
+// thread next looks at its messages, and a late one steals the focus from
+// the program under test).
+inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000) {
+  for (int waited = 0; waited < milliseconds; waited += 50) {
+    HandleMessages();
+    if (done()) return true;
+    Sleep(50);
+  }
+  HandleMessages();
+  return done();
 }
 
 // The whole content of a file ("" when it cannot be read).

@@ -43,7 +43,7 @@ void PassWindow::Begin() {
                               nullptr);
   ::UpdateWindow(listing);
   ::UpdateWindow(button_);
-  lastPoll_ = ::GetTickCount() - kPollInterval;
+  lastPoll_ = tickCount() - kPollInterval;
 }
 
 // The progress bar along the top of the listing window, at its start.
@@ -81,7 +81,7 @@ void PassWindow::Status(const char* text) {
 
 bool PassWindow::Poll() {
   if (!running_) return false;
-  DWORD now = ::GetTickCount();
+  DWORD now = tickCount();
   if (now - lastPoll_ < kPollInterval) return false;
   lastPoll_ = now;
 

@@ -31,6 +31,8 @@ class PassWindow : public PassUi {
   // The frame's own style (it is built with it), restored after a pass.
   static constexpr DWORD kFrameStyle = 0x12CF0003;
   static constexpr DWORD kPollInterval = 10;  // milliseconds
+  // The clock the looks are timed by (a test puts its own).
+  DWORD(WINAPI* tickCount)() = ::GetTickCount;
 
  private:
   HWND Frame() const;

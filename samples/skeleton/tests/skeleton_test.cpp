@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -577,15 +578,8 @@ class Process {
   bool started_ = false;
 };
 
-// Polls for up to five seconds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 250; ++i) {
-    if (condition()) return true;
-    ::Sleep(20);
-  }
-  return condition();
-}
+// Polls for up to five seconds, handling this thread's messages meanwhile.
+bool Eventually(const std::function<bool()>& condition) { return WaitFor(condition, 5000); }
 
 BOOL CALLBACK CollectSkeleton(HWND window, LPARAM windows) {
   char cls[32] = "";
@@ -623,6 +617,8 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                  nullptr, nullptr, nullptr, nullptr);
   ::SetForegroundWindow(other);
+  // Awaited with this thread's messages handled: the focus change has then
+  // reached the window system, and cannot land after the next start's.
   ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
   {
     Process third(kProgram);

@@ -259,7 +259,7 @@ TEST_F(RamsbarWindow, MemoryStatusDialog) {
       refreshed.push_back(WindowText(GetDlgItem(dialog, id)));
     SendMessageA(dialog, WM_COMMAND, IDC_MEMORY_HELP, 0);
     PostMessageA(dialog, WM_CLOSE, 0, 0);  // the close box ends it
-    closedByCloseBox = WaitFor([&] { return !IsWindow(dialog); }, 1000);
+    closedByCloseBox = WaitFor([&] { return !IsWindow(dialog); });
     if (!closedByCloseBox) PressButton(dialog, IDOK);
     handled = true;
   });

@@ -235,6 +235,23 @@ TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {
   EXPECT_EQ(ItemAt(1, 10).substr(kItemTextColumn), "call HELPLIB.Ord{0007h}");
 }
 
+TEST_F(Pass16Test, ThePoolTakesNoTextBeyondItsRoom) {
+  // 90 pushes of an offset that names a text in each of 299 data segments:
+  // more notes than the pool has entries, some of them by one item.
+  Bytes code;
+  for (int i = 0; i < 90; ++i) code.insert(code.end(), {0x68, 0x10, 0x00});
+  code.push_back(0xC3);
+  NeDef ne;
+  ne.moduleName = "POOL";
+  ne.segments = {{kNeCodeSegment, code}};
+  Bytes data(0x20, 0);
+  const std::string text = "Pool text";
+  std::copy(text.begin(), text.end(), data.begin() + 0x10);
+  for (int d = 0; d < 299; ++d) ne.segments.push_back({kNeDataSegment, data});
+  ASSERT_EQ(List(BuildNe(ne), "pool.exe"), 1);
+  EXPECT_EQ(app->stringRefCount, 25000u);
+}
+
 TEST_F(Pass16Test, CapacityStopWritesNoEnd) {
   ASSERT_EQ(List(Prog16File(), "prog16.exe", [](kesdrunState& a) { a.maxLines = a.lineCount + 230; }), 1);
   ASSERT_EQ(host.messages.size(), 1u);

@@ -151,17 +151,23 @@ TEST_F(PassTest, TheFrameCanBeMinimisedWhileThePassRuns) {
   EXPECT_EQ(app->listingLoaded, 1);
 }
 
+DWORD ticks = 0;
+DWORD WINAPI Ticks() { return ticks; }
+
 TEST_F(PassTest, TheQueueIsLookedAtOnlyEveryTenMilliseconds) {
   Start();
+  app->passWindow->tickCount = Ticks;  // time passes only as the test says
+  ticks = 5000;
   app->host->PassBegin();
   HWND button = app->passWindow->CancelButton();
   ASSERT_TRUE(button);
   EXPECT_FALSE(app->host->PassPoll());  // the first look
   ::PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ticks += PassWindow::kPollInterval - 1;
   EXPECT_FALSE(app->host->PassPoll());
   MSG m;
   EXPECT_TRUE(::PeekMessageA(&m, button, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
-  ::Sleep(PassWindow::kPollInterval + 5);
+  ticks += 1;
   watcher.Expect("Confirm Cancel", DialogScript::Press(IDYES));
   EXPECT_TRUE(app->host->PassPoll());
   EXPECT_FALSE(::IsWindow(button));
