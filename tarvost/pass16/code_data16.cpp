@@ -265,15 +265,20 @@ bool ListTableEntry(Pass& pass, int32_t* last) {
 bool ListText(Pass& pass, int32_t* last) {
   const uint32_t i = pass.index;
   const uint32_t offset = pass.Offset(i);
-  // The window is read afresh at every step; past the segment it holds
-  // zeros.
-  uint8_t window[kTextWindow];
-  for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
-  const uint8_t current = window[0];
+  const uint8_t current = pass.Byte(i);
   const bool referenced = Marked(pass, offset, 2);
   uint8_t p1 = 0;
   const bool hasP1 = Behind(pass, 1, &p1);
   const bool afterReturn = hasP1 && (p1 == 0xC3 || p1 == 0xCB);
+  const bool test = current == 0 || referenced || pass.tableJustEnded || (hasP1 && p1 == 0) ||
+                    (afterReturn && PreviousStartedAt(pass, 1));
+  // Most steps: no text may start here and none runs on.
+  if (!test && !pass.longRun) return NoText(pass);
+
+  // The window is read afresh at every step that looks at it; past the
+  // segment it holds zeros.
+  uint8_t window[kTextWindow];
+  for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
   uint32_t zero = kTextWindow;
   for (uint32_t k = 0; k < kTextWindow; ++k) {
     if (window[k] == 0) {
@@ -282,8 +287,6 @@ bool ListText(Pass& pass, int32_t* last) {
     }
   }
 
-  const bool test = current == 0 || referenced || pass.tableJustEnded || (hasP1 && p1 == 0) ||
-                    (afterReturn && PreviousStartedAt(pass, 1));
   if (test) {
     // Right after an instruction of 3 to 5 bytes no text starts (unless a
     // text just ended).
