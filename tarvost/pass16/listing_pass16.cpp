@@ -219,16 +219,52 @@ void WriteEntryBanner(Pass& pass, uint32_t offset) {
   pass.Write(kEntryPointBanner);
 }
 
-void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+// The longest item line: the address field, the most bytes shown, the
+// blank before the text and the longest text.
+constexpr uint32_t kAddressField = 11;
+constexpr uint32_t kItemLineMax = kAddressField + 2 * pass16::kMaxItemBytes + 1 + kItemTextMax;
+static_assert(kItemLineMax <= kMaxLineLength && kItemLineMax <= kPassLineSize, "an item line fits a listing line");
+static_assert(kMaxSegments <= 9999, "a segment number has four digits");
+
+// The item line at `line`: ":%04lu.%04X " with the segment's number and
+// the item's offset, the bytes from `first` through `last` and the item
+// text. Returns its length. The line's room must hold the longest item
+// line.
+uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   kesdrunState& app = pass.app;
-  uint8_t bytes[pass16::kMaxItemBytes];
+  const uint32_t number = pass.Number();
+  const uint32_t offset = app.instructionAddress & 0xFFFF;
+  line[0] = ':';
+  line[1] = static_cast<char>('0' + number / 1000);
+  line[2] = static_cast<char>('0' + number / 100 % 10);
+  line[3] = static_cast<char>('0' + number / 10 % 10);
+  line[4] = static_cast<char>('0' + number % 10);
+  line[5] = '.';
+  std::memcpy(line + 6, decoder::kHexPairs.text[offset >> 8], 2);
+  std::memcpy(line + 8, decoder::kHexPairs.text[offset & 0xFF], 2);
+  line[10] = ' ';
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(uint64_t(app.segmentBufferOffset) + first + k);
-  const size_t length = FormatItemLine16(app.lineBuffer, sizeof app.lineBuffer, pass.Number(),
-                                         app.instructionAddress, bytes, count, app.instructionText);
-  WriteListingLine(app, app.lineBuffer, length);
-  if (!app.lastWriteOk) pass.writeFailed = true;
+  const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
+  if (at + count <= pass.bytesRead) {
+    return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
+  }
+  uint8_t bytes[pass16::kMaxItemBytes];
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
+  return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
+}
+
+// Writes the item line: built in place at the end of the work file's
+// buffer, or in lineBuffer when it must go the long way.
+void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+  kesdrunState& app = pass.app;
+  char* room = ListingLineRoom(app, kItemLineMax);
+  const uint32_t length = FormatItemLine(pass, room ? room : app.lineBuffer, first, last);
+  if (room) {
+    CommitListingLine(app, length);
+  } else {
+    pass.Write(app.lineBuffer, length);
+  }
 }
 
 // The byte at pass.index through the dispatch: prefixes, the zero and

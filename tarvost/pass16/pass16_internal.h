@@ -100,6 +100,10 @@ struct Pass {
     WriteListingLine(app, text);
     if (!app.lastWriteOk) writeFailed = true;
   }
+  void Write(const char* text, size_t length) {
+    WriteListingLine(app, text, length);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
   void Blank() {
     WriteBlankListingLine(app);
     if (!app.lastWriteOk) writeFailed = true;
