@@ -278,14 +278,15 @@ bool ListText(Pass& pass, int32_t* last) {
   // The window is read afresh at every step that looks at it; past the
   // segment it holds zeros.
   uint8_t window[kTextWindow];
-  for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
-  uint32_t zero = kTextWindow;
-  for (uint32_t k = 0; k < kTextWindow; ++k) {
-    if (window[k] == 0) {
-      zero = k;
-      break;
-    }
+  const uint64_t at = uint64_t(pass.app.segmentBufferOffset) + i;
+  if (uint64_t(i) + kTextWindow <= pass.length && at + kTextWindow <= pass.bytesRead) {
+    std::memcpy(window, pass.app.codeBuffer + at, kTextWindow);
+  } else {
+    for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
   }
+  const void* firstZero = std::memchr(window, 0, kTextWindow);
+  const uint32_t zero =
+      firstZero ? static_cast<uint32_t>(static_cast<const uint8_t*>(firstZero) - window) : kTextWindow;
 
   if (test) {
     // Right after an instruction of 3 to 5 bytes no text starts (unless a
