@@ -276,7 +276,7 @@ void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
 // The byte at pass.index through the dispatch: prefixes, the zero and
 // 0FFh rules, the handlers. Returns false after a prefix byte was taken
 // (the step goes on with the next byte).
-bool Dispatch(Pass& pass, int32_t* last) {
+bool Dispatch(Pass& pass, const DispatchTable& table, int32_t* last) {
   kesdrunState& app = pass.app;
   const uint32_t i = pass.index;
   const uint8_t opcode = app.opcodeByte;
@@ -308,7 +308,7 @@ bool Dispatch(Pass& pass, int32_t* last) {
       if (!pass16::ListFfBytes(pass, last)) *last = HandleOpFFUse16(app, opcode, static_cast<int32_t>(i));
       return true;
     default:
-      *last = Use16DispatchTable()[opcode](app, opcode, static_cast<int32_t>(i));
+      *last = table[opcode](app, opcode, static_cast<int32_t>(i));
       break;
   }
   switch (opcode) {
@@ -329,6 +329,7 @@ PassEnd ListSegment(Pass& pass) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   const bool listing = app.passNumber == 1;
+  const DispatchTable& table = Use16DispatchTable();
   ProgressPacer progress;
   progress.Restart(pass.length);
   StatusPacer status;
@@ -371,7 +372,7 @@ PassEnd ListSegment(Pass& pass) {
           (app.isNeFile && pass16::ListText(pass, &last))) {
         break;
       }
-      if (Dispatch(pass, &last)) break;
+      if (Dispatch(pass, table, &last)) break;
     }
 
     // After the item: the cuts, the previous start, the entry banner.
