@@ -79,6 +79,12 @@ FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path) 
   return std::fopen(path, "w");
 }
 
+bool CloseReportFile(FILE* file) {
+  bool written = !std::ferror(file);
+  if (std::fclose(file) != 0) written = false;
+  return written;
+}
+
 int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
                     const std::function<std::vector<std::string>()>& makeLines) {
   char path[MAX_PATH] = {};
@@ -86,8 +92,9 @@ int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* n
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   for (const std::string& line : makeLines()) std::fprintf(file, "%s\n", line.c_str());
-  std::fclose(file);
+  bool written = CloseReportFile(file);
   SetCursor(cursor);
+  if (!written) return 0;
   if (ask) OfferReportInNotepad(window, path, notepadCaption);
   return 1;
 }

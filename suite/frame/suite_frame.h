@@ -220,11 +220,15 @@ void ToggleKeyPanel(HWND window, const KeyPanelRow* rows, int count);
 // be created.
 FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path);
 
+// Closes a report file; false when a write failed or the last lines could
+// not go out (a full disk shows only there).
+bool CloseReportFile(FILE* file);
+
 // Writes a report: its path is asked for in the save dialog (primed with
 // "*.rpt") or given, the lines come from makeLines (run with the wait
 // cursor), and after an asked-for report Notepad is offered under the
 // caption. 1 when it was written, 0 when the dialog was cancelled or the
-// file cannot be created.
+// file cannot be created or written.
 int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
                     const std::function<std::vector<std::string>()>& makeLines);
 

@@ -5,6 +5,7 @@
 // the listing.
 #include "listing_pass16.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -162,14 +163,19 @@ void ResetSegmentPass(Pass& pass) {
 
 // Setup of pass 0: fresh jump marks, the candidates cleared, the
 // relocation index and the imported names. False when memory is short
-// (the message is shown).
+// (the message is shown). The marks and the index are allocated for the
+// first segment and cleared for each one after it: allocated anew, a
+// block that the heap hands back would be cleared in full all the same.
 bool PrepareSegment(Pass& pass, uint32_t s) {
   kesdrunState& app = pass.app;
-  FreeHostBuffer(app, app.jumpMarkMemory);
-  app.jumpMarkMemory = static_cast<uint8_t*>(app.host->Allocate(kJumpMarkMemorySize));
-  if (!app.jumpMarkMemory) {
-    app.host->ShowMessage("Could Not Allocate J Memory", "Notice", kMbOk);
-    return false;
+  if (app.jumpMarkMemory) {
+    std::memset(app.jumpMarkMemory, 0, kJumpMarkMemorySize);
+  } else {
+    app.jumpMarkMemory = static_cast<uint8_t*>(app.host->Allocate(kJumpMarkMemorySize));
+    if (!app.jumpMarkMemory) {
+      app.host->ShowMessage("Could Not Allocate J Memory", "Notice", kMbOk);
+      return false;
+    }
   }
   std::memset(app.jumpTableCandidates16, 0, sizeof app.jumpTableCandidates16);
   std::memset(app.jumpTableCandidateState16, 0, sizeof app.jumpTableCandidateState16);
@@ -178,12 +184,17 @@ bool PrepareSegment(Pass& pass, uint32_t s) {
 
   PlaceSegment(pass, s);
   PlaceRelocations(pass, s);
-  FreeHostBuffer(app, app.relocationIndexTable);
-  app.relocationIndexTable = static_cast<uint32_t*>(app.host->Allocate(kRelocationIndexBytes));
-  if (!app.relocationIndexTable) {
-    app.host->ShowMessage("Could Not Allocate Relocation Data Memory", "Notice", kMbOk);
-    return false;
+  if (app.relocationIndexTable) {
+    // Only a segment with relocation records wrote to it.
+    if (pass.relocationIndexUsed) std::memset(app.relocationIndexTable, 0, kRelocationIndexBytes);
+  } else {
+    app.relocationIndexTable = static_cast<uint32_t*>(app.host->Allocate(kRelocationIndexBytes));
+    if (!app.relocationIndexTable) {
+      app.host->ShowMessage("Could Not Allocate Relocation Data Memory", "Notice", kMbOk);
+      return false;
+    }
   }
+  pass.relocationIndexUsed = pass.relocationCount != 0;
   BuildRelocationIndex(pass);
   if (pass.relocationCount != 0) {
     ShowStatus(pass, "Processing DLL Data for Code Seg %lu of %lu in File: %s");
@@ -219,27 +230,86 @@ void WriteEntryBanner(Pass& pass, uint32_t offset) {
   pass.Write(kEntryPointBanner);
 }
 
-void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+// The longest item line: the address field, the most bytes shown, the
+// blank before the text and the longest text.
+constexpr uint32_t kAddressField = 11;
+constexpr uint32_t kItemLineMax = kAddressField + 2 * pass16::kMaxItemBytes + 1 + kItemTextMax;
+static_assert(kItemLineMax <= kMaxLineLength && kItemLineMax <= kPassLineSize, "an item line fits a listing line");
+static_assert(kMaxSegments <= 9999, "a segment number has four digits");
+
+// The item line at `line`: ":%04lu.%04X " with the segment's number and
+// the item's offset, the bytes from `first` through `last` and the item
+// text. Returns its length. The line's room must hold the longest item
+// line.
+uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   kesdrunState& app = pass.app;
-  uint8_t bytes[pass16::kMaxItemBytes];
+  const uint32_t offset = app.instructionAddress & 0xFFFF;
+  line[0] = ':';
+  std::memcpy(line + 1, pass.numberText, 4);
+  line[5] = '.';
+  std::memcpy(line + 6, decoder::kHexPairs.text[offset >> 8], 2);
+  std::memcpy(line + 8, decoder::kHexPairs.text[offset & 0xFF], 2);
+  line[10] = ' ';
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(uint64_t(app.segmentBufferOffset) + first + k);
-  const size_t length = FormatItemLine16(app.lineBuffer, sizeof app.lineBuffer, pass.Number(),
-                                         app.instructionAddress, bytes, count, app.instructionText);
-  WriteListingLine(app, app.lineBuffer, length);
-  if (!app.lastWriteOk) pass.writeFailed = true;
+  const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
+  if (at + std::max(count, kItemBytesRead) <= pass.bytesRead) {
+    return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
+  }
+  uint8_t bytes[pass16::kMaxItemBytes] = {};
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
+  return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
+
+// Writes the item line: built in place at the end of the work file's
+// buffer, or in lineBuffer when it must go the long way.
+void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+  kesdrunState& app = pass.app;
+  char* room = ListingLineRoom(app, kItemLineMax);
+  const uint32_t length = FormatItemLine(pass, room ? room : app.lineBuffer, first, last);
+  if (room) {
+    CommitListingLine(app, length);
+  } else {
+    pass.Write(app.lineBuffer, length);
+  }
+}
+
+// What the dispatch does with a byte besides calling its handler. Most
+// bytes are plain: one look-up in this table sends them straight to their
+// handler.
+enum ByteKind : uint8_t { kPlainByte, kSegmentPrefix, kSizePrefix, kZeroByte, kFfByte, kBlockEnd };
+struct ByteKinds {
+  uint8_t kind[256];
+  constexpr ByteKinds() : kind() {
+    for (int b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65}) kind[b] = kSegmentPrefix;
+    kind[0x66] = kind[0x67] = kSizePrefix;
+    kind[0x00] = kZeroByte;
+    kind[0xFF] = kFfByte;
+    // Returns and unconditional jumps end a block; zeros after them are
+    // filler.
+    for (int b : {0xC2, 0xC3, 0xCA, 0xCB, 0xCF, 0xE9, 0xEA, 0xEB}) kind[b] = kBlockEnd;
+  }
+};
+constexpr ByteKinds kByteKinds;
 
 // The byte at pass.index through the dispatch: prefixes, the zero and
 // 0FFh rules, the handlers. Returns false after a prefix byte was taken
 // (the step goes on with the next byte).
-bool Dispatch(Pass& pass, int32_t* last) {
+bool Dispatch(Pass& pass, const DispatchTable& table, int32_t* last) {
   kesdrunState& app = pass.app;
   const uint32_t i = pass.index;
   const uint8_t opcode = app.opcodeByte;
-  switch (opcode) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+  const uint8_t kind = kByteKinds.kind[opcode];
+  if (kind == kPlainByte || kind == kBlockEnd) {
+    *last = table[opcode](app, opcode, static_cast<int32_t>(i));
+    if (kind == kBlockEnd) {
+      app.dataLineFlag = 1;
+      pass.zeroRun = true;
+    }
+    return true;
+  }
+  switch (kind) {
+    case kSegmentPrefix:
       if (SegmentPrefixIsData(pass.Byte(uint64_t(i) + 1), pass.Byte(uint64_t(i) + 2))) {
         FormatSegmentPrefixByte(app.instructionText, sizeof app.instructionText, opcode);
         app.dataLineFlag = 1;
@@ -250,7 +320,7 @@ bool Dispatch(Pass& pass, int32_t* last) {
       app.segmentPrefixTaken = 1;
       ++pass.index;
       return false;
-    case 0x66: case 0x67:
+    case kSizePrefix:
       if (pass.Byte(uint64_t(i) + 1) == opcode) {
         FormatSizePrefixByte(app.instructionText, sizeof app.instructionText, opcode, true);
         *last = static_cast<int32_t>(i);
@@ -259,27 +329,13 @@ bool Dispatch(Pass& pass, int32_t* last) {
       (opcode == 0x66 ? app.operandSizePrefix : app.addressSizePrefix) = 1;
       ++pass.index;
       return false;
-    case 0x00:
+    case kZeroByte:
       if (!pass16::ListZeroBytes(pass, last)) *last = HandleOp00Use16(app, opcode, static_cast<int32_t>(i));
       return true;
-    case 0xFF:
+    default:
       if (!pass16::ListFfBytes(pass, last)) *last = HandleOpFFUse16(app, opcode, static_cast<int32_t>(i));
       return true;
-    default:
-      *last = Use16DispatchTable()[opcode](app, opcode, static_cast<int32_t>(i));
-      break;
   }
-  switch (opcode) {
-    // Returns and unconditional jumps end a block; zeros after them are
-    // filler.
-    case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
-      app.dataLineFlag = 1;
-      pass.zeroRun = true;
-      break;
-    default:
-      break;
-  }
-  return true;
 }
 
 // One pass over the segment placed in pass.
@@ -287,6 +343,7 @@ PassEnd ListSegment(Pass& pass) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   const bool listing = app.passNumber == 1;
+  const DispatchTable& table = Use16DispatchTable();
   ProgressPacer progress;
   progress.Restart(pass.length);
   StatusPacer status;
@@ -321,19 +378,23 @@ PassEnd ListSegment(Pass& pass) {
       app.opcodeByte = pass.Byte(i);
       app.instructionAddress = pass.Offset(i);
       app.byteSourceFlag = app.wordSourceFlag = 0;
-      if (app.opcodeByte != 0) pass.zeroRun = false;
-      if (pass16::ListRelocatedWord(pass, &last) || pass16::ListTableEntry(pass, &last) ||
+      pass.zeroRun = pass.zeroRun && app.opcodeByte == 0;
+      // (Most steps meet no relocation and no jump table: the look-ups are
+      // made only where there are some.)
+      if ((pass.relocationCount != 0 && pass16::ListRelocatedWord(pass, &last)) ||
+          (pass16::MayBeTableEntry(pass) && pass16::ListTableEntry(pass, &last)) ||
           (app.isNeFile && pass16::ListText(pass, &last))) {
         break;
       }
-      if (Dispatch(pass, &last)) break;
+      if (Dispatch(pass, table, &last)) break;
     }
 
     // After the item: the cuts, the previous start, the entry banner.
     const uint32_t opIndex = pass.index;
-    pass16::CutAtTableStart(pass, opIndex, &last);
+    const bool multiByte = last > static_cast<int32_t>(opIndex);
+    if (multiByte && app.jumpTableCandidateCount16 > 0) pass16::CutAtTableStart(pass, opIndex, &last);
     pass.previousStart = app.instructionAddress;
-    pass16::CutAtEntry(pass, opIndex, &last);
+    if (multiByte && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, opIndex, &last);
     WriteEntryBanner(pass, app.instructionAddress);
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < opIndex) lastIndex = opIndex;
@@ -348,9 +409,9 @@ PassEnd ListSegment(Pass& pass) {
     }
 
     if (listing) {
-      pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);
+      if (pass16::HasItemNotes(pass)) pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);
       if (app.workFile) {
-        pass16::WriteExportLines(pass);
+        if (app.hasExports) pass16::WriteExportLines(pass);
         WriteItemLine(pass, first, lastIndex);
         if (app.dataLineFlag) {
           pass.Blank();
@@ -377,6 +438,8 @@ PassEnd ListSegmentTwice(Pass& pass, uint32_t s) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   pass.segment = s;
+  const uint32_t number = pass.Number();
+  for (int k = 3, v = static_cast<int>(number); k >= 0; --k, v /= 10) pass.numberText[k] = static_cast<char>('0' + v % 10);
   app.currentSegment = static_cast<int32_t>(s);
   for (int32_t number = 0; number < 2; ++number) {
     app.passNumber = number;
@@ -408,6 +471,8 @@ int DisassembleSegments16(kesdrunState& app) {
   Host& host = *app.host;
   host.PassBegin();
   auto pass = std::make_unique<Pass>(app);
+  FreeHostBuffer(app, app.relocationIndexTable);
+  FreeHostBuffer(app, app.jumpMarkMemory);
   ReadCode(*pass);
   app.entryLineFound = 0;
   ClearReferencedMarks(app);
