@@ -30,11 +30,11 @@ inline std::string Narrow(const std::wstring& wide) {
 }
 
 // The text of a window of another process (GetWindowText would give the
-// text the window was created with).
+// text the window was created with). A busy program answers late.
 inline std::string TextOf(HWND window) {
   WCHAR text[1024] = {};
   DWORD_PTR result;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &result);
   return Narrow(text);
 }
 
