@@ -56,6 +56,7 @@ struct Pass {
   // --- The segment being listed
   uint32_t segment = 0;  // index s (the segment's number is s + 1)
   uint32_t length = 0;   // bytes listed (codeEndIndex)
+  uint32_t segmentLength = 0;  // the length the segment table gives
   uint32_t relocationCount = 0;
   uint64_t relocationStart = 0;  // buffer position of the first record
   uint32_t index = 0;
