@@ -87,7 +87,11 @@ int TPrintDialog::Execute() {
   pd.nToPage = PageWord(data_.ToPage);
   pd.nCopies = PageWord(data_.Copies);
 
+  // The dialog enables its owner as it closes, also one that a modal loop
+  // (a print preview, say) keeps disabled: that one is disabled again.
+  const bool ownerDisabled = pd.hwndOwner && !::IsWindowEnabled(pd.hwndOwner);
   const bool ok = ::PrintDlgA(&pd) != FALSE;
+  if (ownerDisabled && ::IsWindow(pd.hwndOwner)) ::EnableWindow(pd.hwndOwner, FALSE);
   if (ok) {
     data_.Error = 0;
     data_.Flags = pd.Flags;

@@ -43,7 +43,8 @@ class TPrintDialog {
   TPrintDialog(TWindow* parent, TData& data) : parent_(parent), data_(data) {}
   // Runs the print dialog, or the print-setup dialog when the data's flags
   // carry PD_PRINTSETUP. On OK the choice is in the data; on a failure of
-  // the dialog its error is. Returns IDOK or IDCANCEL.
+  // the dialog its error is. Returns IDOK or IDCANCEL. A disabled parent
+  // stays disabled.
   int Execute();
 
  private:

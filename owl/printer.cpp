@@ -155,6 +155,7 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
   }
 
   int fromPage = minPage, toPage = maxPage;
+  const bool allPages = !(data_.Flags & (PD_PAGENUMS | PD_SELECTION));
   if (data_.Flags & PD_PAGENUMS) {
     fromPage = data_.FromPage < minPage ? minPage : data_.FromPage;
     toPage = data_.ToPage > maxPage ? maxPage : data_.ToPage;
@@ -162,7 +163,7 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
     fromPage = selFrom;
     toPage = selTo;
   }
-  jobError_ = PrintDocument(parent, printout, dc, fromPage, toPage);
+  jobError_ = PrintDocument(parent, printout, dc, fromPage, allPages ? -1 : toPage);
   ::DeleteDC(dc);
   if (jobError_) ReportError(parent, printout);
   return jobError_ == 0;
@@ -174,6 +175,8 @@ int TPrinter::PrintDocument(TWindow* parent, TPrintout& printout, HDC dc, int fr
   TSize pageSize(::GetDeviceCaps(dc, HORZRES), ::GetDeviceCaps(dc, VERTRES));
   printout.SetPrintParams(&printDC, pageSize);
   printout.BeginPrinting();
+  // All pages: as many as the printout counted on the chosen printer.
+  if (toPage < 0) toPage = data_.MaxPage;
 
   TPrinterAbortDlg abortDialog(parent, printout.GetTitle(), data_.DeviceName, data_.OutputName);
   abortDialog.Create();

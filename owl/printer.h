@@ -10,7 +10,9 @@
 //   2. the print dialog (when asked for), which may choose another printer;
 //   3. the choice of pages: the dialog's page range, the selection's pages,
 //      or every page from lowest to highest;
-//   4. SetPrintParams and BeginPrinting;
+//   4. SetPrintParams and BeginPrinting. The dialog may have chosen another
+//      printer or paper: BeginPrinting may count the pages again on it and
+//      set the setup data's MaxPage, where a job of all pages then ends;
 //   5. the document, with a "Printing" dialog whose Cancel stops the job:
 //      BeginDocument, then StartPage, PrintPage, EndPage for each chosen
 //      page while HasPage, then EndDocument;
@@ -99,6 +101,7 @@ class TPrinter {
   virtual void ReportError(TWindow* parent, TPrintout& printout);
 
  private:
+  // `toPage` -1: up to the setup data's MaxPage as BeginPrinting left it.
   int PrintDocument(TWindow* parent, TPrintout& printout, HDC dc, int fromPage, int toPage);
   TPrintDialog::TData data_;
   int jobError_ = 0;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,26 @@ bool PrinterExists() {
   return true;
 }
 
+// Wine's print dialogs make the page chosen last (landscape, say) the
+// printer's default for the rest of the process: a portrait page again.
+void ResetPortraitDefault() {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(kTestPrinterName), &printer, nullptr)) return;
+  char* name = const_cast<char*>(kTestPrinterName);
+  const LONG size = DocumentPropertiesA(nullptr, printer, name, nullptr, nullptr, 0);
+  if (size > 0) {
+    std::vector<char> in(static_cast<size_t>(size)), out(static_cast<size_t>(size));
+    auto* mode = reinterpret_cast<DEVMODEA*>(in.data());
+    if (DocumentPropertiesA(nullptr, printer, name, mode, nullptr, DM_OUT_BUFFER) == IDOK) {
+      mode->dmOrientation = DMORIENT_PORTRAIT;
+      mode->dmFields |= DM_ORIENTATION;
+      DocumentPropertiesA(nullptr, printer, name, reinterpret_cast<DEVMODEA*>(out.data()), mode,
+                          DM_IN_BUFFER | DM_OUT_BUFFER);
+    }
+  }
+  ClosePrinter(printer);
+}
+
 }  // namespace
 
 bool InstallTestPrinter(const std::string& hostPath, std::string* error) {
@@ -118,6 +139,7 @@ bool InstallTestPrinter(const std::string& hostPath, std::string* error) {
     }
   }
   if (!SetDefaultPrinterA(kTestPrinterName)) return Fail(error, "SetDefaultPrinter");
+  ResetPortraitDefault();
   return true;
 }
 

@@ -9,8 +9,9 @@
 // The printer's name.
 constexpr const char* kTestPrinterName = "TV Test Printer";
 
-// Installs the printer (once per prefix), makes it the default printer and
-// sends every job to hostPath (a path of the host system, e.g. "/tmp/x.ps").
+// Installs the printer (once per prefix), makes it the default printer with
+// a portrait page and sends every job to hostPath (a path of the host
+// system, e.g. "/tmp/x.ps").
 // Returns false with a reason in *error when a step failed.
 bool InstallTestPrinter(const std::string& hostPath, std::string* error);
 

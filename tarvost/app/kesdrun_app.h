@@ -117,6 +117,10 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // Enabler of Print, Print Setup and Print Preview: creates the printer
   // when there is none; re-centres the start-up picture after a resize.
   void CeFilePrint(TCommandEnabler& ce);
+  // A print job or the preview ends; a default printer changed meanwhile
+  // replaces the printer object now.
+  void EndPrintingRun();
+  bool printerChangePending = false;
 
   // --- Fonts, help, memory statistics, about box (font_help_commands.cpp)
   void CeSelectFont(TCommandEnabler& ce);

@@ -176,6 +176,11 @@ bool kesdrunApp::CanClose() {
 
 void kesdrunApp::EvWinIniChange(const char* section) {
   if (!section || std::strcmp(section, "windows") != 0 || !printer) return;
+  // A print job or the preview works with the printer object until it ends.
+  if (printingCount > 0) {
+    printerChangePending = true;
+    return;
+  }
   // A printer in use has a name, so a missing default printer never matches.
   TPrintDialog::TData now;
   TPrinter::ReadDefaultDevice(now);

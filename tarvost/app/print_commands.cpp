@@ -54,7 +54,13 @@ void kesdrunApp::CmFilePrint() {
   printout.SetLinesPerPage(linesPerPrintPage);
   ++printingCount;
   printer->Print(frame, printout, true);
-  --printingCount;
+  EndPrintingRun();
+}
+
+void kesdrunApp::EndPrintingRun() {
+  if (--printingCount > 0 || !printerChangePending) return;
+  printerChangePending = false;
+  EvWinIniChange("windows");
 }
 
 void kesdrunApp::CmFilePrintPreview() {
@@ -76,7 +82,7 @@ void kesdrunApp::CmFilePrintPreview() {
   auto* preview = new PreviewWindow(frame, printer, client, "Print Preview", new TLayoutWindow(nullptr));
   if (!preview->HasPrinterPage()) {
     delete preview;
-    --printingCount;
+    EndPrintingRun();
     MessageBox(frame->Handle,
                "Print Preview needs a printer: the printer cannot be opened or reports no page size.",
                "Print Preview", MB_OK | MB_ICONEXCLAMATION);
@@ -92,8 +98,8 @@ void kesdrunApp::CmFilePrintPreview() {
   preview->SetPrinterOrientation(printOrientation);
   if (preview->Create()) BeginModal(frame);
 
-  --printingCount;
   frame->SetRedraw(true);
   ::RedrawWindow(frame->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   delete preview;
+  EndPrintingRun();
 }

@@ -24,6 +24,16 @@ size_t Format(char* out, size_t size, const char* format, ...) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// "%0<width>X" (base 16) or "%0<width>lu" (base 10) of v at p, without a
+// terminator: at least `width` digits. Returns the end.
+char* PutDigits(char* p, uint32_t v, uint32_t base, int width) {
+  char digits[16];
+  int n = 0;
+  for (; v > 0 || n < width; v /= base) digits[n++] = kHexDigits[v % base];
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
 // Appends to a line being built; never writes past size.
 struct LineBuilder {
   char* out;
@@ -42,14 +52,9 @@ struct LineBuilder {
     const char two[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 15], '\0'};
     Add(two);
   }
-  // "%0<width>X" and "%0<width>lu": at least `width` digits.
   void Number(uint32_t v, uint32_t base, int width) {
     char text[16];
-    int n = 0;
-    for (uint32_t rest = v; rest > 0; rest /= base) ++n;
-    if (n < width) n = width;
-    text[n] = '\0';
-    for (int i = n - 1; i >= 0; --i, v /= base) text[i] = kHexDigits[v % base];
+    *PutDigits(text, v, base, width) = '\0';
     Add(text);
   }
   void Hex4(uint32_t v) { Number(v, 16, 4); }
@@ -82,13 +87,9 @@ size_t FormatItemLine16(char* out, size_t size, uint32_t segment, uint32_t offse
   if (count <= size && size > 21 + 2 * count + kItemFillLength + 1 + kItemTextMax) {
     char* p = out;
     *p++ = ':';
-    char digits[10];
-    int n = 0;
-    for (uint32_t v = segment; v > 0 || n < 4; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) *p++ = digits[--n];
+    p = PutDigits(p, segment, 10, 4);
     *p++ = '.';
-    for (uint32_t v = offset; v > 0 || n < 4; v >>= 4) digits[n++] = kHexDigits[v & 15];
-    while (n > 0) *p++ = digits[--n];
+    p = PutDigits(p, offset, 16, 4);
     *p++ = ' ';
     for (size_t i = 0; i < count; ++i) {
       *p++ = kHexDigits[bytes[i] >> 4];
@@ -180,6 +181,24 @@ size_t FormatExportLine(char* out, size_t size, const char* name, uint32_t ordin
   line.Add(" - Ord:");
   line.Hex4(ordinal);
   line.Add("h");
+  return line.len;
+}
+
+size_t FormatNeEntryLine(char* out, size_t size, uint32_t segment, uint32_t offset, uint32_t ordinal,
+                         uint32_t type, const char* name, bool exported) {
+  // " Addr:%04lu.%04X Ord:%04dd Type:%02Xh Name: %s %s"
+  LineBuilder line(out, size);
+  line.Add(" Addr:");
+  line.Number(segment, 10, 4);
+  line.Add(".");
+  line.Hex4(offset);
+  line.Add(" Ord:");
+  line.Number(ordinal, 10, 4);
+  line.Add("d Type:");
+  line.Number(type, 16, 2);
+  line.Add("h Name: ");
+  line.Add(name);
+  line.Add(exported ? " {Exported}" : " ");
   return line.len;
 }
 

@@ -38,8 +38,11 @@ void APXPrintOut::GetDialogInfo(int& minPage, int& maxPage, int& selFromPage, in
   if (SelectionWithin(selectionFirst_, selectionLast_, lineCount_, &selection)) {
     app.printSelectionPage = 1;
     app.printSelectionPages = PrintedPageCount(selection.Count(), linesPerPage_);
+    // The printer chosen in the dialog may need more pages for it (at most
+    // one per line): BeginPrinting counts them there and HasPage ends the
+    // job.
     selFromPage = 1;
-    selToPage = static_cast<int>(app.printSelectionPages);
+    selToPage = static_cast<int>(selection.Count());
   }
   if (data.Flags & PD_PAGENUMS) {
     minPage = data.FromPage;
@@ -85,6 +88,7 @@ void APXPrintOut::BeginPrinting() {
   app.linesPerPrintPage = linesPerPage_;
   const uint32_t pageLines = app.printSelectionMode ? selection.Count() : lineCount_;
   data.MaxPage = static_cast<int>(PrintedPageCount(pageLines, linesPerPage_));
+  if (app.printSelectionMode) app.printSelectionPages = static_cast<uint32_t>(data.MaxPage);
   TPrintout::BeginPrinting();
 }
 

@@ -88,13 +88,13 @@ void PreviewWindow::SetupWindow() {
 
   if (isWindows9x_ && orientation_ == DMORIENT_LANDSCAPE) std::swap(printExtent_.cx, printExtent_.cy);
 
-  // The page fills the height of a window that is wide for it, else the
-  // width, keeping the page's proportions.
+  // The page fills the height of a window that is wide for it (less high,
+  // for its width, than the page), else the width, keeping the page's
+  // proportions.
   TLayoutMetrics m;
   m.X.Set(lmLeft, lmRightOf, lmParent, lmLeft, kPageMargin);
   m.Y.Set(lmTop, lmBelow, lmParent, lmTop, kPageMargin);
-  const int ratio = std::min(printExtent_.cx, printExtent_.cy) * 100 /
-                    std::max(printExtent_.cx, printExtent_.cy);
+  const int ratio = printExtent_.cy * 100 / printExtent_.cx;
   TRect area = layout_->GetClientRect();
   if (area.Height() < ratio * area.Width() / 100) {
     m.Height.Set(lmBottom, lmAbove, lmParent, lmBottom, kPageMargin);

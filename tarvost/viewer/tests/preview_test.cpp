@@ -157,6 +157,48 @@ TEST_F(PreviewTest, OpensOnTheScreensPageOverTheWholeClientAreaAndPagesThroughTh
   EXPECT_TRUE(::GetWindowLongA(Frame(), GWL_STYLE) & WS_VISIBLE);  // drawing again
 }
 
+TEST_F(PreviewTest, ItsPrintButtonPrintsTheListingAndThePreviewStaysModal) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  const int pages = static_cast<int>(PrintedPageCount(300, app->linesPerPrintPage));
+  watcher.Expect("Print", DialogScript::Press(IDOK));
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    preview->CmNextPage();
+    // The button's command comes through the message loop.
+    ::SendMessageA(preview->Handle, WM_COMMAND, CM_FILEPRINT, reinterpret_cast<LPARAM>(Bar(preview)));
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    EXPECT_TRUE(watcher.Done());
+    // The main window stays disabled until the preview closes, and the
+    // preview keeps its page.
+    EXPECT_FALSE(::IsWindowEnabled(Frame()));
+    EXPECT_EQ(PageText(preview), "Page 2");
+  });
+  EXPECT_EQ(SpooledPages(), pages);
+  EXPECT_TRUE(::IsWindowEnabled(Frame()));
+}
+
+TEST_F(PreviewTest, ADefaultPrinterChangedWhileItRunsReplacesThePrinterOnlyAfterIt) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  TPrinter* before = app->printer;
+  bool kept = false;
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    ::WriteProfileStringA("windows", "device", "Other Printer,winspool,LPT2:");
+    ::SendMessageA(Frame(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+    // The preview pages on with the printer it was opened with.
+    kept = app->printer == before;
+    preview->CmNextPage();
+    EXPECT_EQ(PageText(preview), "Page 2");
+  });
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(app->printer->GetSetup().DeviceName, "Other Printer");
+}
+
 TEST_F(PreviewTest, TwoPagesOfAOnePageListingShowAnEmptySecondSheet) {
   Start();
   OpenWithListing("prog.exe", 10);
@@ -173,6 +215,27 @@ TEST_F(PreviewTest, TwoPagesOfAOnePageListingShowAnEmptySecondSheet) {
     for (uint32_t p : sheet.pixels) ASSERT_EQ(p, 0xFFFFFFu);
   });
   EXPECT_EQ(app->printingCount, 0);
+}
+
+TEST_F(PreviewTest, APortraitPageFitsAWindowThatIsNotMuchWiderThanHigh) {
+  Start();
+  ::SetWindowPos(Frame(), nullptr, 0, 0, 600, 560, SWP_NOMOVE | SWP_NOZORDER);
+  OpenWithListing("prog.exe", 300);
+  Preview([&] {
+    PreviewWindow* preview = Window();
+    ASSERT_TRUE(preview);
+    RECT area;
+    ::GetClientRect(::GetParent(preview->FirstPage()->Handle), &area);
+    // Wider for the page than the page is (but less than 10:7): the page
+    // takes the height, its footer in view.
+    ASSERT_LT(area.bottom * 100, area.right * 141);
+    ASSERT_GE(area.bottom * 100, area.right * 70);
+    TRect page = PlaceOf(preview->FirstPage());
+    EXPECT_EQ(page.top, 5);
+    EXPECT_EQ(page.bottom, area.bottom - 5);
+    EXPECT_LT(page.Width(), page.Height());
+    EXPECT_LE(page.right, area.right - 5);
+  });
 }
 
 TEST_F(PreviewTest, ALandscapePageHasNoTwoPageView) {

@@ -12,6 +12,7 @@
 #include "kesdrun_window.h"
 #include "print_layout.h"
 #include "printer.h"
+#include "rendering.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -210,6 +211,40 @@ TEST_F(PrintTest, PrintJobsPrintAllPagesARangeOrTheSelectionAsChosen) {
   EXPECT_TRUE(watcher.Done());
   EXPECT_EQ(SpooledPages(), static_cast<int>(all));
   EXPECT_EQ(app->printingCount, 0);
+}
+
+TEST_F(PrintTest, APageChangedInThePrintDialogStillPrintsEveryLine) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  const uint32_t portrait = app->linesPerPrintPage;
+  // Landscape chosen in the dialog (through the printer's properties): the
+  // dialog offered the pages of a portrait page, the job has more.
+  DEVMODEA* mode = app->printer->GetSetup().GetDevMode();
+  ASSERT_TRUE(mode);
+  mode->dmOrientation = DMORIENT_LANDSCAPE;
+  mode->dmFields |= DM_ORIENTATION;
+  const uint32_t landscape = CalcPrintLinesPerPage(*app);
+  ASSERT_GT(PrintedPageCount(300, landscape), PrintedPageCount(300, portrait));
+  watcher.Expect("Print", Choose(rad1));
+  app->CmFilePrint();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(app->linesPerPrintPage, landscape);
+  EXPECT_EQ(SpooledPages(), static_cast<int>(PrintedPageCount(300, landscape)));
+
+  // A selection that fills two portrait pages needs three landscape ones.
+  mode = app->printer->GetSetup().GetDevMode();
+  mode->dmOrientation = DMORIENT_PORTRAIT;
+  app->linesPerPrintPage = CalcPrintLinesPerPage(*app);
+  ASSERT_EQ(app->linesPerPrintPage, portrait);
+  app->selectionStart = 10;
+  app->selectionEnd = 10 + 2 * (portrait - 4) - 1;
+  mode = app->printer->GetSetup().GetDevMode();
+  mode->dmOrientation = DMORIENT_LANDSCAPE;
+  ASSERT_EQ(PrintedPageCount(2 * (portrait - 4), landscape), 3u);
+  watcher.Expect("Print", Choose(rad2));
+  app->CmFilePrint();
+  EXPECT_TRUE(watcher.Done());
+  EXPECT_EQ(SpooledPages(), 3);
 }
 
 TEST_F(PrintTest, PrintSetupMeasuresThePageAgain) {
