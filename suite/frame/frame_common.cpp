@@ -86,8 +86,11 @@ int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* n
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   for (const std::string& line : makeLines()) std::fprintf(file, "%s\n", line.c_str());
-  std::fclose(file);
+  // A full disk shows only here: the last lines go out when the file closes.
+  bool written = !std::ferror(file);
+  if (std::fclose(file) != 0) written = false;
   SetCursor(cursor);
+  if (!written) return 0;
   if (ask) OfferReportInNotepad(window, path, notepadCaption);
   return 1;
 }

@@ -224,7 +224,7 @@ FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path);
 // "*.rpt") or given, the lines come from makeLines (run with the wait
 // cursor), and after an asked-for report Notepad is offered under the
 // caption. 1 when it was written, 0 when the dialog was cancelled or the
-// file cannot be created.
+// file cannot be created or written.
 int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
                     const std::function<std::vector<std::string>()>& makeLines);
 

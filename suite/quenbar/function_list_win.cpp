@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "function_lists.h"
@@ -59,8 +58,6 @@ class StreamSource : public velcore::ByteSource {
 };
 
 // The listers' surroundings: files, velcore's module search and messages.
-// One host serves one listing or one report: the search (which walks the
-// modules loaded in every process) runs once per module name.
 class WindowsListerHost : public quenbar::ListerHost {
  public:
   std::unique_ptr<quenbar::FileImage> MapFile(const char* path, int* message) override {
@@ -89,16 +86,11 @@ class WindowsListerHost : public quenbar::ListerHost {
   }
 
   int ResolveModule(char* name) override {
-    std::string asked = name;
-    auto known = found_.find(asked);
-    if (known == found_.end()) {
-      char path[MAX_PATH];
-      CopyText(path, sizeof path, name);
-      int result = VrmGetFileFromModule(path, 0);
-      known = found_.insert({asked, {result, path}}).first;
-    }
-    CopyText(name, quenbar::kNameBuffer, known->second.second.c_str());
-    return known->second.first;
+    char path[MAX_PATH];
+    CopyText(path, sizeof path, name);
+    int result = VrmGetFileFromModule(path, 0);
+    CopyText(name, quenbar::kNameBuffer, path);
+    return result;
   }
 
   void Show(int messageId, bool error) override {
@@ -107,9 +99,6 @@ class WindowsListerHost : public quenbar::ListerHost {
     else
       VrmInfo(messageId);
   }
-
- private:
-  std::map<std::string, std::pair<int, std::string>> found_;
 };
 
 // The main list's rows.

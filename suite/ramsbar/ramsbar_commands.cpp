@@ -105,19 +105,23 @@ void LoadModule(HWND window) {
 // the handle still names that module in this process: the record may come
 // from another process, where the same handle value can be another module
 // (every program sits at the same address), and a usage count can read far
-// higher than this process's own count.
+// higher than this process's own count. Where this process holds the file
+// itself, that handle is the one to release: the record's may be another
+// process's copy at another address.
 void ReleaseModule(const MODULEENTRY32& module) {
   auto FileName = [](const char* path) {
     velcore::PathParts parts = velcore::SplitPath(path);
     return parts.name + parts.ext;
   };
   const std::string wanted = FileName(module.szExePath);
+  HMODULE handle = GetModuleHandleA(module.szExePath);
+  if (!handle) handle = module.hModule;
   for (DWORD i = 0; i < module.GlblcntUsage; ++i) {
     char loaded[MAX_PATH];
-    DWORD length = GetModuleFileNameA(module.hModule, loaded, MAX_PATH);
+    DWORD length = GetModuleFileNameA(handle, loaded, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
     if (!velcore::EqualNoCase(FileName(loaded).c_str(), wanted.c_str())) return;
-    if (!FreeLibrary(module.hModule)) return;
+    if (!FreeLibrary(handle)) return;
   }
 }
 

@@ -138,10 +138,11 @@ std::vector<uint32_t> ExportsByOrdinal(const kesdrunState& app) {
 // The entry-table slot of an ordinal with the name of an export; the
 // export's address becomes the slot's segment and offset.
 void WriteEntryLine(kesdrunState& app, uint32_t slot, uint32_t exportIndex) {
-  WriteReportLine(app, " Addr:%04lu.%04X Ord:%04dd Type:%02Xh Name: %s %s",
-                  static_cast<unsigned long>(app.neEntrySegment[slot]), app.neEntryOffset[slot],
-                  static_cast<int>(slot), app.neEntryType[slot], app.exportNames[exportIndex],
-                  (app.neEntryFlags[slot] & kNeEntryExported) ? "{Exported}" : "");
+  char line[kLineBufferSize];
+  const size_t length =
+      FormatNeEntryLine(line, sizeof line, app.neEntrySegment[slot], app.neEntryOffset[slot], slot,
+                        app.neEntryType[slot], app.exportNames[exportIndex], app.neEntryFlags[slot] & kNeEntryExported);
+  WriteListingLine(app, line, length);
   app.exportAddresses[exportIndex] = uint32_t(app.neEntrySegment[slot]) * 0x10000u + app.neEntryOffset[slot];
 }
 

@@ -184,6 +184,24 @@ size_t FormatExportLine(char* out, size_t size, const char* name, uint32_t ordin
   return line.len;
 }
 
+size_t FormatNeEntryLine(char* out, size_t size, uint32_t segment, uint32_t offset, uint32_t ordinal,
+                         uint32_t type, const char* name, bool exported) {
+  // " Addr:%04lu.%04X Ord:%04dd Type:%02Xh Name: %s %s"
+  LineBuilder line(out, size);
+  line.Add(" Addr:");
+  line.Number(segment, 10, 4);
+  line.Add(".");
+  line.Hex4(offset);
+  line.Add(" Ord:");
+  line.Number(ordinal, 10, 4);
+  line.Add("d Type:");
+  line.Number(type, 16, 2);
+  line.Add("h Name: ");
+  line.Add(name);
+  line.Add(exported ? " {Exported}" : " ");
+  return line.len;
+}
+
 size_t FormatStringDataNote32(char* out, size_t size, bool indirect, const char* piece) {
   // The lead-in, then "\"%s\"".
   LineBuilder line(out, size);

@@ -40,6 +40,9 @@ size_t FormatDialogNote(char* out, size_t size, const char* dialog);
 size_t FormatControlNote(char* out, size_t size, const char* dialog, uint32_t controlId,
                          const char* text);
 size_t FormatExportLine(char* out, size_t size, const char* name, uint32_t ordinal);
+// The header report's line of an NE entry with the name of an export.
+size_t FormatNeEntryLine(char* out, size_t size, uint32_t segment, uint32_t offset, uint32_t ordinal,
+                         uint32_t type, const char* name, bool exported);
 
 // String-data notes: the lead-in, followed directly by the quoted piece.
 constexpr const char* kStringDataNote32 = "* Possible StringData Ref from Data Obj ->";

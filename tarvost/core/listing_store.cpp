@@ -58,7 +58,8 @@ HostFile* CreateListingWorkFile(kesdrunState& app) {
 
 void CloseListingWorkFile(kesdrunState& app) {
   if (!app.workFile) return;
-  if (!app.projectFlag) FlushListing(app);
+  // Lines still in the write buffer are dropped, not written: the work
+  // file is deleted with them (a project's listing text is only read).
   app.workFile.reset();
   app.workBufferStart = 0;
   app.workBufferUsed = 0;

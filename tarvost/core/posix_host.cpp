@@ -1,16 +1,43 @@
 #include "posix_host.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Blocks from this size on are mapped: their pages are zero as they come
+// and taken only where written. The heap would keep a freed large block
+// and clear all of it for the next one (after the capacity probe has
+// freed its test block, the heap keeps blocks up to that size).
+// Under the address sanitizer every block comes from the heap, where its
+// bounds are watched.
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(TV_ADDRESS_SANITIZER)
+constexpr size_t kMappedBlockMinimum = SIZE_MAX;
+#else
+constexpr size_t kMappedBlockMinimum = 64 * 1024;
+#endif
+
+// Before every block: the bytes mapped for it with the header, or 0 for a
+// block from the heap. Sixteen bytes keep the block aligned.
+struct alignas(16) BlockHeader {
+  size_t mappedBytes;
+};
 
 class PosixFile : public HostFile {
  public:
@@ -122,4 +149,30 @@ int PosixHost::ShowMessage(const char* text, const char* caption, unsigned flags
   lastMessage = std::string(caption) + ": " + text;
   // No one to ask: questions are answered with their first button.
   return (flags & 0x0F) == kMbYesNo ? kIdYes : kIdOk;
+}
+
+void* PosixHost::Allocate(size_t size) {
+  if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  const size_t bytes = size + sizeof(BlockHeader);
+  BlockHeader* header;
+  if (size >= kMappedBlockMinimum) {
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    header = static_cast<BlockHeader*>(block);
+    header->mappedBytes = bytes;
+  } else {
+    header = static_cast<BlockHeader*>(std::calloc(bytes, 1));
+    if (!header) return nullptr;
+  }
+  return header + 1;
+}
+
+void PosixHost::Free(void* block) {
+  if (!block) return;
+  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+  if (header->mappedBytes) {
+    ::munmap(header, header->mappedBytes);
+  } else {
+    std::free(header);
+  }
 }

@@ -21,6 +21,9 @@ class PosixHost : public Host {
   int ShowMessage(const char* text, const char* caption, unsigned flags) override;
   void SetStatusText(const char*) override {}
   uint32_t PlatformVersion() override { return 0x0A280105; }
+  // Large blocks are mapped from the system and unmapped when freed.
+  void* Allocate(size_t size) override;
+  void Free(void* block) override;
 
   // Messages shown so far ("caption: text"), for callers that report them.
   std::string lastMessage;

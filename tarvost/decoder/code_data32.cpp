@@ -30,14 +30,6 @@ uint32_t CountRun(const Pass& pass, uint32_t i, uint8_t value, bool* endsBlock) 
   return n;
 }
 
-// "BYTE %2d DUP(0)" or "BYTE %2d DUP(0ffh)" with n from 2 to 10.
-void WriteRunText(kesdrunState& app, uint32_t n, bool ff) {
-  char* p = decoder::Put(app.instructionText, "BYTE ");
-  *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
-  *p++ = static_cast<char>('0' + n % 10);
-  decoder::Put(p, ff ? " DUP(0ffh)" : " DUP(0)");
-}
-
 // The run of `value` bytes at pass.index as one data item.
 void ListRun(Pass& pass, uint8_t value, int32_t* last) {
   bool endsBlock;

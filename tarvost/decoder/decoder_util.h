@@ -61,6 +61,20 @@ inline char* Put(char* p, const char* s) {
   return p;
 }
 
+// "%02X" of every byte value, two characters each.
+struct HexPairTable {
+  char text[256][2];
+};
+constexpr HexPairTable MakeHexPairs() {
+  HexPairTable table{};
+  for (int v = 0; v < 256; ++v) {
+    table.text[v][0] = "0123456789ABCDEF"[v >> 4];
+    table.text[v][1] = "0123456789ABCDEF"[v & 15];
+  }
+  return table;
+}
+inline constexpr HexPairTable kHexPairs = MakeHexPairs();
+
 inline char* PutHex2(char* p, uint32_t v) {
   p[0] = kHexDigits[(v >> 4) & 15];
   p[1] = kHexDigits[v & 15];

@@ -155,51 +155,26 @@ void ListSecondObjectStart(Pass& pass) {
 constexpr uint32_t kItemLineMax = 10 + 2 * pass32::kMaxItemBytes + 1 + kItemTextMax;
 static_assert(kItemLineMax <= kMaxLineLength && kItemLineMax <= kPassLineSize, "an item line fits a listing line");
 
-// "%02X" of every byte value.
-struct HexPairs {
-  char text[256][2];
-  HexPairs() {
-    for (int v = 0; v < 256; ++v) {
-      text[v][0] = decoder::kHexDigits[v >> 4];
-      text[v][1] = decoder::kHexDigits[v & 15];
-    }
-  }
-};
-const HexPairs kHexPairs;
-
 // The item line at `line`: ":%08X ", the bytes from `first` through `last`
-// as "%02X" each, blanks up to 33 characters, one blank and at most 80
-// characters of the item text. Returns its length. The line's room must
-// hold the longest item line.
+// and the item text (PutItemBytesAndText). Returns its length. The line's
+// room must hold the longest item line.
 uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   kesdrunState& app = pass.app;
   line[0] = ':';
   const uint32_t address = app.instructionAddress;
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass32::kMaxItemBytes) count = pass32::kMaxItemBytes;
-  char* p = line + 10;
-  std::memcpy(line + 1, kHexPairs.text[address >> 24], 2);
-  std::memcpy(line + 3, kHexPairs.text[(address >> 16) & 0xFF], 2);
-  std::memcpy(line + 5, kHexPairs.text[(address >> 8) & 0xFF], 2);
-  std::memcpy(line + 7, kHexPairs.text[address & 0xFF], 2);
+  std::memcpy(line + 1, decoder::kHexPairs.text[address >> 24], 2);
+  std::memcpy(line + 3, decoder::kHexPairs.text[(address >> 16) & 0xFF], 2);
+  std::memcpy(line + 5, decoder::kHexPairs.text[(address >> 8) & 0xFF], 2);
+  std::memcpy(line + 7, decoder::kHexPairs.text[address & 0xFF], 2);
   line[9] = ' ';
   if (uint64_t(first) + count <= app.codeBufferSize) {
-    const uint8_t* bytes = app.codeBuffer + first;
-    for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, kHexPairs.text[bytes[k]], 2);
-  } else {
-    for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, kHexPairs.text[pass.Byte(uint64_t(first) + k)], 2);
+    return PutItemBytesAndText(line, line + 10, app.codeBuffer + first, count, app.instructionText);
   }
-  p += 2 * count;
-  // Blanks up to the fill length and the one blank after it.
-  static const char kBlanks[kItemFillLength + 1] = "                                 ";
-  if (p < line + kItemFillLength) {
-    std::memcpy(p, kBlanks, kItemFillLength);
-    p = line + kItemFillLength;
-  }
-  *p++ = ' ';
-  // The text, at most 80 characters (its buffer is longer than 80).
-  static_assert(sizeof app.instructionText >= kItemTextMax + 8, "the item text is read eight characters at a time");
-  return static_cast<uint32_t>(p - line + decoder::CopyTextWords(p, app.instructionText, kItemTextMax));
+  uint8_t bytes[pass32::kMaxItemBytes];
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  return PutItemBytesAndText(line, line + 10, bytes, count, app.instructionText);
 }
 
 // Writes the item line: built in place at the end of the work file's

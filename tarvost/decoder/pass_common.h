@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "app_state.h"
+#include "decoder_util.h"
+#include "listing_format.h"
 #include "open_file.h"
 
 // A pass stops this many lines before the line capacity, so the end of the
@@ -97,6 +100,37 @@ class StatusPacer {
   bool shown_ = false;
   std::chrono::steady_clock::time_point last_;
 };
+
+// --- The item line, built in place at the end of the work file's buffer.
+
+// The item line after its address field, from p: the `count` bytes as
+// "%02X" each, blanks up to kItemFillLength characters of the line, one
+// blank and at most kItemTextMax characters of `text`, which is read eight
+// bytes at a time (an instructionText). Returns the line's length.
+inline uint32_t PutItemBytesAndText(char* line, char* p, const uint8_t* bytes, uint32_t count, const char* text) {
+  for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, decoder::kHexPairs.text[bytes[k]], 2);
+  p += 2 * count;
+  // Blanks up to the fill length and the one blank after it.
+  static const char kBlanks[kItemFillLength + 1] = "                                 ";
+  if (p < line + kItemFillLength) {
+    std::memcpy(p, kBlanks, kItemFillLength);
+    p = line + kItemFillLength;
+  }
+  *p++ = ' ';
+  static_assert(kDecoderTextSize >= kItemTextMax + 8, "the item text is read eight characters at a time");
+  return static_cast<uint32_t>(p - line + decoder::CopyTextWords(p, text, kItemTextMax));
+}
+
+// --- Data items both passes list.
+
+// "BYTE %2d DUP(0)" or "BYTE %2d DUP(0ffh)" with n from 1 to 10, into
+// instructionText.
+inline void WriteRunText(kesdrunState& app, uint32_t n, bool ff) {
+  char* p = decoder::Put(app.instructionText, "BYTE ");
+  *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
+  *p++ = static_cast<char>('0' + n % 10);
+  decoder::Put(p, ff ? " DUP(0ffh)" : " DUP(0)");
+}
 
 // --- Notes both passes write.
 

@@ -28,7 +28,7 @@ void Mark(Pass& pass, uint32_t offset, uint8_t bit) {
 }
 
 void DataItem(Pass& pass, const char* text, uint32_t bytes, bool endsBlock, int32_t* last) {
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, "%s", text);
+  decoder::Put(pass.app.instructionText, text);
   if (endsBlock) pass.app.dataLineFlag = 1;
   *last = static_cast<int32_t>(pass.index + bytes - 1);
 }
@@ -48,7 +48,7 @@ bool PreviousStartedAt(const Pass& pass, uint32_t back) {
 // --- Jump tables
 
 void ListWord(Pass& pass, uint16_t w, int32_t* last) {
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataWord, w);
+  decoder::PutHex4(decoder::Put(pass.app.instructionText, "WORD "), w);
   Mark(pass, w, 1);
   *last = static_cast<int32_t>(pass.index + 1);
 }
@@ -160,13 +160,13 @@ uint32_t CountRun(const Pass& pass, uint8_t value, bool* endsBlock) {
 void ListRun(Pass& pass, uint8_t value, int32_t* last) {
   bool endsBlock;
   const uint32_t n = CountRun(pass, value, &endsBlock);
-  char text[32];
   if (value == 0 && n <= 2) {
-    std::snprintf(text, sizeof text, "%s", n == 1 ? kDataByteZero : kDataTwoZeros);
-  } else {
-    std::snprintf(text, sizeof text, value == 0 ? kDataZeroRun : kDataFfRun, static_cast<int>(n));
+    DataItem(pass, n == 1 ? kDataByteZero : kDataTwoZeros, n, endsBlock, last);
+    return;
   }
-  DataItem(pass, text, n, endsBlock, last);
+  WriteRunText(pass.app, n, value == 0xFF);
+  if (endsBlock) pass.app.dataLineFlag = 1;
+  *last = static_cast<int32_t>(pass.index + n - 1);
 }
 
 // The references of an item that was cut short are gone with it.
@@ -278,14 +278,15 @@ bool ListText(Pass& pass, int32_t* last) {
   // The window is read afresh at every step that looks at it; past the
   // segment it holds zeros.
   uint8_t window[kTextWindow];
-  for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
-  uint32_t zero = kTextWindow;
-  for (uint32_t k = 0; k < kTextWindow; ++k) {
-    if (window[k] == 0) {
-      zero = k;
-      break;
-    }
+  const uint64_t at = uint64_t(pass.app.segmentBufferOffset) + i;
+  if (uint64_t(i) + kTextWindow <= pass.length && at + kTextWindow <= pass.bytesRead) {
+    std::memcpy(window, pass.app.codeBuffer + at, kTextWindow);
+  } else {
+    for (uint32_t k = 0; k < kTextWindow; ++k) window[k] = pass.Byte(uint64_t(i) + k);
   }
+  const void* firstZero = std::memchr(window, 0, kTextWindow);
+  const uint32_t zero =
+      firstZero ? static_cast<uint32_t>(static_cast<const uint8_t*>(firstZero) - window) : kTextWindow;
 
   if (test) {
     // Right after an instruction of 3 to 5 bytes no text starts (unless a

@@ -162,14 +162,19 @@ void ResetSegmentPass(Pass& pass) {
 
 // Setup of pass 0: fresh jump marks, the candidates cleared, the
 // relocation index and the imported names. False when memory is short
-// (the message is shown).
+// (the message is shown). The marks and the index are allocated for the
+// first segment and cleared for each one after it: allocated anew, a
+// block that the heap hands back would be cleared in full all the same.
 bool PrepareSegment(Pass& pass, uint32_t s) {
   kesdrunState& app = pass.app;
-  FreeHostBuffer(app, app.jumpMarkMemory);
-  app.jumpMarkMemory = static_cast<uint8_t*>(app.host->Allocate(kJumpMarkMemorySize));
-  if (!app.jumpMarkMemory) {
-    app.host->ShowMessage("Could Not Allocate J Memory", "Notice", kMbOk);
-    return false;
+  if (app.jumpMarkMemory) {
+    std::memset(app.jumpMarkMemory, 0, kJumpMarkMemorySize);
+  } else {
+    app.jumpMarkMemory = static_cast<uint8_t*>(app.host->Allocate(kJumpMarkMemorySize));
+    if (!app.jumpMarkMemory) {
+      app.host->ShowMessage("Could Not Allocate J Memory", "Notice", kMbOk);
+      return false;
+    }
   }
   std::memset(app.jumpTableCandidates16, 0, sizeof app.jumpTableCandidates16);
   std::memset(app.jumpTableCandidateState16, 0, sizeof app.jumpTableCandidateState16);
@@ -178,12 +183,17 @@ bool PrepareSegment(Pass& pass, uint32_t s) {
 
   PlaceSegment(pass, s);
   PlaceRelocations(pass, s);
-  FreeHostBuffer(app, app.relocationIndexTable);
-  app.relocationIndexTable = static_cast<uint32_t*>(app.host->Allocate(kRelocationIndexBytes));
-  if (!app.relocationIndexTable) {
-    app.host->ShowMessage("Could Not Allocate Relocation Data Memory", "Notice", kMbOk);
-    return false;
+  if (app.relocationIndexTable) {
+    // Only a segment with relocation records wrote to it.
+    if (pass.relocationIndexUsed) std::memset(app.relocationIndexTable, 0, kRelocationIndexBytes);
+  } else {
+    app.relocationIndexTable = static_cast<uint32_t*>(app.host->Allocate(kRelocationIndexBytes));
+    if (!app.relocationIndexTable) {
+      app.host->ShowMessage("Could Not Allocate Relocation Data Memory", "Notice", kMbOk);
+      return false;
+    }
   }
+  pass.relocationIndexUsed = pass.relocationCount != 0;
   BuildRelocationIndex(pass);
   if (pass.relocationCount != 0) {
     ShowStatus(pass, "Processing DLL Data for Code Seg %lu of %lu in File: %s");
@@ -219,16 +229,48 @@ void WriteEntryBanner(Pass& pass, uint32_t offset) {
   pass.Write(kEntryPointBanner);
 }
 
-void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+// The longest item line: the address field, the most bytes shown, the
+// blank before the text and the longest text.
+constexpr uint32_t kAddressField = 11;
+constexpr uint32_t kItemLineMax = kAddressField + 2 * pass16::kMaxItemBytes + 1 + kItemTextMax;
+static_assert(kItemLineMax <= kMaxLineLength && kItemLineMax <= kPassLineSize, "an item line fits a listing line");
+static_assert(kMaxSegments <= 9999, "a segment number has four digits");
+
+// The item line at `line`: ":%04lu.%04X " with the segment's number and
+// the item's offset, the bytes from `first` through `last` and the item
+// text. Returns its length. The line's room must hold the longest item
+// line.
+uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   kesdrunState& app = pass.app;
-  uint8_t bytes[pass16::kMaxItemBytes];
+  const uint32_t offset = app.instructionAddress & 0xFFFF;
+  line[0] = ':';
+  std::memcpy(line + 1, pass.numberText, 4);
+  line[5] = '.';
+  std::memcpy(line + 6, decoder::kHexPairs.text[offset >> 8], 2);
+  std::memcpy(line + 8, decoder::kHexPairs.text[offset & 0xFF], 2);
+  line[10] = ' ';
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(uint64_t(app.segmentBufferOffset) + first + k);
-  const size_t length = FormatItemLine16(app.lineBuffer, sizeof app.lineBuffer, pass.Number(),
-                                         app.instructionAddress, bytes, count, app.instructionText);
-  WriteListingLine(app, app.lineBuffer, length);
-  if (!app.lastWriteOk) pass.writeFailed = true;
+  const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
+  if (at + count <= pass.bytesRead) {
+    return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
+  }
+  uint8_t bytes[pass16::kMaxItemBytes];
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
+  return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
+}
+
+// Writes the item line: built in place at the end of the work file's
+// buffer, or in lineBuffer when it must go the long way.
+void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
+  kesdrunState& app = pass.app;
+  char* room = ListingLineRoom(app, kItemLineMax);
+  const uint32_t length = FormatItemLine(pass, room ? room : app.lineBuffer, first, last);
+  if (room) {
+    CommitListingLine(app, length);
+  } else {
+    pass.Write(app.lineBuffer, length);
+  }
 }
 
 // The byte at pass.index through the dispatch: prefixes, the zero and
@@ -322,7 +364,10 @@ PassEnd ListSegment(Pass& pass) {
       app.instructionAddress = pass.Offset(i);
       app.byteSourceFlag = app.wordSourceFlag = 0;
       if (app.opcodeByte != 0) pass.zeroRun = false;
-      if (pass16::ListRelocatedWord(pass, &last) || pass16::ListTableEntry(pass, &last) ||
+      // (Most steps meet no relocation and no jump table: the look-ups are
+      // made only where there are some.)
+      if ((pass.relocationCount != 0 && pass16::ListRelocatedWord(pass, &last)) ||
+          (pass16::MayBeTableEntry(pass) && pass16::ListTableEntry(pass, &last)) ||
           (app.isNeFile && pass16::ListText(pass, &last))) {
         break;
       }
@@ -331,9 +376,10 @@ PassEnd ListSegment(Pass& pass) {
 
     // After the item: the cuts, the previous start, the entry banner.
     const uint32_t opIndex = pass.index;
-    pass16::CutAtTableStart(pass, opIndex, &last);
+    const bool multiByte = last > static_cast<int32_t>(opIndex);
+    if (multiByte && app.jumpTableCandidateCount16 > 0) pass16::CutAtTableStart(pass, opIndex, &last);
     pass.previousStart = app.instructionAddress;
-    pass16::CutAtEntry(pass, opIndex, &last);
+    if (multiByte && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, opIndex, &last);
     WriteEntryBanner(pass, app.instructionAddress);
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < opIndex) lastIndex = opIndex;
@@ -348,9 +394,9 @@ PassEnd ListSegment(Pass& pass) {
     }
 
     if (listing) {
-      pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);
+      if (pass16::HasItemNotes(pass)) pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);
       if (app.workFile) {
-        pass16::WriteExportLines(pass);
+        if (app.hasExports) pass16::WriteExportLines(pass);
         WriteItemLine(pass, first, lastIndex);
         if (app.dataLineFlag) {
           pass.Blank();
@@ -377,6 +423,8 @@ PassEnd ListSegmentTwice(Pass& pass, uint32_t s) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   pass.segment = s;
+  const uint32_t number = pass.Number();
+  for (int k = 3, v = static_cast<int>(number); k >= 0; --k, v /= 10) pass.numberText[k] = static_cast<char>('0' + v % 10);
   app.currentSegment = static_cast<int32_t>(s);
   for (int32_t number = 0; number < 2; ++number) {
     app.passNumber = number;
@@ -408,6 +456,8 @@ int DisassembleSegments16(kesdrunState& app) {
   Host& host = *app.host;
   host.PassBegin();
   auto pass = std::make_unique<Pass>(app);
+  FreeHostBuffer(app, app.relocationIndexTable);
+  FreeHostBuffer(app, app.jumpMarkMemory);
   ReadCode(*pass);
   app.entryLineFound = 0;
   ClearReferencedMarks(app);

@@ -55,9 +55,12 @@ struct Pass {
 
   // --- The segment being listed
   uint32_t segment = 0;  // index s (the segment's number is s + 1)
+  char numberText[4] = {};  // its number as the item lines show it (%04lu)
   uint32_t length = 0;   // bytes listed (codeEndIndex)
   uint32_t relocationCount = 0;
   uint64_t relocationStart = 0;  // buffer position of the first record
+  // Some segment wrote to the relocation index since it was last cleared.
+  bool relocationIndexUsed = false;
   uint32_t index = 0;
 
   // --- Data in code
@@ -100,6 +103,10 @@ struct Pass {
     WriteListingLine(app, text);
     if (!app.lastWriteOk) writeFailed = true;
   }
+  void Write(const char* text, size_t length) {
+    WriteListingLine(app, text, length);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
   void Blank() {
     WriteBlankListingLine(app);
     if (!app.lastWriteOk) writeFailed = true;
@@ -127,6 +134,13 @@ const char* ImportedFunctionName(const ImportModuleRecord& module, uint16_t ordi
 // index).
 bool ListRelocatedWord(Pass& pass, int32_t* last);
 bool ListTableEntry(Pass& pass, int32_t* last);
+// Whether ListTableEntry can take the current bytes: some table is open, a
+// candidate start was not yet seen, or one starts at this offset.
+inline bool MayBeTableEntry(const Pass& pass) {
+  const int32_t count = pass.app.jumpTableCandidateCount16;
+  if (count <= 0) return false;
+  return pass.tableOpen || pass.tableStartsSeen < count || HasBit(pass.tableStarts, pass.Offset(pass.index));
+}
 // The candidates were cleared (a new segment): their starts are forgotten.
 void ForgetTableStarts(Pass& pass);
 bool ListText(Pass& pass, int32_t* last);
@@ -148,6 +162,14 @@ void MarkEntryOffsets(Pass& pass);
 // last byte is at lastIndex, then its menu, dialog, control and string
 // notes.
 void WriteItemNotes(Pass& pass, uint32_t itemStart, uint32_t lastIndex);
+// Whether the item may have notes: a word operand in a segment with
+// relocations, or an immediate that may name a menu, dialog or text.
+inline bool HasItemNotes(const Pass& pass) {
+  const kesdrunState& app = pass.app;
+  return (app.hasWordOperand && pass.relocationCount != 0) ||
+         (app.annotateReferences && (app.menuRefImm16 | app.menuRefImm8 | app.dialogRefImm16 | app.dialogRefImm8 |
+                                     app.stringRefImm16 | app.stringRefImm8));
+}
 // The export lines of the item at instructionAddress.
 void WriteExportLines(Pass& pass);
 

@@ -2,12 +2,16 @@
 // records of the code segments, each import checked against the name
 // tables of the module that supplies it.
 #include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "byte_view.h"
 #include "function_lists.h"
 #include "lister_output.h"
 #include "names.h"
 #include "ne_header.h"
+#include "supplier_table.h"
 #include "text_copy.h"
 
 namespace quenbar {
@@ -129,30 +133,111 @@ NeImportTables ImportTables(const NeFile& ne) {
   return tables;
 }
 
-// The module of an import as a file to search: its path when the suite's
-// search finds one, else the bare name (which then fails to open).
-void ModuleFile(ListerHost& host, const char* module, char* path) {
-  CopyText(path, kNameBuffer, module);
-  host.ResolveModule(path);
+// The questions asked of one exporting module's name tables and their
+// answers, all found in one walk of the tables: by ordinal the first entry
+// with that ordinal, by name the first entry with that name in any case;
+// the non-resident table first, then the resident table.
+class NeSupplier {
+ public:
+  void AskOrdinal(uint16_t ordinal) { ordinals_.emplace(ordinal, std::nullopt); }
+  void AskName(const char* name) { names_.emplace(velcore::UpperCase(name), std::nullopt); }
+
+  // Reads the module: -1 when it is not for Windows, else 0 (also when it
+  // cannot be read or a table is missing: messages unless quiet). The
+  // resident table is read only while a question is still open.
+  int Read(ListerHost& host, const char* path, bool quiet) {
+    NeFile ne;
+    if (!OpenNeFile(host, path, quiet, &ne)) return 0;
+    if (ne.fields[kNeTargetOs] != kTargetWindows) return -1;
+    size_t open = ordinals_.size() + names_.size();
+    for (auto seek : {SeekNonResidentNames, SeekResidentNames}) {
+      if (open == 0) break;
+      if (!seek(ne)) {
+        if (!quiet) host.Show(kMsgNoLinks, false);
+        break;
+      }
+      WalkNames(*ne.stream, [&](const char* name, uint16_t ordinal) {
+        auto byOrdinal = ordinals_.find(ordinal);
+        if (byOrdinal != ordinals_.end() && !byOrdinal->second) {
+          byOrdinal->second = std::string(name);
+          --open;
+        }
+        auto byName = names_.find(velcore::UpperCase(name));
+        if (byName != names_.end() && !byName->second) {
+          byName->second = ordinal;
+          --open;
+        }
+        return open == 0;
+      });
+    }
+    return 0;
+  }
+
+  // The answers, for questions asked before Read: nullopt when not found.
+  const std::optional<std::string>& NameOf(uint16_t ordinal) const { return ordinals_.at(ordinal); }
+  const std::optional<uint16_t>& OrdinalOf(const char* name) const { return names_.at(velcore::UpperCase(name)); }
+
+ private:
+  std::unordered_map<uint16_t, std::optional<std::string>> ordinals_;
+  std::unordered_map<std::string, std::optional<uint16_t>> names_;
+};
+
+// The imports of one segment's relocation records: visit(record, module,
+// function) for each record of type 1 or 2 whose module can be read. The
+// records end at their count, at the end of the file, or when the walk has
+// read as many records as the whole file can hold (*budget): segments whose
+// records overlap cannot make it read more.
+template <typename Visit>
+void WalkSegmentImports(NeStream& stream, const NeImportTables& tables, uint64_t relocations, uint64_t* budget,
+                        Visit& visit) {
+  uint16_t count;
+  if (!stream.Seek(relocations) || !stream.U16(&count)) return;
+  uint8_t record[kRelocationSize];
+  char module[kNameBuffer], function[kNameBuffer];
+  for (uint32_t i = 0; i < count && *budget > 0 && stream.Read(record, sizeof record); ++i) {
+    --*budget;
+    const uint8_t type = record[kRelocationType];
+    if (type != kImportedOrdinal && type != kImportedName) continue;
+    const uint16_t target = GetU16(record + kRelocationTarget);
+    if (ReadNeImportNames(stream, tables, GetU16(record + kRelocationModule), module, function,
+                          type == kImportedName ? target : 0) == 0)
+      visit(type, target, module, function);
+  }
 }
 
-// One relocation record of type 1 or 2, looked up and written.
-void AddImport(ListerHost& host, FunctionSink& out, NeStream& stream, const NeImportTables& tables,
-               const uint8_t* record, int* lines) {
-  const uint8_t type = record[kRelocationType];
-  const uint16_t target = GetU16(record + kRelocationTarget);
-  char module[kNameBuffer], function[kNameBuffer], path[kNameBuffer];
-  if (ReadNeImportNames(stream, tables, GetU16(record + kRelocationModule), module, function,
-                        type == kImportedName ? target : 0) != 0)
-    return;
-  ModuleFile(host, module, path);
+// Every imported function of the code segments' relocation records, in
+// file order, as WalkSegmentImports visits them.
+template <typename Visit>
+void WalkImports(NeFile& ne, const NeImportTables& tables, Visit&& visit) {
+  NeStream& stream = *ne.stream;
+  const uint16_t segments = ne.U16(kNeSegmentCount);
+  const uint16_t shift = ne.U16(kNeAlignShift);
+  uint8_t entry[kNeSegmentEntrySize];
+  uint64_t budget = ne.source->Size() / kRelocationSize;
+  if (!stream.Seek(uint64_t{ne.header} + ne.U16(kNeSegmentTable))) return;
+  for (uint32_t i = 0; i < segments && stream.Read(entry, sizeof entry); ++i) {
+    const uint16_t flags = GetU16(entry + kSegmentFlags), sector = GetU16(entry + kSegmentSector);
+    if ((flags & kNeSegmentData) || !(flags & kNeSegmentRelocations) || sector == 0) continue;
+    // A shift too large gives a start past the end of the file: skipped.
+    const uint64_t start = NeSectorOffset(sector, shift);
+    if (start > ne.source->Size()) continue;
+    const uint64_t next = stream.Tell();
+    const uint64_t relocations = start + NeLengthBytes(GetU16(entry + kSegmentLength));
+    WalkSegmentImports(stream, tables, relocations, &budget, visit);
+    stream.Seek(next);
+  }
+}
+
+// One imported function's report line or row.
+void WriteImport(FunctionSink& out, uint8_t type, uint16_t target, const char* module, const char* function,
+                 const NeSupplier& supplier, int* lines) {
   std::string line, prefix, name;
   uint32_t data;
   if (type == kImportedOrdinal) {
-    char found[kNameBuffer] = {};
-    if (FindNeNameByOrdinal(host, path, target, found, true) == 1 && found[0]) {
-      line = Text("%8u   %s.%s (1)\n", target, module, found);
-      name = found;
+    const std::optional<std::string>& found = supplier.NameOf(target);
+    if (found && !found->empty()) {
+      line = Text("%8u   %s.%s (1)\n", target, module, found->c_str());
+      name = *found;
       data = target;
     } else {
       line = Text("%8u   %s.<< Not Found >>\n", target, module);
@@ -162,12 +247,11 @@ void AddImport(ListerHost& host, FunctionSink& out, NeStream& stream, const NeIm
     prefix = Text("%u.-.", target);
     data |= FunctionItemData::kByOrdinal;
   } else {
-    uint16_t ordinal = 0;
     name = function;
-    if (FindNeOrdinalByName(host, path, function, &ordinal) == 1) {
-      line = Text("%8u   %s.%s (2)\n", ordinal, module, function);
-      prefix = Text("%u.-.", ordinal);
-      data = ordinal;
+    if (const std::optional<uint16_t>& ordinal = supplier.OrdinalOf(function)) {
+      line = Text("%8u   %s.%s (2)\n", *ordinal, module, function);
+      prefix = Text("%u.-.", *ordinal);
+      data = *ordinal;
     } else {
       line = Text("       ?   %s.%s\n", module, function);
       prefix = "?.-.";
@@ -181,41 +265,6 @@ void AddImport(ListerHost& host, FunctionSink& out, NeStream& stream, const NeIm
   } else {
     AddRow(out, prefix, name, std::string("\t") + module, data);
   }
-}
-
-// The imports of one segment's relocation records. The records end at
-// their count, at the end of the file, or when the walk has read as many
-// records as the whole file can hold (*budget): segments whose records
-// overlap cannot make it read more.
-void ListSegmentImports(ListerHost& host, FunctionSink& out, NeStream& stream, const NeImportTables& tables,
-                        uint64_t relocations, uint64_t* budget, int* lines) {
-  uint16_t count;
-  if (!stream.Seek(relocations) || !stream.U16(&count)) return;
-  uint8_t record[kRelocationSize];
-  for (uint32_t i = 0; i < count && *budget > 0 && stream.Read(record, sizeof record); ++i) {
-    --*budget;
-    uint8_t type = record[kRelocationType];
-    if (type == kImportedOrdinal || type == kImportedName) AddImport(host, out, stream, tables, record, lines);
-  }
-}
-
-// The name tables of an exporting module, searched in turn (non-resident
-// first) until match returns true: 1 then, 0 when no entry matched or a
-// table is missing (message 6008 unless quiet), -1 for a module that is not
-// for Windows.
-template <typename Match>
-int SearchNames(ListerHost& host, const char* path, bool quiet, Match&& match) {
-  NeFile ne;
-  if (!OpenNeFile(host, path, quiet, &ne)) return 0;
-  if (ne.fields[kNeTargetOs] != kTargetWindows) return -1;
-  for (auto seek : {SeekNonResidentNames, SeekResidentNames}) {
-    if (!seek(ne)) {
-      if (!quiet) host.Show(kMsgNoLinks, false);
-      return 0;
-    }
-    if (WalkNames(*ne.stream, match)) return 1;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -259,6 +308,10 @@ int ListNeExports(ListerHost& host, FunctionSink& out, const char* path, bool qu
   return out.IsReport() ? lines : 1;
 }
 
+// Each import is looked up as FindNeNameByOrdinal and FindNeOrdinalByName
+// would (quietly), in two walks of the relocation records: the first
+// gathers what every supplying module is asked, then each module is read
+// once, and the second walk writes the answers.
 int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool quiet) {
   NeFile ne;
   if (!OpenNeFile(host, path, quiet, &ne)) return -1;
@@ -267,43 +320,41 @@ int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool qu
     return -1;
   }
   const NeImportTables tables = ImportTables(ne);
-  NeStream& stream = *ne.stream;
+  // A module that the search does not find is tried under its bare name.
+  SupplierTable<NeSupplier> suppliers(host, true);
+  WalkImports(ne, tables, [&](uint8_t type, uint16_t target, const char* module, const char* function) {
+    NeSupplier* supplier = suppliers.Of(module);
+    if (type == kImportedOrdinal)
+      supplier->AskOrdinal(target);
+    else
+      supplier->AskName(function);
+  });
+  suppliers.ReadEach([&](const char* file, NeSupplier& supplier) { supplier.Read(host, file, true); });
   int lines = 0;
-  const uint16_t segments = ne.U16(kNeSegmentCount);
-  const uint16_t shift = ne.U16(kNeAlignShift);
-  uint8_t entry[kNeSegmentEntrySize];
-  uint64_t budget = ne.source->Size() / kRelocationSize;
-  if (stream.Seek(uint64_t{ne.header} + ne.U16(kNeSegmentTable))) {
-    for (uint32_t i = 0; i < segments && stream.Read(entry, sizeof entry); ++i) {
-      const uint16_t flags = GetU16(entry + kSegmentFlags), sector = GetU16(entry + kSegmentSector);
-      if ((flags & kNeSegmentData) || !(flags & kNeSegmentRelocations) || sector == 0) continue;
-      // A shift too large gives a start past the end of the file: skipped.
-      const uint64_t start = NeSectorOffset(sector, shift);
-      if (start > ne.source->Size()) continue;
-      const uint64_t next = stream.Tell();
-      const uint64_t relocations = start + NeLengthBytes(GetU16(entry + kSegmentLength));
-      ListSegmentImports(host, out, stream, tables, relocations, &budget, &lines);
-      stream.Seek(next);
-    }
-  }
+  WalkImports(ne, tables, [&](uint8_t type, uint16_t target, const char* module, const char* function) {
+    WriteImport(out, type, target, module, function, *suppliers.Of(module), &lines);
+  });
   return out.IsReport() ? lines : 1;
 }
 
 int FindNeNameByOrdinal(ListerHost& host, const char* modulePath, uint16_t ordinal, char* name, bool quiet) {
-  return SearchNames(host, modulePath, quiet, [&](const char* entry, uint16_t entryOrdinal) {
-    if (entryOrdinal != ordinal) return false;
-    CopyText(name, kNameBuffer, entry);
-    return true;
-  });
+  NeSupplier supplier;
+  supplier.AskOrdinal(ordinal);
+  if (supplier.Read(host, modulePath, quiet) < 0) return -1;
+  const std::optional<std::string>& found = supplier.NameOf(ordinal);
+  if (!found) return 0;
+  CopyText(name, kNameBuffer, found->c_str());
+  return 1;
 }
 
 int FindNeOrdinalByName(ListerHost& host, const char* modulePath, const char* name, uint16_t* ordinal) {
-  int found = SearchNames(host, modulePath, true, [&](const char* entry, uint16_t entryOrdinal) {
-    if (!velcore::EqualNoCase(entry, name)) return false;
-    *ordinal = entryOrdinal;
-    return true;
-  });
-  return found == 1 ? 1 : 0;
+  NeSupplier supplier;
+  supplier.AskName(name);
+  supplier.Read(host, modulePath, true);
+  const std::optional<uint16_t>& found = supplier.OrdinalOf(name);
+  if (!found) return 0;
+  *ordinal = *found;
+  return 1;
 }
 
 }  // namespace quenbar

@@ -6,7 +6,9 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,29 @@ TEST_F(QuenbarWindow, AcceleratorsAndToolTips) {
     EXPECT_EQ(info.lpszText[0], ' ') << id;
     EXPECT_GT(std::strlen(info.lpszText), 10u) << id;
   }
+}
+
+// The main list's context menu holds every item of the Options menu.
+TEST_F(QuenbarWindow, ContextMenuHoldsTheOptionsItems) {
+  auto Ids = [](HMENU popup) {
+    std::set<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(popup); ++i)
+      if (GetMenuItemID(popup, i) != 0) ids.insert(GetMenuItemID(popup, i));  // 0: a separator
+    return ids;
+  };
+  HMENU menu = GetMenu(window), options = nullptr;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[32] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (std::string(text) == "&Options") options = GetSubMenu(menu, i);
+  }
+  ASSERT_NE(options, nullptr);
+  HMENU context = LoadMenuA(frame.instance, MAKEINTRESOURCEA(IDM_LIST_CONTEXT));
+  ASSERT_NE(context, nullptr);
+  const std::set<UINT> optionIds = Ids(options), contextIds = Ids(GetSubMenu(context, 0));
+  DestroyMenu(context);
+  EXPECT_EQ(optionIds.size(), 8u);
+  EXPECT_TRUE(std::includes(contextIds.begin(), contextIds.end(), optionIds.begin(), optionIds.end()));
 }
 
 }  // namespace

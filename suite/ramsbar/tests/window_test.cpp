@@ -120,6 +120,32 @@ TEST_F(RamsbarWindow, AProcessWalkThatCannotStart) {
   EXPECT_EQ(boxes.texts[2], "Error finding information about modules in memory.");
 }
 
+TEST_F(RamsbarWindow, AReportThatCannotBeWrittenIsNoReport) {
+  // The device opens but takes no byte: the report is lost, and says so.
+  ASSERT_GT(ListCount(frame.mainList), 0);
+  EXPECT_EQ(WriteMemoryReport(window, "Z:\\dev\\full", false), 0);
+}
+
+TEST_F(RamsbarWindow, UnloadReleasesTheModuleWhereThisProcessHoldsIt) {
+  // The row's record came from a process that holds the library at another
+  // address, so its handle names nothing here; the library is still the
+  // row's, and it is released.
+  const std::string path = Backslashes(RB_FIXTURE_DIR) + "\\rbfixc.dll";
+  HMODULE library = LoadLibraryA(path.c_str());
+  ASSERT_NE(library, nullptr) << path;
+  Command(CM_REFRESH);
+  int row = Find("rbfixc.dll");
+  ASSERT_GE(row, 0);
+  Select(row);
+  const_cast<ModuleRecord*>(RowRecord(frame.mainList, row))->entry.hModule = reinterpret_cast<HMODULE>(0x10000);
+  DialogWatcher answer([](HWND box) { PressButton(box, IDYES); });
+  Command(CM_UNLOAD);
+  EXPECT_EQ(answer.Captions(), std::vector<std::string>{"Warning"});
+  EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+  Pump();
+  EXPECT_LT(Find("rbfixc.dll"), 0);
+}
+
 int CountPixels(int row, COLORREF colour, int width = 600, UINT state = 0) {
   return CountRowPixels(DrawModuleItem, row, colour, width, state);
 }

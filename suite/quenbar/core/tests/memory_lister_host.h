@@ -38,6 +38,7 @@ class MemoryListerHost : public ListerHost {
   }
 
   std::unique_ptr<FileImage> MapFile(const char* path, int* message) override {
+    ++reads[path];
     auto file = files.find(path);
     if (file == files.end()) {
       *message = kMsgCannotOpen;
@@ -51,12 +52,14 @@ class MemoryListerHost : public ListerHost {
   }
 
   std::unique_ptr<velcore::ByteSource> OpenStream(const char* path) override {
+    ++reads[path];
     auto file = files.find(path);
     if (file == files.end()) return nullptr;
     return std::unique_ptr<velcore::ByteSource>(new velcore::MemorySource(file->second));
   }
 
   int ResolveModule(char* name) override {
+    ++searches;
     auto module = modules.find(velcore::UpperCase(name));
     if (module == modules.end()) return -1;
     std::strcpy(name, module->second.c_str());
@@ -69,6 +72,10 @@ class MemoryListerHost : public ListerHost {
   std::map<std::string, std::string> modules;
   std::map<std::string, bool> unmappable;
   std::vector<Message> messages;
+  // How often each file was mapped or opened, and how often the module
+  // search ran.
+  std::map<std::string, int> reads;
+  int searches = 0;
 
  private:
   class Image : public FileImage {

@@ -315,4 +315,60 @@ TEST_F(NeReaders, LongNamesAreCutInTheRowNotInTheModule) {
   EXPECT_EQ(row.substr(row.size() - 256), "\t" + module);
 }
 
+// A generated pair: a library of 1,000 non-resident and 500 resident names
+// and a program with 4,000 relocation records that import from it and from
+// a module that is nowhere, by ordinal and by name (in another case).
+// However many records name a module, it is searched for once and its file
+// is read once per listing.
+TEST_F(NeReaders, EachSupplyingModuleIsSearchedAndReadOncePerListing) {
+  NeDef library;
+  library.flags = 0x8302;
+  library.moduleName = "BIG";
+  library.description = "big library";
+  for (int i = 0; i < 1000; ++i) library.nonResidentNames.push_back({"Fn" + std::to_string(i), uint16_t(i + 1)});
+  for (int i = 0; i < 500; ++i) library.residentNames.push_back({"Rn" + std::to_string(i), uint16_t(i + 1001)});
+  library.segments = {{kNeCodeSegment, Bytes(8, 0xCB), 0, {}}};
+  host.AddModule("BIG", "C:\\W\\BIG.DLL", BuildNe(library));
+
+  NeDef program;
+  program.modules = {"BIG", "GONE"};
+  Rows expected;
+  std::vector<NeSegmentDef> segments;
+  for (int s = 0; s < 2; ++s) {
+    NeSegmentDef code;
+    code.data = Bytes(16, 0x90);
+    for (int k = 0; k < 2000; ++k) {
+      const int n = (s * 2000 + k) * 7 % 1700;  // ordinals 1 to 1500 and names 0 to 1499 exist
+      const uint16_t module = k % 5 == 4 ? 2 : 1;
+      const std::string m = module == 1 ? "BIG" : "GONE";
+      if (k % 2) {
+        const uint16_t ordinal = static_cast<uint16_t>(n + 1);
+        code.relocations.push_back(Ordinal(module, ordinal));
+        const std::string name = n < 1000 ? "Fn" + std::to_string(n) : "Rn" + std::to_string(n - 1000);
+        if (module == 1 && n < 1500)
+          expected.push_back({std::to_string(ordinal) + ".-." + name + "\t" + m, ordinal | kByOrdinal});
+        else
+          expected.push_back({std::to_string(ordinal) + ".-.<< Not Found >>\t" + m, kByOrdinal});
+      } else {
+        const std::string name = n < 1000 ? "fn" + std::to_string(n) : "RN" + std::to_string(n - 1000);
+        code.relocations.push_back(Named(module, name));
+        if (module == 1 && n < 1500)
+          expected.push_back({std::to_string(n + 1) + ".-." + name + "\t" + m, uint32_t(n + 1) | kByName});
+        else
+          expected.push_back({"?.-." + name + "\t" + m, kByName});
+      }
+    }
+    segments.push_back(code);
+  }
+  program.segments = segments;
+  host.AddFile("MANY.EXE", BuildNe(program));
+
+  RecordingSink rows;
+  EXPECT_EQ(ListNeImports(host, rows, "MANY.EXE", false), 1);
+  EXPECT_EQ(rows.rows, expected);
+  EXPECT_EQ(host.searches, 2);  // BIG and GONE
+  EXPECT_EQ(host.reads["C:\\W\\BIG.DLL"], 1);
+  EXPECT_EQ(host.reads["GONE"], 1);  // not found by the search: tried under its bare name
+}
+
 }  // namespace

@@ -251,4 +251,92 @@ TEST_F(PeLister, LongNamesAreCutInTheRowNotInTheModule) {
   EXPECT_NE(report.lines[0].find("<< Error opening module " + module + " >>." + module), std::string::npos);
 }
 
+// A generated pair: a module of 2000 named exports (from base 10; names
+// 1000 and up share their function with an earlier name) and an importer
+// of 4000 functions from it, by name and by ordinal, in 400 descriptors that
+// alternate with descriptors of a missing module. However many imports
+// a module supplies, it is searched for and read once per listing.
+TEST_F(PeLister, EachSupplyingModuleIsSearchedAndReadOncePerListing) {
+  const int kNames = 2000, kDescriptors = 400, kPerDescriptor = 10;
+  auto exported = [](int i) { return "Fn" + std::to_string(i); };
+  ExportDef e;
+  e.dllName = "BIG.DLL";
+  e.base = 10;
+  e.functions.assign(kNames / 2, 0x1000);
+  for (int i = 0; i < kNames; ++i) e.names.push_back({exported(i), static_cast<uint16_t>(i % (kNames / 2))});
+  PeBuilder big;
+  big.characteristics = 0x2102;
+  big.AddCode(".text", Bytes(16, 0xC3));
+  big.AddExports(e);
+  host.AddModule("BIG", "C:\\LIB\\BIG.DLL", big.Build());
+
+  std::vector<ImportDef> descriptors;
+  Rows expected;
+  for (int d = 0; d < kDescriptors; ++d) {
+    ImportDef def{d % 2 ? "GONE.DLL" : "BIG.DLL", {}};
+    const std::string module = d % 2 ? "GONE" : "BIG";
+    for (int k = 0; k < kPerDescriptor; ++k) {
+      const int n = (d * kPerDescriptor + k) * 7 % (kNames + 300);  // some past the last name
+      const uint16_t hint = static_cast<uint16_t>(n);
+      if (k % 2) {  // by ordinal: ordinals 10 to 1009 carry names, from 1010 on none
+        const uint16_t ordinal = static_cast<uint16_t>(n + 10);
+        def.functions.push_back({"", ordinal, true});
+        std::string prefix = std::to_string(ordinal) + "." + std::to_string(ordinal) + ".";
+        if (d % 2)
+          expected.push_back({prefix + "<< Error opening module GONE >>\tGONE", kByOrdinal});
+        else if (n < kNames / 2)
+          expected.push_back({prefix + exported(n) + "\tBIG", ordinal | kByOrdinal});
+        else
+          expected.push_back({prefix + "<< Ordinal not found >>\tBIG", kByOrdinal});
+      } else {
+        def.functions.push_back({exported(n), hint});
+        const std::string h = std::to_string(hint);
+        if (d % 2) {
+          expected.push_back({h + "." + h + ".<< Error opening module GONE >>\tGONE", kByName});
+        } else if (n < kNames) {
+          const uint16_t ordinal = static_cast<uint16_t>(10 + n % (kNames / 2));
+          expected.push_back({std::to_string(ordinal) + "." + h + "." + exported(n) + "\tBIG", ordinal | kByName});
+        } else {
+          expected.push_back({h + "." + h + ".<< " + exported(n) + " not found >>\tBIG", kByName});
+        }
+      }
+    }
+    descriptors.push_back(def);
+  }
+  PeBuilder importer;
+  importer.AddCode(".text", Bytes(16, 0xC3));
+  importer.AddImports(descriptors);
+  host.AddFile("MANY.EXE", importer.Build());
+
+  RecordingSink rows;
+  EXPECT_EQ(List("MANY.EXE", kListImports, rows), kDescriptors * kPerDescriptor);
+  EXPECT_EQ(rows.rows, expected);
+  EXPECT_EQ(host.searches, 2);  // BIG and GONE
+  EXPECT_EQ(host.reads["C:\\LIB\\BIG.DLL"], 1);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// Descriptors that share one lookup table: the walk reads no more thunks
+// than the file can hold, so 500 descriptors over a table of 500 imports
+// cannot make 250,000 rows.
+TEST_F(PeLister, SharedLookupTablesAreReadOnceOver) {
+  std::vector<ImportDef> descriptors(500, ImportDef{"EXPA.DLL", {{"", 7, true}}});
+  descriptors[0].functions.assign(500, {"", 7, true});
+  PeBuilder layout;
+  layout.AddCode(".text", Bytes(16, 0xC3));
+  layout.AddImports(descriptors);
+  Bytes file = layout.Build();
+  const uint32_t directory = layout.sections[layout.importSection].rawOffset + layout.importDirOffset;
+  const Bytes firstLookup(file.begin() + directory, file.begin() + directory + 4);
+  for (uint32_t d = 1; d < descriptors.size(); ++d)
+    std::copy(firstLookup.begin(), firstLookup.end(), file.begin() + directory + 20 * d);
+  host.AddFile("SHARED.EXE", file);
+  RecordingSink rows;
+  const int walked = List("SHARED.EXE", kListImports, rows);
+  EXPECT_GE(walked, 500);
+  EXPECT_LE(walked, static_cast<int>(file.size() / 4));
+  EXPECT_EQ(rows.rows.size(), static_cast<size_t>(walked));
+  EXPECT_EQ(rows.rows[499], (std::pair<std::string, uint32_t>{"7.7.beta\tEXPA", 7 | kByOrdinal}));
+}
+
 }  // namespace
