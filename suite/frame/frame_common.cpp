@@ -79,6 +79,12 @@ FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path) 
   return std::fopen(path, "w");
 }
 
+bool CloseReportFile(FILE* file) {
+  bool written = !std::ferror(file);
+  if (std::fclose(file) != 0) written = false;
+  return written;
+}
+
 int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* notepadCaption,
                     const std::function<std::vector<std::string>()>& makeLines) {
   char path[MAX_PATH] = {};
@@ -86,9 +92,7 @@ int WriteReportFile(HWND window, const char* reportPath, bool ask, const char* n
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   for (const std::string& line : makeLines()) std::fprintf(file, "%s\n", line.c_str());
-  // A full disk shows only here: the last lines go out when the file closes.
-  bool written = !std::ferror(file);
-  if (std::fclose(file) != 0) written = false;
+  bool written = CloseReportFile(file);
   SetCursor(cursor);
   if (!written) return 0;
   if (ask) OfferReportInNotepad(window, path, notepadCaption);

@@ -220,6 +220,10 @@ void ToggleKeyPanel(HWND window, const KeyPanelRow* rows, int count);
 // be created.
 FILE* OpenReportFile(HWND window, const char* reportPath, bool ask, char* path);
 
+// Closes a report file; false when a write failed or the last lines could
+// not go out (a full disk shows only there).
+bool CloseReportFile(FILE* file);
+
 // Writes a report: its path is asked for in the save dialog (primed with
 // "*.rpt") or given, the lines come from makeLines (run with the wait
 // cursor), and after an asked-for report Notepad is offered under the

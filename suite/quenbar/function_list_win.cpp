@@ -264,8 +264,8 @@ int WriteFunctionReport(HWND window, const char* fileArgument, const char* repor
   int failed = quenbar::WriteFunctionReportBody(host, file, fileArgument, neFile);
   SetCursor(cursor);
   if (failed) VrmError(failed);
-  std::fclose(file);
-  if (failed) return 0;
+  bool written = CloseReportFile(file);
+  if (failed || !written) return 0;
   if (ask) OfferReportInNotepad(window, path, "Function Report");
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "project_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -288,7 +289,10 @@ bool CopyFailed(kesdrunState& app, uint64_t position, uint64_t size) {
 bool CopyListingText(kesdrunState& app) {
   Host& host = *app.host;
   FlushListing(app);
-  const uint64_t size = app.workFile->Size();
+  // The listing ends where its next line would start. A work file that ends
+  // before that lost lines when they were written out (a full disk): their
+  // text cannot be copied, and the project would not fit what is.
+  const uint64_t size = std::max(app.workFile->Size(), ListingWritePosition(app));
   // The bar runs over all but the last 600 bytes (over all of a smaller
   // text).
   const uint64_t barTotal = size > kCopyBarShortfall ? size - kCopyBarShortfall : size;
@@ -479,6 +483,9 @@ ProjectFault ReadProjectData(kesdrunState& app) {
       h.codeReadLengthLow != static_cast<uint16_t>(app.codeReadLength)) {
     return ProjectFault::StaleSource;
   }
+  // Only a raw binary has a start and a choice of its own: in a project of
+  // any other file they would turn its listing into 16-bit code.
+  if (!IsRawBinary(app) && (h.rawStart != 0 || h.rawFlags != 0)) return ProjectFault::Damaged;
   if ((fault = ReadImports(app, r)) != ProjectFault::None) return fault;
   if ((fault = ReadSegments(app, r, h)) != ProjectFault::None) return fault;
   if ((fault = ReadLines(app, r, h)) != ProjectFault::None) return fault;

@@ -303,6 +303,16 @@ TEST_F(QuenbarWindow, AcceleratorsAndToolTips) {
   }
 }
 
+TEST_F(QuenbarWindow, AReportThatCannotBeWrittenIsNoReport) {
+  // The device opens but takes no byte: the report is lost, and says so.
+  Open(File("QBMAIN.EXE"), true);
+  ASSERT_GT(ListCount(frame.mainList), 0);
+  EXPECT_EQ(WriteFunctionReport(window, File("QBMAIN.EXE").c_str(), "Z:\\dev\\full", false), 0);
+  const std::string written = File("QBREPORT.RPT");
+  EXPECT_EQ(WriteFunctionReport(window, File("QBMAIN.EXE").c_str(), written.c_str(), false), 1);
+  DeleteFileA(written.c_str());
+}
+
 // The main list's context menu holds every item of the Options menu.
 TEST_F(QuenbarWindow, ContextMenuHoldsTheOptionsItems) {
   auto Ids = [](HMENU popup) {

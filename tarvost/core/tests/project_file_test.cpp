@@ -654,6 +654,12 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
       {"NE segments past 300", [&] { Put16(tvp(), l.segments, 301); }, damaged},
       {"module references past 25", [&] { Put16(tvp(), l.segments + 2, 26); }, damaged},
       {"raw 16-bit flag other than the header's", [&] { Put32(tvp(), l.segments + 4, 1); }, damaged},
+      {"raw choice for a PE file",
+       [&] {
+         Put32(tvp(), 54, 2);
+         Put32(tvp(), l.segments + 4, 1);
+       },
+       damaged},
       {"a marker past the lines", [&] { Put32(tvp(), l.markers, l.lineCount + 100); }, damaged},
       {"string offsets descending",
        [&] {
@@ -662,6 +668,12 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
        },
        damaged},
       {"last string unterminated", [&] { std::memset(&tvp()[tvp().size() - 60], 'x', 60); }, damaged},
+      {"string block one past 1,000,000 bytes",
+       [&] {
+         Put32(tvp(), l.strings + 4 * (l.stringCount - 1), 1000000 - 60 + 1);
+         tvp().resize(l.text + 1000000 + 1);
+       },
+       damaged},
       {"listing text a byte longer", [&] { alf().push_back('x'); }, staleText},
       {"listing text a byte shorter", [&] { alf().pop_back(); }, staleText},
       {"listing text of another file",
@@ -840,6 +852,28 @@ TEST(ProjectCopy, SmallListingTextsAreCopiedWhole) {
     EXPECT_EQ(host.statusTexts.back(), "Text Save To File C:\\p.alf Completed");
     EXPECT_EQ(host.copyProgress, size ? std::vector<unsigned>{100} : std::vector<unsigned>{});
   }
+}
+
+TEST(ProjectCopy, AListingWhoseTailNeverReachedTheWorkFileIsReported) {
+  // 700 bytes of the listing are in the work file; the last 300 were lost
+  // when the disk was full as they were written out.
+  MemoryHost host;
+  auto app = std::make_unique<kesdrunState>(host);
+  app->workFile = host.OpenFile("C:\\winsys", FileMode::CreateWorkFile);
+  ASSERT_TRUE(app->workFile->Write(Bytes(700, 'w').data(), 700));
+  app->workBufferStart = 700;
+  std::memset(app->workWriteBuffer, 't', 300);
+  app->workBufferUsed = 300;
+  host.writeBudget = 0;
+  ASSERT_FALSE(FlushListing(*app));
+  host.writeBudget = -1;  // room again for the copy
+
+  app->listingTextFile = host.OpenFile("C:\\p.alf", FileMode::CreateOutput);
+  std::snprintf(app->listingTextFileName, sizeof app->listingTextFileName, "C:\\p.alf");
+  EXPECT_FALSE(SaveProjectAndText(*app));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("File is only 700 out of 1000 bytes complete."), std::string::npos);
+  EXPECT_EQ(host.statusTexts.back(), "Text Save To File C:\\p.alf Incomplete");
 }
 
 TEST(ProjectCopy, NoCopyBufferIsReported) {
