@@ -5,6 +5,7 @@
 // the listing.
 #include "listing_pass16.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -252,10 +253,10 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
-  if (at + count <= pass.bytesRead) {
+  if (at + std::max(count, kItemBytesRead) <= pass.bytesRead) {
     return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
   }
-  uint8_t bytes[pass16::kMaxItemBytes];
+  uint8_t bytes[pass16::kMaxItemBytes] = {};
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
@@ -273,15 +274,42 @@ void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
   }
 }
 
+// What the dispatch does with a byte besides calling its handler. Most
+// bytes are plain: one look-up in this table sends them straight to their
+// handler.
+enum ByteKind : uint8_t { kPlainByte, kSegmentPrefix, kSizePrefix, kZeroByte, kFfByte, kBlockEnd };
+struct ByteKinds {
+  uint8_t kind[256];
+  constexpr ByteKinds() : kind() {
+    for (int b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65}) kind[b] = kSegmentPrefix;
+    kind[0x66] = kind[0x67] = kSizePrefix;
+    kind[0x00] = kZeroByte;
+    kind[0xFF] = kFfByte;
+    // Returns and unconditional jumps end a block; zeros after them are
+    // filler.
+    for (int b : {0xC2, 0xC3, 0xCA, 0xCB, 0xCF, 0xE9, 0xEA, 0xEB}) kind[b] = kBlockEnd;
+  }
+};
+constexpr ByteKinds kByteKinds;
+
 // The byte at pass.index through the dispatch: prefixes, the zero and
 // 0FFh rules, the handlers. Returns false after a prefix byte was taken
 // (the step goes on with the next byte).
-bool Dispatch(Pass& pass, int32_t* last) {
+bool Dispatch(Pass& pass, const DispatchTable& table, int32_t* last) {
   kesdrunState& app = pass.app;
   const uint32_t i = pass.index;
   const uint8_t opcode = app.opcodeByte;
-  switch (opcode) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+  const uint8_t kind = kByteKinds.kind[opcode];
+  if (kind == kPlainByte || kind == kBlockEnd) {
+    *last = table[opcode](app, opcode, static_cast<int32_t>(i));
+    if (kind == kBlockEnd) {
+      app.dataLineFlag = 1;
+      pass.zeroRun = true;
+    }
+    return true;
+  }
+  switch (kind) {
+    case kSegmentPrefix:
       if (SegmentPrefixIsData(pass.Byte(uint64_t(i) + 1), pass.Byte(uint64_t(i) + 2))) {
         FormatSegmentPrefixByte(app.instructionText, sizeof app.instructionText, opcode);
         app.dataLineFlag = 1;
@@ -292,7 +320,7 @@ bool Dispatch(Pass& pass, int32_t* last) {
       app.segmentPrefixTaken = 1;
       ++pass.index;
       return false;
-    case 0x66: case 0x67:
+    case kSizePrefix:
       if (pass.Byte(uint64_t(i) + 1) == opcode) {
         FormatSizePrefixByte(app.instructionText, sizeof app.instructionText, opcode, true);
         *last = static_cast<int32_t>(i);
@@ -301,27 +329,13 @@ bool Dispatch(Pass& pass, int32_t* last) {
       (opcode == 0x66 ? app.operandSizePrefix : app.addressSizePrefix) = 1;
       ++pass.index;
       return false;
-    case 0x00:
+    case kZeroByte:
       if (!pass16::ListZeroBytes(pass, last)) *last = HandleOp00Use16(app, opcode, static_cast<int32_t>(i));
       return true;
-    case 0xFF:
+    default:
       if (!pass16::ListFfBytes(pass, last)) *last = HandleOpFFUse16(app, opcode, static_cast<int32_t>(i));
       return true;
-    default:
-      *last = Use16DispatchTable()[opcode](app, opcode, static_cast<int32_t>(i));
-      break;
   }
-  switch (opcode) {
-    // Returns and unconditional jumps end a block; zeros after them are
-    // filler.
-    case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF: case 0xE9: case 0xEA: case 0xEB:
-      app.dataLineFlag = 1;
-      pass.zeroRun = true;
-      break;
-    default:
-      break;
-  }
-  return true;
 }
 
 // One pass over the segment placed in pass.
@@ -329,6 +343,7 @@ PassEnd ListSegment(Pass& pass) {
   kesdrunState& app = pass.app;
   Host& host = *app.host;
   const bool listing = app.passNumber == 1;
+  const DispatchTable& table = Use16DispatchTable();
   ProgressPacer progress;
   progress.Restart(pass.length);
   StatusPacer status;
@@ -363,7 +378,7 @@ PassEnd ListSegment(Pass& pass) {
       app.opcodeByte = pass.Byte(i);
       app.instructionAddress = pass.Offset(i);
       app.byteSourceFlag = app.wordSourceFlag = 0;
-      if (app.opcodeByte != 0) pass.zeroRun = false;
+      pass.zeroRun = pass.zeroRun && app.opcodeByte == 0;
       // (Most steps meet no relocation and no jump table: the look-ups are
       // made only where there are some.)
       if ((pass.relocationCount != 0 && pass16::ListRelocatedWord(pass, &last)) ||
@@ -371,7 +386,7 @@ PassEnd ListSegment(Pass& pass) {
           (app.isNeFile && pass16::ListText(pass, &last))) {
         break;
       }
-      if (Dispatch(pass, &last)) break;
+      if (Dispatch(pass, table, &last)) break;
     }
 
     // After the item: the cuts, the previous start, the entry banner.

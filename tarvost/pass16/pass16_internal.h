@@ -163,12 +163,14 @@ void MarkEntryOffsets(Pass& pass);
 // notes.
 void WriteItemNotes(Pass& pass, uint32_t itemStart, uint32_t lastIndex);
 // Whether the item may have notes: a word operand in a segment with
-// relocations, or an immediate that may name a menu, dialog or text.
+// relocations, or an immediate that may name a menu, dialog or text (of an
+// NE file or a .COM program).
 inline bool HasItemNotes(const Pass& pass) {
   const kesdrunState& app = pass.app;
   return (app.hasWordOperand && pass.relocationCount != 0) ||
-         (app.annotateReferences && (app.menuRefImm16 | app.menuRefImm8 | app.dialogRefImm16 | app.dialogRefImm8 |
-                                     app.stringRefImm16 | app.stringRefImm8));
+         (app.annotateReferences && (app.isNeFile || app.dosStyleFile) &&
+          (app.menuRefImm16 | app.menuRefImm8 | app.dialogRefImm16 | app.dialogRefImm8 | app.stringRefImm16 |
+           app.stringRefImm8));
 }
 // The export lines of the item at instructionAddress.
 void WriteExportLines(Pass& pass);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -9,6 +12,7 @@
 #include "app_state.h"
 #include "listing_store.h"
 #include "memory_host.h"
+#include "posix_host.h"
 #include "settings.h"
 
 namespace {
@@ -197,6 +201,25 @@ TEST(AppState, AVeryLongCurrentFolderStillGivesATerminatedHelpPath) {
   kesdrunState& app = *appHolder;
   std::string help = app.helpFilePath;
   EXPECT_EQ(help.substr(help.size() - 12), "\\Kolbrin.HLP");
+}
+
+// The native host's blocks: zeroed and aligned, also where a block of the
+// same size was just written and freed (the heap hands such a block back,
+// a large block is mapped afresh).
+TEST(PosixHostMemory, BlocksComeZeroedAfterAFreedBlockWasWritten) {
+  PosixHost host;
+  for (size_t size : {size_t(100), size_t(64 * 1024), size_t(1000000)}) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 2; ++round) {
+      auto* block = static_cast<uint8_t*>(host.Allocate(size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+      EXPECT_EQ(std::count(block, block + size, 0), static_cast<std::ptrdiff_t>(size));
+      std::memset(block, 0xAB, size);
+      host.Free(block);
+    }
+  }
+  host.Free(nullptr);
 }
 
 }  // namespace
