@@ -502,6 +502,8 @@ ProjectFault ReadProjectData(kesdrunState& app) {
   app.neGotoOffset = h.neGotoOffset;
   app.lastCodeSegment = h.lastCodeSegment;
   app.codeStartAddress = h.codeStartAddress;
+  // Goto Code Location offers the code start, as after the pass.
+  app.gotoAddress = h.codeStartAddress;
   app.secondObjectDelta = h.secondObjectDelta;
   app.codeEndIndex = h.codeEndIndex;
   app.codeGapStart = h.codeGapStart;

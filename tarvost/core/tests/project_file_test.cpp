@@ -210,8 +210,8 @@ TEST(ProjectNames, TheLastExtensionIsReplaced) {
 
 // Everything a reopened listing must give back.
 struct ListingSnapshot {
-  // Line count, landmarks, the code range and the raw choice, and what the
-  // pass found of the code objects.
+  // Line count, landmarks, the code range and the raw choice, what the
+  // pass found of the code objects, and where Goto Code Location starts.
   std::vector<uint32_t> values;
   std::vector<std::string> lines;
   std::vector<uint32_t> entries;   // lines 0 .. L - 1
@@ -228,7 +228,7 @@ struct ListingSnapshot {
               static_cast<uint32_t>(app.entryLineFound), static_cast<uint32_t>(app.rawBinary16),
               static_cast<uint32_t>(app.dosStyleFile), app.codeFileOffset, app.codeLength, app.codeRva,
               app.neGotoSegment, app.neGotoOffset, app.secondObjectDelta, app.codeEndIndex, app.codeGapStart,
-              app.codeGapEnd};
+              app.codeGapEnd, app.gotoAddress};
     segments = {app.segmentCount, app.neAlignShift, app.neSegmentCount, app.lastCodeSegment};
     for (int i = 0; i < kMaxSegments; ++i) {
       const NeSegmentEntry& e = app.neSegmentTable[i];
