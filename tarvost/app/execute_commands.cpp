@@ -7,6 +7,7 @@
 
 void kesdrunApp::JudgeBarBranch(TCommandEnabler& ce, BranchKind kind, int32_t& verdict, int32_t& drawnVerdict) {
   verdict = BarBranchExecutable(*this, barLineText, kind) ? 1 : 0;
+  barVerdictLine = topLine + barRow;
   ce.Enable(verdict != 0);
   if (listingLoaded && verdict != drawnVerdict) {
     drawnVerdict = verdict;
@@ -22,12 +23,19 @@ void kesdrunApp::CeExecuteCall(TCommandEnabler& ce) {
   JudgeBarBranch(ce, BranchKind::Call, barCallValid, lastBarCallValid);
 }
 
+// A Right key that comes after the bar left the line the verdicts were
+// made on, before the listing was drawn and judged again (a key held
+// down), has no target of its own to follow.
+bool kesdrunApp::BarVerdictCurrent() const { return barVerdictLine == topLine + barRow; }
+
 void kesdrunApp::CmExecuteJump() {
+  if (!BarVerdictCurrent()) return;
   MovePointerDown();
   ExecuteBranch(*this, BranchKind::Jump, [this](const char* target) { return GotoCodeAddress(target); });
 }
 
 void kesdrunApp::CmExecuteCall() {
+  if (!BarVerdictCurrent()) return;
   MovePointerDown();
   ExecuteBranch(*this, BranchKind::Call, [this](const char* target) { return GotoCodeAddress(target); });
 }

@@ -229,6 +229,8 @@ class kesdrunApp : private kesdrunHostHolder, public TApplication, public Viewer
   // An executing enabler: the verdict on the bar line, and a repaint when
   // the bar's colour changes with it.
   void JudgeBarBranch(TCommandEnabler& ce, BranchKind kind, int32_t& verdict, int32_t& drawnVerdict);
+  // The bar is still on the line its verdicts were made on.
+  bool BarVerdictCurrent() const;
 };
 
 // Moves the mouse pointer 26 pixels down (off the button or menu item that

@@ -27,6 +27,8 @@ struct ViewState {
   int32_t canReturnFromJump = 0;
   int32_t lastBarJumpValid = 0;
   int32_t lastBarCallValid = 0;
+  // The listing line the executing verdicts (and their targets) belong to.
+  uint32_t barVerdictLine = 0;
   // Targets of the bar line's jump (also a 16-bit call's) and 32-bit call.
   char jumpTargetText[12] = {};
   char callTargetText[9] = {};

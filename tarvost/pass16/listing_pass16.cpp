@@ -5,7 +5,6 @@
 // the listing.
 #include "listing_pass16.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,6 +91,7 @@ void PlaceSegment(Pass& pass, uint32_t s) {
     length = NeSegmentByteLength(entry);
     start = offset >= app.codeFileOffset ? offset - app.codeFileOffset : UINT64_MAX;
   }
+  pass.segmentLength = static_cast<uint32_t>(length);
   if (start >= pass.bytesRead) {
     start = 0;
     length = 0;
@@ -253,10 +253,10 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
-  if (at + std::max(count, kItemBytesRead) <= pass.bytesRead) {
+  if (at + count <= pass.bytesRead) {
     return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
   }
-  uint8_t bytes[pass16::kMaxItemBytes] = {};
+  uint8_t bytes[pass16::kMaxItemBytes];
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }

@@ -104,7 +104,9 @@ bool CanReturnFromJump(const kesdrunState& app) {
 bool CanReturnFromCall(const kesdrunState& app) { return app.listingLoaded && app.callDepth > 0; }
 
 bool ReturnFromJump(kesdrunState& app) {
-  if (app.jumpDepth <= 0) return false;
+  // Never below the jumps of the current call level: the enabler's verdict
+  // that Ctrl+Left goes by may be older than the last return.
+  if (app.jumpDepth <= 0 || app.jumpDepth <= app.callJumpDepths[app.callDepth]) return false;
   app.topLine = static_cast<uint32_t>(AtLeastZero(int64_t(app.jumpStack[app.jumpDepth]) - app.barRow));
   --app.jumpDepth;
   return true;

@@ -36,6 +36,6 @@ bool CanReturnFromCall(const kesdrunState& app);
 
 // Back to the line of the last jump (or call): it comes onto the bar. A
 // return from a call drops the jumps made inside it. False when the stack
-// is empty.
+// is empty, and for a jump when none was made at the current call level.
 bool ReturnFromJump(kesdrunState& app);
 bool ReturnFromCall(kesdrunState& app);

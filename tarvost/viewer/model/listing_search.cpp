@@ -8,6 +8,7 @@
 
 #include "listing_store.h"
 #include "navigation.h"
+#include "view_model.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void DoFindNext(kesdrunState& app, const char* findText, uint32_t flags, SearchU
 
   ui.SetBusy(false);
   ui.Repaint();
-  app.searchLine = static_cast<uint32_t>(std::max<int32_t>(ui.ScrollerPosition(), 0));
+  app.searchLine = LineOfScrollerPosition(app, ui.ScrollerPosition());
   for (int beep = 0; beep < 3; ++beep) app.host->Beep();
   char text[128];
   if (app.searchCancelled) {

@@ -26,6 +26,11 @@ uint32_t MaxTopLine(const kesdrunState& app) {
   return AtLeastZero(static_cast<int64_t>(app.lineCount) - app.rowsOnScreen);
 }
 
+uint32_t LineOfScrollerPosition(const kesdrunState& app, int32_t scrollerPos) {
+  const float scale = app.scrollScale >= 1.0f ? app.scrollScale : 1.0f;
+  return AtLeastZero(static_cast<int64_t>(static_cast<double>(scrollerPos) * scale));
+}
+
 ViewRequest ListingKeyDown(kesdrunState& app, unsigned key, bool shift, bool ctrl,
                            int32_t scrollerPos) {
   ViewRequest r;
@@ -150,7 +155,7 @@ PaintSync SyncViewForPaint(kesdrunState& app, int32_t scrollerPos, const PaintAr
   app.scrollPos = scrollerPos;
   app.scrollDelta = app.scrollPos - app.lastScrollPos;
   app.lastScrollPos = app.scrollPos;
-  uint32_t provisional = AtLeastZero(static_cast<int64_t>(static_cast<double>(scrollerPos) * scale));
+  uint32_t provisional = LineOfScrollerPosition(app, scrollerPos);
 
   const int32_t lh = area.lineHeight > 0 ? area.lineHeight : 1;
   int32_t rows = RoundedMulDiv(area.clientHeight, 1, lh);

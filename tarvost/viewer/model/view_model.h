@@ -40,6 +40,10 @@ struct ViewRequest {
 // never below 0 (a listing shorter than the window starts at line 0).
 uint32_t MaxTopLine(const kesdrunState& app);
 
+// The listing line at a vertical scroller position: a listing longer than
+// the scroll bar's range has scrollScale lines to a position.
+uint32_t LineOfScrollerPosition(const kesdrunState& app, int32_t scrollerPos);
+
 // A key pressed in the listing window. scrollerPos is the scroller's
 // vertical position now.
 ViewRequest ListingKeyDown(kesdrunState& app, unsigned key, bool shift, bool ctrl,

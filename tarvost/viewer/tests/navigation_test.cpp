@@ -291,6 +291,24 @@ TEST_F(NavigationTest, ExecuteAndReturnOverAChainOfCalls) {
   EXPECT_EQ(app->jumpDepth, 0);
 }
 
+TEST_F(NavigationTest, ARightKeyAheadOfTheRedrawFollowsNoStaleTarget) {
+  Start();
+  OpenChain();
+  GotoAddress("401000");
+  ASSERT_TRUE(ButtonEnabled(CM_EXECUTECALL));
+  // Two presses queued before the listing is drawn again: the second one
+  // finds the bar on a line that has not been judged yet.
+  ::PostMessageA(Listing(), WM_KEYDOWN, VK_RIGHT, 0);
+  ::PostMessageA(Listing(), WM_KEYDOWN, VK_RIGHT, 0);
+  Pump();
+  EXPECT_EQ(BarLine(), LineOf(0x401010));
+  EXPECT_EQ(app->callDepth, 1);
+  Key(VK_RIGHT);  // judged now: call 401020
+  EXPECT_EQ(BarLine(), LineOf(0x401020));
+  EXPECT_EQ(app->callDepth, 2);
+  EXPECT_EQ(app->callStack[2], static_cast<int32_t>(LineOf(0x401010)));
+}
+
 TEST_F(NavigationTest, TheHexDisplaysShowTheFilesBytes) {
   Start();
   OpenReal();

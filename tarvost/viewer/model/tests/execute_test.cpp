@@ -170,6 +170,10 @@ TEST_F(Stacks, JumpsAndCallsComeBackInOrder) {
   Run(BranchKind::Call, 30);
   EXPECT_EQ(wentTo, ":00401098");
   EXPECT_FALSE(CanReturnFromJump(*app));  // no jump at this call level yet
+  // Nor does a Ctrl+Left that comes before its enabler had a say take the
+  // jump made before the call.
+  EXPECT_FALSE(ReturnFromJump(*app));
+  EXPECT_EQ(app->jumpDepth, 1);
   Run(BranchKind::Jump, 40);
   Run(BranchKind::Jump, 50);
   EXPECT_TRUE(CanReturnFromJump(*app));

@@ -240,6 +240,11 @@ TEST_F(FindNext, AMissIsReportedWithThreeBeeps) {
   DoFindNext(app(), "absent", 0, ui);
   EXPECT_EQ(ui.captions, std::vector<std::string>{" Text {absent} Not Found"});
   EXPECT_EQ(ui.findMessages.size(), 1u);
+  // A listing too long for the scroll bar's range: a position stands for
+  // several lines, and the next search starts at the top line it means.
+  app().scrollScale = 4;
+  DoFindNext(app(), "absent", kFindDown, ui);
+  EXPECT_EQ(app().searchLine, 132u);
 }
 
 TEST_F(FindNext, ACancelIsReportedAsACancelNotAsAMiss) {
