@@ -622,22 +622,28 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   }));
   EXPECT_EQ(WindowText(window), "Untitled - Skeleton");
 
-  // Minimised: restored.
+  // Minimised: restored, and forward again with the keyboard focus. Awaited
+  // to the end: the first copy's activation after the restore, landing
+  // late, would take the foreground from the window made next.
   ::ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(Eventually([&] { return ::IsIconic(window) != FALSE; }));
   {
     Process second(kProgram);
     EXPECT_EQ(second.WaitForExit(kExitWait), 0u);
   }
-  EXPECT_TRUE(Eventually([&] { return !::IsIconic(window); }));
+  EXPECT_TRUE(Eventually([&] { return !::IsIconic(window) && ReadyForKeys(window); }));
 
   // Behind a window of ours: brought to the foreground.
   HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                  nullptr, nullptr, nullptr, nullptr);
-  ::SetForegroundWindow(other);
   // Awaited with this thread's messages handled: the focus change has then
-  // reached the window system, and cannot land after the next start's.
-  ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == other; }));
+  // reached the window system, and cannot land after the next start's. Asked
+  // again while it does not hold: the first copy's focus request may reach
+  // the X server only after ours.
+  ASSERT_TRUE(Eventually([&] {
+    if (::GetForegroundWindow() != other) ::SetForegroundWindow(other);
+    return ReadyForKeys(other);
+  }));
   {
     Process third(kProgram);
     EXPECT_EQ(third.WaitForExit(kExitWait), 0u);
