@@ -152,6 +152,34 @@ void SplitNeAddress(const char* text, uint32_t* segment, uint32_t* offset) {
 
 namespace {
 
+// The address of an address line of the 32-bit listing (not the end line).
+bool ListedAddress(kesdrunState& app, uint32_t line, uint32_t* address) {
+  char text[kPeAddressTextLength + 1];
+  if (!ReadAddressText(app, line, kPeAddressTextLength, text) || std::strcmp(text, ":FFFFFFFF") == 0) return false;
+  bool bad = false;
+  *address = HexTextToNumber(text + 1, &bad);
+  return !bad;
+}
+
+// The count down of a goto address goes one address a step. Above the last
+// address line (a damaged project's code end can lie far past the listing)
+// it starts at that line's address, and below the first one it goes straight
+// to the code start: the steps in between can find nothing.
+void SkipUnlistedAddresses(kesdrunState& app) {
+  if (!app.lineEntries) return;
+  uint32_t lowest = 0, highest = 0;
+  int64_t line = app.codeStartLine;
+  while (line < int64_t(app.lineCount) && !ListedAddress(app, static_cast<uint32_t>(line), &lowest)) ++line;
+  if (line >= int64_t(app.lineCount)) return;
+  for (line = int64_t(app.lineCount) - 1; !ListedAddress(app, static_cast<uint32_t>(line), &highest); --line) {
+  }
+  if (app.gotoAddress > highest && highest < UINT32_MAX) {
+    app.gotoAddress = highest + 1;
+  } else if (app.gotoAddress < lowest && app.gotoAddress > app.codeStartAddress) {
+    app.gotoAddress = app.codeStartAddress + 1;
+  }
+}
+
 uint32_t LocateNeAddress(kesdrunState& app, const char* target) {
   if (std::strlen(target) < kNeAddressTextLength) return 0;
   uint32_t segment, offset;
@@ -175,6 +203,7 @@ uint32_t LocateCodeAddress(kesdrunState& app, const char* target) {
   char text[kPeAddressTextLength + 1] = {};
   std::strncpy(text, target, kPeAddressTextLength);
   uint32_t hit = FindPeAddressLine(app, text);
+  if (hit == 0 && app.gotoMode) SkipUnlistedAddresses(app);
   // Each step down is a full search, which lands on the item that covers
   // the address asked for; the first code address is the floor.
   while (hit == 0 && app.gotoMode && app.gotoAddress > app.codeStartAddress) {

@@ -145,6 +145,24 @@ TEST_F(Navigation, ALongRunOfNoteLinesHidesNoItem) {
   }
 }
 
+// A damaged project can give a code range far wider than the listing: the
+// count down skips the addresses that no line can have.
+TEST_F(Navigation, AGotoFarOutsideTheListedAddressesEndsAtOnce) {
+  Blanks(3);
+  app->codeStartLine = 3;
+  for (uint32_t i = 0; i < 100; ++i) Add(Item32(0x401000 + 2 * i, "9090", "nop"));
+  Add(":FFFFFFFF    End Of Listing");
+  Blanks(10);
+  app->gotoMode = 1;
+  app->codeStartAddress = 0;
+  app->gotoAddress = 0xF0000000;
+  EXPECT_EQ(LocateCodeAddress(*app, ":F0000000"), 103u);
+  EXPECT_EQ(app->gotoAddress, 0x401000u + 2 * 99);
+  app->gotoAddress = 0x400000;
+  EXPECT_EQ(LocateCodeAddress(*app, ":00400000"), 0u);
+  EXPECT_EQ(app->gotoAddress, 0u);
+}
+
 TEST_F(Navigation, TheGotoFallbackStopsAtTheCodeStart) {
   // No line for the first code addresses (the listing begins higher up).
   Blanks(2);
