@@ -4,7 +4,6 @@
 // the listing.
 #include "listing_pass32.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -170,10 +169,10 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   std::memcpy(line + 5, decoder::kHexPairs.text[(address >> 8) & 0xFF], 2);
   std::memcpy(line + 7, decoder::kHexPairs.text[address & 0xFF], 2);
   line[9] = ' ';
-  if (uint64_t(first) + std::max(count, kItemBytesRead) <= app.codeBufferSize) {
+  if (uint64_t(first) + count <= app.codeBufferSize) {
     return PutItemBytesAndText(line, line + 10, app.codeBuffer + first, count, app.instructionText);
   }
-  uint8_t bytes[pass32::kMaxItemBytes] = {};
+  uint8_t bytes[pass32::kMaxItemBytes];
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   return PutItemBytesAndText(line, line + 10, bytes, count, app.instructionText);
 }

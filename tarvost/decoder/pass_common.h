@@ -103,21 +103,12 @@ class StatusPacer {
 
 // --- The item line, built in place at the end of the work file's buffer.
 
-// The first kItemBytesRead bytes of an item are put in any case, so that
-// the usual short item takes no branch per byte: `bytes` must be readable
-// that far, and what is put past the item's own bytes lies within the
-// blanks that follow.
-constexpr uint32_t kItemBytesRead = 8;
-static_assert(11 + 2 * kItemBytesRead <= kItemFillLength, "the blanks cover the bytes put past an item");
-
-// The item line after its address field (at most 11 characters), from p:
-// the `count` bytes as "%02X" each, blanks up to kItemFillLength characters
-// of the line, one blank and at most kItemTextMax characters of `text`,
-// which is read eight bytes at a time (an instructionText). Returns the
-// line's length.
+// The item line after its address field, from p: the `count` bytes as
+// "%02X" each, blanks up to kItemFillLength characters of the line, one
+// blank and at most kItemTextMax characters of `text`, which is read eight
+// bytes at a time (an instructionText). Returns the line's length.
 inline uint32_t PutItemBytesAndText(char* line, char* p, const uint8_t* bytes, uint32_t count, const char* text) {
-  for (uint32_t k = 0; k < kItemBytesRead; ++k) std::memcpy(p + 2 * k, decoder::kHexPairs.text[bytes[k]], 2);
-  for (uint32_t k = kItemBytesRead; k < count; ++k) std::memcpy(p + 2 * k, decoder::kHexPairs.text[bytes[k]], 2);
+  for (uint32_t k = 0; k < count; ++k) std::memcpy(p + 2 * k, decoder::kHexPairs.text[bytes[k]], 2);
   p += 2 * count;
   // Blanks up to the fill length and the one blank after it.
   static const char kBlanks[kItemFillLength + 1] = "                                 ";

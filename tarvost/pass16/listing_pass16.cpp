@@ -5,7 +5,6 @@
 // the listing.
 #include "listing_pass16.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -253,10 +252,10 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
-  if (at + std::max(count, kItemBytesRead) <= pass.bytesRead) {
+  if (at + count <= pass.bytesRead) {
     return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
   }
-  uint8_t bytes[pass16::kMaxItemBytes] = {};
+  uint8_t bytes[pass16::kMaxItemBytes];
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
