@@ -70,7 +70,9 @@ bool EndsTable(Pass& pass, TableRun& t, uint32_t offset, uint16_t w, uint16_t w2
   if (w == 0x4500 && hi2 == 0x8B) return true;
   if (lo == 0 && InRange(hi, 0x50, 0x5F) && InRange(lo2, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
   if (InRange(lo, 0x50, 0x5F) && InRange(hi, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
-  return w == 0 || w > pass.length;
+  // (A file cut short keeps its segment's length: a target in the part
+  // that was not read is still one.)
+  return w == 0 || w > pass.segmentLength;
 }
 
 void CloseTables(Pass& pass) {
@@ -401,24 +403,23 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   const uint32_t lastOffset = start + (static_cast<uint32_t>(*last) - opIndex);
   SeeTableStarts(pass, count);
   if (!TableStartIn(pass, start + 1, lastOffset)) return;
-  uint32_t cut = UINT32_MAX;
+  // Candidates in the order they were recorded: each one still inside the
+  // item cuts it shorter, with a blank line of its own.
+  uint32_t end = lastOffset;
   for (int32_t c = 0; c < count; ++c) {
     const uint32_t candidate = app.jumpTableCandidates16[c];
-    if (app.jumpTableCandidateState16[c] == kCandidateArmed && candidate > start && candidate <= lastOffset &&
-        candidate < cut) {
-      cut = candidate;
-    }
+    if (app.jumpTableCandidateState16[c] != kCandidateArmed || candidate <= start || candidate > end) continue;
+    pass.Blank();
+    uint8_t bytes[kMaxItemBytes];
+    uint32_t n = candidate - start;
+    if (n > kMaxItemBytes) n = kMaxItemBytes;
+    for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
+    FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
+    *last = static_cast<int32_t>(opIndex + n - 1);
+    end = start + n - 1;
+    app.dataLineFlag = 1;
+    ForgetReferences(app);
   }
-  if (cut == UINT32_MAX) return;
-  pass.Blank();
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t n = cut - start;
-  if (n > kMaxItemBytes) n = kMaxItemBytes;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
-  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
-  *last = static_cast<int32_t>(opIndex + n - 1);
-  app.dataLineFlag = 1;
-  ForgetReferences(app);
 }
 
 void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last) {

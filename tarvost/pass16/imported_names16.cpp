@@ -25,7 +25,8 @@ constexpr uint32_t kModuleReadBytes = 0x2FFFF;
 constexpr uint32_t kNewHeaderField = 0x3C;
 // Name tables give at most this many names in all.
 constexpr uint32_t kMaxNameEntries = kOrdinalNameSlots;
-constexpr size_t kSlotChars = kOrdinalNameField - 1;
+// A name table's length byte allows this many characters.
+constexpr size_t kMaxCountedName = 255;
 // A module keeps at most this many imported functions.
 constexpr uint16_t kMaxFunctionsNamed = 799;
 
@@ -55,9 +56,11 @@ bool UsableAsFileName(const char* name) {
 void ReadNameTable(kesdrunState& app, const ByteView& view, uint64_t pos, uint32_t* entries) {
   uint8_t length;
   while (*entries < kMaxNameEntries && view.U8(pos, &length) && length != 0) {
-    char name[kSlotChars + 1];
+    // The whole name: an encoded one is decoded before it is cut to the
+    // slot (its cut form may not decode at all).
+    char name[kMaxCountedName + 1];
     uint64_t next;
-    CopyCountedString(view, pos, name, kSlotChars, &next);
+    CopyCountedString(view, pos, name, kMaxCountedName, &next);
     uint16_t ordinal;
     if (!view.U16(next, &ordinal)) return;
     ++*entries;

@@ -91,6 +91,7 @@ void PlaceSegment(Pass& pass, uint32_t s) {
     length = NeSegmentByteLength(entry);
     start = offset >= app.codeFileOffset ? offset - app.codeFileOffset : UINT64_MAX;
   }
+  pass.segmentLength = static_cast<uint32_t>(length);
   if (start >= pass.bytesRead) {
     start = 0;
     length = 0;

@@ -57,6 +57,7 @@ struct Pass {
   uint32_t segment = 0;  // index s (the segment's number is s + 1)
   char numberText[4] = {};  // its number as the item lines show it (%04lu)
   uint32_t length = 0;   // bytes listed (codeEndIndex)
+  uint32_t segmentLength = 0;  // the length the segment table gives
   uint32_t relocationCount = 0;
   uint64_t relocationStart = 0;  // buffer position of the first record
   // Some segment wrote to the relocation index since it was last cleared.

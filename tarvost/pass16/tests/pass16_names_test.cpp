@@ -45,7 +45,12 @@ class ImportedNames : public Pass16Test {
   void SetUp() override {
     const std::string system = "C:\\windows\\system32\\";
     host.AddFile(system + "krnl386.exe",
-                 SystemModule("KERNEL", {{"GETVERSION", 3}, {"@TMessageBar@SetText$qpxc", 5}, {"TOOBIG", 2100}},
+                 SystemModule("KERNEL",
+                              {{"GETVERSION", 3},
+                               {"@TMessageBar@SetText$qpxc", 5},
+                               {"TOOBIG", 2100},
+                               // Longer than a slot: it decodes only whole.
+                               {"@TAppFrameWindowWithLong@Paint$qr10TRectangle", 7}},
                               {{"FARNAME", 9}}));
     host.AddFile(system + "user.exe", SystemModule("USER", {{"MESSAGEBOX", 1}}));
     host.AddFile(system + "KEYBOARDX.dll", SystemModule("KEYBOARDX", {{"KEYPRESS", 1}}));
@@ -74,6 +79,7 @@ TEST_F(ImportedNames, NamesComeFromTheModuleOfEachRule) {
                                     {1, 0x20},
                                     {1, 2100},
                                     {1, 5},
+                                    {1, 7},
                                     {2, 1},
                                     {3, 1},
                                     {4, 1},
@@ -88,7 +94,8 @@ TEST_F(ImportedNames, NamesComeFromTheModuleOfEachRule) {
             1);
   EXPECT_EQ(Names(app->importModules[0]),
             (std::vector<std::string>{"KERNEL.GETVERSION", "KERNEL.FARNAME", "KERNEL.Ord{0020h}", "KERNEL.Ord{0834h}",
-                                      "KERNEL.TMessageBar::SetText(const char*)"}));
+                                      "KERNEL.TMessageBar::SetText(const char*)",
+                                      "KERNEL.TAppFrameWindowWithLong::Paint(TRectangle&)"}));
   EXPECT_EQ(app->importModules[0].functions[0].hint, 3);
   EXPECT_EQ(app->importModules[0].functions[0].slotAddress, 0u);
   // USER followed by more letters is looked up in user.exe; KEYBOARD

@@ -2,6 +2,7 @@
 // relocation index and its damaged forms, raw and .COM files, the stops,
 // cancel and short memory. What each fixture lists in full is held by the
 // stored listings (tv_bench_listings16).
+#include <algorithm>
 #include <cstring>
 
 #include "pass16_fixtures.h"
@@ -135,6 +136,38 @@ TEST_F(Pass16Test, JumpTableAndTexts) {
                                       Item16(1, 0x6D, "6E73206F6B00", "DB \"ns ok\",0"), "", "",
                                       Item16(1, 0x73, "C3", "ret"), "", "", Item16(1, 0x74, "00", "BYTE 0")}));
   EXPECT_EQ(LinesFrom(":0001.0074 ", 4)[3], Item16(1, 0x75, "8CD8", "mov ax, ds"));
+}
+
+TEST_F(Pass16Test, EveryTableStartInsideAnItemCutsIt) {
+  // Two tables start inside mov word ptr [1234], 5678: at its fifth byte
+  // (recorded first) and at its third. Each cut has its blank line.
+  Bytes code = {0x2E, 0xFF, 0xA7, 0x14, 0x00, 0x2E, 0xFF, 0xA7, 0x12, 0x00};
+  code.resize(0x10, 0x90);
+  code.insert(code.end(), {0xC7, 0x06, 0x34, 0x12, 0x78, 0x56, 0xC3});
+  code.resize(300, 0x90);
+  ASSERT_EQ(List(code, "tables.bin"), 1);
+  EXPECT_EQ(LinesFrom(":0001.000F ", 8),
+            (std::vector<std::string>{Item16(1, 0x0F, "90", "nop"), "", "", Item16(1, 0x10, "C706", "BYTE 0C7h, 006h"),
+                                      "", "", "", Item16(1, 0x12, "3412", "WORD 1234")}));
+}
+
+TEST_F(Pass16Test, ATableMayPointPastTheBytesOfAShortFile) {
+  // The file ends 100h bytes into a segment of 400h: an entry of 0300h is
+  // still within the segment and listed as one.
+  const Bytes start = {0x2E, 0xFF, 0xA7, 0x05, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00};
+  Bytes code = start;
+  code.resize(0x400, 0x90);
+  NeDef ne;
+  ne.moduleName = "SHORT";
+  ne.segments = {{kNeCodeSegment, code}};
+  Bytes file = BuildNe(ne);
+  const auto at = std::search(file.begin(), file.end(), start.begin(), start.end());
+  ASSERT_EQ(static_cast<size_t>(file.end() - at), code.size());
+  file.resize(static_cast<size_t>(at - file.begin()) + 0x100);
+  ASSERT_EQ(List(file, "short.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0005 ", 4),
+            (std::vector<std::string>{Item16(1, 5, "0002", "WORD 0200"), Item16(1, 7, "0003", "WORD 0300"), "",
+                                      Item16(1, 9, "0000", "BYTE 2 DUP(0)")}));
 }
 
 TEST_F(Pass16Test, ATextAtTheSegmentsEndEndsThere) {
