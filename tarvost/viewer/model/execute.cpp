@@ -106,7 +106,7 @@ bool CanReturnFromCall(const kesdrunState& app) { return app.listingLoaded && ap
 bool ReturnFromJump(kesdrunState& app) {
   // Never below the jumps of the current call level: the enabler's verdict
   // that Ctrl+Left goes by may be older than the last return.
-  if (app.jumpDepth <= 0 || app.jumpDepth <= app.callJumpDepths[app.callDepth]) return false;
+  if (!CanReturnFromJump(app)) return false;
   app.topLine = static_cast<uint32_t>(AtLeastZero(int64_t(app.jumpStack[app.jumpDepth]) - app.barRow));
   --app.jumpDepth;
   return true;

@@ -37,29 +37,33 @@ uint32_t FindPeAddressLine(kesdrunState& app, const char* target) {
   const int64_t last = int64_t(app.lineCount) - 1;
   char text[kPeAddressTextLength + 1];
 
-  // Binary search over the address lines; other lines are stepped over.
-  // Past the last address line there are only blank lines, which count as
-  // lying above every address, so the search turns back there (and always
-  // ends, also in a listing that stopped at its line limit).
-  int64_t step = (int64_t(app.lineCount) - first) / 2;
-  int64_t position = first + step;
-  while (step > 2) {
-    position = std::min(position, last);
-    int order;
-    if (ReadAddressText(app, static_cast<uint32_t>(position), kPeAddressTextLength, text)) {
-      order = std::memcmp(text, target, kPeAddressTextLength);
-      if (order == 0) break;
-    } else if (position < last) {
-      ++position;
+  // Binary search over the address lines of [low, high): a probe that
+  // meets other lines (notes, blanks, the filler of a listing that
+  // stopped at its line limit) takes the first address line after them
+  // within the range, and a range that holds none there ends above the
+  // probe. However long a run of other lines, the search neither leaves
+  // the line it looks for behind nor runs past the listing's end.
+  int64_t low = first, high = last + 1, position = first;
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    int64_t probe = middle;
+    while (probe < high && !ReadAddressText(app, static_cast<uint32_t>(probe), kPeAddressTextLength, text)) ++probe;
+    if (probe == high) {
+      high = middle;
       continue;
-    } else {
-      order = 1;
     }
-    step /= 2;
-    position = std::max(first, order > 0 ? position - step : position + step);
+    position = probe;
+    const int order = std::memcmp(text, target, kPeAddressTextLength);
+    if (order == 0) break;
+    if (order < 0) {
+      low = probe + 1;
+    } else {
+      high = middle;
+    }
   }
 
-  // The line itself, near where the search ended.
+  // The line itself, near where the search ended (a listing out of
+  // address order may hold it a little way off).
   const int64_t from = std::max(first, position - 300);
   const int64_t to = std::min(last, position + 200);
   for (int64_t line = from; line <= to; ++line) {

@@ -125,6 +125,26 @@ TEST_F(Navigation, TheSearchEndsInAListingThatStoppedAtItsLimit) {
   EXPECT_EQ(FindPeAddressLine(*app, ":004017B4"), 990u);
 }
 
+// Notes between two items can run to hundreds of lines (the exports of one
+// address, a long string): the items on either side are found all the same.
+TEST_F(Navigation, ALongRunOfNoteLinesHidesNoItem) {
+  app->codeStartLine = 0;
+  std::vector<uint32_t> lines;
+  for (uint32_t i = 0; i < 200; ++i) {
+    if (i == 60) {
+      for (int k = 0; k < 1000; ++k) Add("Exported fn(): Alias - Ord:0001h");
+    }
+    lines.push_back(app->lineCount);
+    Add(Item32(0x401000 + i, "90", "nop"));
+  }
+  Blanks(10);
+  for (uint32_t i = 0; i < 200; ++i) {
+    char target[16];
+    std::snprintf(target, sizeof target, ":%08X", 0x401000 + i);
+    EXPECT_EQ(FindPeAddressLine(*app, target), lines[i] + 1) << target;
+  }
+}
+
 // A damaged project can give a code range far wider than the listing: the
 // count down skips the addresses that no line can have.
 TEST_F(Navigation, AGotoFarOutsideTheListedAddressesEndsAtOnce) {
