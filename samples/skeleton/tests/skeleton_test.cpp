@@ -636,13 +636,14 @@ TEST(SkeletonProgram, ASecondStartBringsTheFirstWindowForwardAndEnds) {
   // Behind a window of ours: brought to the foreground.
   HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                  nullptr, nullptr, nullptr, nullptr);
-  // Awaited with this thread's messages handled: the focus change has then
-  // reached the window system, and cannot land after the next start's. Asked
-  // again while it does not hold: the first copy's focus request may reach
-  // the X server only after ours.
+  // Asked again while it does not hold (the first copy's focus request may
+  // reach the X server only after ours), and seen to hold only after this
+  // thread's messages were handled: our own focus request has then reached
+  // the X server, and cannot land after the next start's.
   ASSERT_TRUE(Eventually([&] {
-    if (::GetForegroundWindow() != other) ::SetForegroundWindow(other);
-    return ReadyForKeys(other);
+    if (ReadyForKeys(other)) return true;
+    ::SetForegroundWindow(other);
+    return false;
   }));
   {
     Process third(kProgram);
