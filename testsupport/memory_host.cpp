@@ -90,6 +90,14 @@ std::unique_ptr<HostFile> MemoryHost::OpenFile(const char* path, FileMode mode) 
 
 bool MemoryHost::DeleteFile(const char* path) { return files.erase(Key(path)) > 0; }
 
+bool MemoryHost::ReplaceFile(const char* from, const char* to) {
+  auto it = files.find(Key(from));
+  if (it == files.end() || refuseCreate.count(Key(to))) return false;
+  files[Key(to)] = it->second;
+  files.erase(Key(from));
+  return true;
+}
+
 bool MemoryHost::GetCurrentDir(char* buffer, size_t size) {
   if (currentDir.size() + 1 > size) return false;
   std::memcpy(buffer, currentDir.c_str(), currentDir.size() + 1);

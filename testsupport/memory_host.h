@@ -24,6 +24,7 @@ class MemoryHost : public Host {
  public:
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
+  bool ReplaceFile(const char* from, const char* to) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
   bool GetSystemDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override { return diskFree; }

@@ -162,6 +162,10 @@ struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   std::unique_ptr<HostFile> listingTextFile;
   char saveDisplayName[kPathMax] = {};
   char listingTextFileName[kPathMax] = {};
+  // A save over an existing project writes it under projectTempName and
+  // puts it in place (projectSaveName) only once it is whole.
+  char projectTempName[kPathMax] = {};
+  char projectSaveName[kPathMax] = {};
   int32_t projectFlag = 0;
 
   // --- View (the parts that are not window objects)

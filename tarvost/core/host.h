@@ -52,6 +52,8 @@ class Host {
   virtual std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) = 0;
   // Resets the file's attributes to normal, then deletes it.
   virtual bool DeleteFile(const char* path) = 0;
+  // Moves the file at from to the name to, replacing a file there.
+  virtual bool ReplaceFile(const char* from, const char* to) = 0;
   // Writes the current directory into buffer (zero-terminated); false when it
   // does not fit or cannot be read.
   virtual bool GetCurrentDir(char* buffer, size_t size) = 0;

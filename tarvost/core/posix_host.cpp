@@ -117,6 +117,10 @@ std::unique_ptr<HostFile> PosixHost::OpenFile(const char* path, FileMode mode) {
 
 bool PosixHost::DeleteFile(const char* path) { return ::unlink(PosixPath(path).c_str()) == 0; }
 
+bool PosixHost::ReplaceFile(const char* from, const char* to) {
+  return std::rename(PosixPath(from).c_str(), PosixPath(to).c_str()) == 0;
+}
+
 bool PosixHost::GetCurrentDir(char* buffer, size_t size) {
   return ::getcwd(buffer, size) != nullptr;
 }

@@ -11,6 +11,7 @@ class PosixHost : public Host {
  public:
   std::unique_ptr<HostFile> OpenFile(const char* path, FileMode mode) override;
   bool DeleteFile(const char* path) override;
+  bool ReplaceFile(const char* from, const char* to) override;
   bool GetCurrentDir(char* buffer, size_t size) override;
   uint32_t DiskFreeBytes() override;
   int ProfileInt(const char* section, const char* key, int def, const char* file) override;

@@ -587,6 +587,14 @@ bool SaveProjectAndText(kesdrunState& app) {
     }
   }
   app.projectFile.reset();
+  if (app.projectTempName[0]) {
+    if (ok && !app.host->ReplaceFile(app.projectTempName, app.projectSaveName)) {
+      Message(app, "Could Not Create File %s", app.projectSaveName, "Error");
+      ok = false;
+    }
+    if (!ok) app.host->DeleteFile(app.projectTempName);
+    app.projectTempName[0] = app.projectSaveName[0] = '\0';
+  }
   FreeHostBuffer(app, app.copyBuffer);
 
   if (app.workFile && app.listingTextFile && !app.projectFlag) {
@@ -624,17 +632,26 @@ bool SaveListingProject(kesdrunState& app, const char* projectPath) {
     Message(app, "Could Not Create File %s", projectPath, "Error");
     return false;
   }
-  app.projectFile = CreateOutputFile(app, project);
+  // The project being saved over stays whole until the new one is.
+  char temp[kPathMax];
+  const bool replace = app.host->OpenFile(project, FileMode::ReadOnly) != nullptr &&
+                       ReplaceExtension(temp, sizeof temp, projectPath, "tv~");
+  app.projectFile = CreateOutputFile(app, replace ? temp : project);
   if (!app.projectFile) {
     Message(app, "Could Not Create File %s", project, "Error");
     return false;
+  }
+  if (replace) {
+    CopyText(app.projectTempName, sizeof app.projectTempName, temp);
+    CopyText(app.projectSaveName, sizeof app.projectSaveName, project);
   }
   if (!app.projectFlag) {
     app.listingTextFile = CreateOutputFile(app, text);
     if (!app.listingTextFile) {
       Message(app, "Could Not Create File %s", text, "Error");
       app.projectFile.reset();
-      app.host->DeleteFile(project);
+      app.host->DeleteFile(replace ? temp : project);
+      app.projectTempName[0] = app.projectSaveName[0] = '\0';
       return false;
     }
   }

@@ -809,6 +809,36 @@ TEST_F(ProjectTest, AFullDiskIsReportedForEitherFile) {
   EXPECT_EQ(host.copyEnds, host.copyBegins);
 }
 
+// A save over a project keeps the old one whole until the new one is.
+TEST_F(ProjectTest, AFailedSaveOverAProjectLeavesTheOldOne) {
+  List("rich.exe", RichPeFile());
+  ASSERT_TRUE(Save("C:\\work\\rich.tvp"));
+  const std::vector<uint8_t> saved = host.File("C:\\work\\rich.tvp")->bytes;
+  ASSERT_FALSE(saved.empty());
+
+  host.writeBudget = 2000;  // the new project's first block fails
+  EXPECT_FALSE(Save("C:\\work\\rich.tvp"));
+  EXPECT_EQ(host.messages[0].text, "Could Not Write Project File rich\n\nCheck that you have enough free disk space.");
+  EXPECT_EQ(host.File("C:\\work\\rich.tvp")->bytes, saved);
+  EXPECT_FALSE(host.File("C:\\work\\rich.tv~"));
+
+  // The old project cannot be replaced (read-only, say).
+  host.messages.clear();
+  host.writeBudget = -1;
+  host.refuseCreate = {"C:\\work\\rich.tvp"};
+  EXPECT_FALSE(Save("C:\\work\\rich.tvp"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Could Not Create File C:\\work\\rich.tvp"});
+  EXPECT_EQ(host.File("C:\\work\\rich.tvp")->bytes, saved);
+  EXPECT_FALSE(host.File("C:\\work\\rich.tv~"));
+
+  // A whole one takes its place.
+  host.refuseCreate.clear();
+  app->lineMarkers[app->codeStartLine] = 3;
+  ASSERT_TRUE(Save("C:\\work\\rich.tvp"));
+  EXPECT_NE(host.File("C:\\work\\rich.tvp")->bytes, saved);
+  EXPECT_FALSE(host.File("C:\\work\\rich.tv~"));
+}
+
 // A work file whose reads fail.
 class UnreadableFile : public HostFile {
  public:

@@ -78,6 +78,10 @@ bool Win32Host::DeleteFile(const char* path) {
   return ::DeleteFileA(path) != FALSE;
 }
 
+bool Win32Host::ReplaceFile(const char* from, const char* to) {
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 bool Win32Host::GetCurrentDir(char* buffer, size_t size) {
   DWORD n = ::GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);
   if (n == 0 || n >= size) {
