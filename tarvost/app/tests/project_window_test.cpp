@@ -160,6 +160,14 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
   EXPECT_EQ(::CompareFileTime(&textTime, &textTimeAfter), 0);
   EXPECT_TRUE(FileText(alf) == work);
 
+  // Saved over, the project is replaced whole and nothing is left beside it.
+  ::SendMessageA(Frame(), WM_COMMAND, CM_SAVELISTING, 0);
+  EXPECT_EQ(StatusText(), "Save " + alf + " Completed");
+  Pump();
+  EXPECT_TRUE(FileText(tvp) == project);
+  const std::string temp = tvp.substr(0, tvp.size() - 3) + "tv~";
+  EXPECT_EQ(::GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+
   // Ending now leaves the listing text in place.
   app.reset();
   EXPECT_TRUE(FileText(alf) == work);
