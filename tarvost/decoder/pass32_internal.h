@@ -32,12 +32,8 @@ struct FoldedName {
   char text[kNameCompareMax] = {};
 };
 
-struct Pass {
-  explicit Pass(kesdrunState& a) : app(a) {}
-  Pass(const Pass&) = delete;
-  Pass& operator=(const Pass&) = delete;
-
-  kesdrunState& app;
+struct Pass : PassWriter {
+  explicit Pass(kesdrunState& a) : PassWriter(a) {}
 
   // --- Position
   uint32_t index = 0;      // current byte in codeBuffer
@@ -47,9 +43,6 @@ struct Pass {
   uint32_t previousAddress = 0;
   int64_t previousItemLine = -1;
   bool secondBannerWritten = false;
-  // Some write of the pass failed (sticky, unlike lastWriteOk, which the
-  // next successful write sets again).
-  bool writeFailed = false;
 
   // --- Data in code
   bool zeroRun = false;
@@ -112,20 +105,6 @@ struct Pass {
   uint32_t Address(uint32_t i) const { return i + app.imageBase + app.codeRva + app.secondObjectDelta; }
   uint32_t IndexOf(uint32_t address) const {
     return address - app.imageBase - app.codeRva - app.secondObjectDelta;
-  }
-
-  // The line writers, noting any failure.
-  void Write(const char* text) {
-    WriteListingLine(app, text);
-    if (!app.lastWriteOk) writeFailed = true;
-  }
-  void Write(const char* text, size_t length) {
-    WriteListingLine(app, text, length);
-    if (!app.lastWriteOk) writeFailed = true;
-  }
-  void Blank() {
-    WriteBlankListingLine(app);
-    if (!app.lastWriteOk) writeFailed = true;
   }
 };
 

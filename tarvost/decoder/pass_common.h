@@ -11,7 +11,45 @@
 #include "app_state.h"
 #include "decoder_util.h"
 #include "listing_format.h"
+#include "listing_store.h"
 #include "open_file.h"
+
+// The listing writers of a pass. writeFailed is sticky, unlike
+// lastWriteOk, which the next successful write sets again.
+struct PassWriter {
+  explicit PassWriter(kesdrunState& a) : app(a) {}
+  PassWriter(const PassWriter&) = delete;
+  PassWriter& operator=(const PassWriter&) = delete;
+
+  kesdrunState& app;
+  bool writeFailed = false;
+
+  void Write(const char* text) {
+    WriteListingLine(app, text);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+  void Write(const char* text, size_t length) {
+    WriteListingLine(app, text, length);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+  void Blank() {
+    WriteBlankListingLine(app);
+    if (!app.lastWriteOk) writeFailed = true;
+  }
+  // Writes the line that format(line) builds (at most maxLength
+  // characters; it returns the length): in place at the end of the work
+  // file's buffer, or in lineBuffer when it must go the long way.
+  template <typename Format>
+  void WriteBuilt(uint32_t maxLength, Format&& format) {
+    char* room = ListingLineRoom(app, maxLength);
+    const uint32_t length = format(room ? room : app.lineBuffer);
+    if (room) {
+      CommitListingLine(app, length);
+    } else {
+      Write(app.lineBuffer, length);
+    }
+  }
+};
 
 // A pass stops this many lines before the line capacity, so the end of the
 // listing (200 lines) always fits.

@@ -261,17 +261,8 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
 
-// Writes the item line: built in place at the end of the work file's
-// buffer, or in lineBuffer when it must go the long way.
 void WriteItemLine(Pass& pass, uint32_t first, uint32_t last) {
-  kesdrunState& app = pass.app;
-  char* room = ListingLineRoom(app, kItemLineMax);
-  const uint32_t length = FormatItemLine(pass, room ? room : app.lineBuffer, first, last);
-  if (room) {
-    CommitListingLine(app, length);
-  } else {
-    pass.Write(app.lineBuffer, length);
-  }
+  pass.WriteBuilt(kItemLineMax, [&](char* line) { return FormatItemLine(pass, line, first, last); });
 }
 
 // What the dispatch does with a byte besides calling its handler. Most

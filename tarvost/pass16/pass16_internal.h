@@ -9,6 +9,7 @@
 
 #include "app_state.h"
 #include "listing_store.h"
+#include "pass_common.h"
 
 namespace pass16 {
 
@@ -44,14 +45,9 @@ struct TableRun {
   bool open = false, below = false, above = false;
 };
 
-struct Pass {
-  explicit Pass(kesdrunState& a) : app(a) {}
-  Pass(const Pass&) = delete;
-  Pass& operator=(const Pass&) = delete;
-
-  kesdrunState& app;
+struct Pass : PassWriter {
+  explicit Pass(kesdrunState& a) : PassWriter(a) {}
   uint32_t bytesRead = 0;  // bytes of the examined file in codeBuffer
-  bool writeFailed = false;
 
   // --- The segment being listed
   uint32_t segment = 0;  // index s (the segment's number is s + 1)
@@ -98,20 +94,6 @@ struct Pass {
   Relocation Record(uint32_t k) const;
   // The record the relocation index names at offset, if any.
   bool RecordAt(uint32_t offset, Relocation* record) const;
-
-  // The line writers, noting any failure.
-  void Write(const char* text) {
-    WriteListingLine(app, text);
-    if (!app.lastWriteOk) writeFailed = true;
-  }
-  void Write(const char* text, size_t length) {
-    WriteListingLine(app, text, length);
-    if (!app.lastWriteOk) writeFailed = true;
-  }
-  void Blank() {
-    WriteBlankListingLine(app);
-    if (!app.lastWriteOk) writeFailed = true;
-  }
 };
 
 inline bool HasBit(const uint8_t* bits, uint32_t v) { return v <= 0xFFFF && (bits[v >> 3] & (1u << (v & 7))); }
