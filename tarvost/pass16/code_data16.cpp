@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "listing_format.h"
-#include "listing_pass32.h"
 #include "pass_common.h"
 #include "pass16_internal.h"
 

@@ -11,7 +11,6 @@
 
 #include "decoder.h"
 #include "listing_format.h"
-#include "listing_pass32.h"
 #include "ne_reader.h"
 #include "open_file.h"
 #include "pass16_internal.h"

@@ -176,7 +176,7 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
 TEST_F(ProjectWindow, TheListingTextIsTheBenchmarksListing) {
   StartWithRichListing();
   SaveAs("rich.tvp");
-  const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/decoder/tests/listings/rich.exe.lst");
+  const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/pass32/tests/listings/rich.exe.lst");
   ASSERT_FALSE(stored.empty());
   EXPECT_TRUE(FileText(folder + "\\rich.alf") == stored) << "the listing text differs from tarvost-bench's";
 }

@@ -53,7 +53,7 @@ class ListingFixture : public ::testing::Test {
   // A listing of the pass fixtures as stored (the work file's lines); the
   // code starts after the "ASSEMBLY CODE LISTING" line.
   std::vector<std::string> LoadStored(const std::string& name) {
-    std::ifstream in(std::string(TV_SOURCE_DIR) + "/tarvost/decoder/tests/listings/" + name, std::ios::binary);
+    std::ifstream in(std::string(TV_SOURCE_DIR) + "/tarvost/pass32/tests/listings/" + name, std::ios::binary);
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string text = whole.str();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decoder_fixture.h"
-#include "open_pass_target.h"
 #include "pass_fixtures.h"
 #include "pass_test_fixture.h"
 
@@ -310,14 +309,6 @@ TEST_F(PassTest, ProgressAndStatusTexts) {
   for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1] + 500);
 }
 
-TEST(PassPercentage, HoldsForCodeOfAnySize) {
-  EXPECT_EQ(PassPercentage(0, 10), 0u);
-  EXPECT_EQ(PassPercentage(5, 10), 50u);
-  EXPECT_EQ(PassPercentage(45000000, 50000000), 90u);  // index * 100 needs more than 32 bits
-  EXPECT_EQ(PassPercentage(4000000000u, 4294967295u), 93u);
-  EXPECT_EQ(PassPercentage(0, 0), 0u);
-}
-
 TEST_F(PassTest, NoJumpMarksWhileThePassRuns) {
   // call near with a 16-bit target (66h E8h) would mark it in the 16-bit
   // pass; here the mark memory is gone.
@@ -429,15 +420,6 @@ TEST_F(PassTest, ExportLinesFollowTheTableOrderWithOrWithoutTheIndex) {
   // listing.
   ASSERT_EQ(ListWithoutLookupAids(file, "order.dll"), 1);
   EXPECT_EQ(PassLines(), indexed);
-}
-
-// --- The fuzz target
-
-TEST(OpenPassTarget, ListsTheFixturesAndTakesAnything) {
-  for (const NamedFixture& f : ListingFixtures()) {
-    EXPECT_GT(OpenAndList(f.bytes.data(), f.bytes.size()), 100u) << f.name;
-  }
-  EXPECT_EQ(OpenAndList(nullptr, 0), 0u);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(PassInTheWindow, AListingToItsEndIsTheStoredOne) {
   const uint32_t size = static_cast<uint32_t>(ListingWritePosition(*app));
   std::string work(size, '\0');
   ASSERT_EQ(ReadListingBytes(*app, 0, &work[0], size), size);
-  const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/decoder/tests/listings/rich.exe.lst");
+  const std::string stored = ReadWholeFile(std::string(TV_SOURCE_DIR) + "/tarvost/pass32/tests/listings/rich.exe.lst");
   ASSERT_FALSE(stored.empty());
   EXPECT_TRUE(work == stored) << "the work file differs from the stored listing";
   EXPECT_EQ(app->entryLineFound, 1);

@@ -36,8 +36,3 @@ int AnnotateThunkCall(kesdrunState& app, uint32_t displacement, uint32_t lastInd
 // formats "* Reference To: %s, Ord:%04Xh in %s" into noteLine. Returns 1 on
 // a hit; otherwise noteLine is empty and the result is 0.
 int FormatImportReference(kesdrunState& app, uint32_t slotAddress);
-
-// The prefix follower test, shared by both passes: a segment prefix whose
-// next two bytes are b1 and b2 cannot apply to the next instruction (it is
-// listed as a data byte).
-bool SegmentPrefixIsData(uint8_t b1, uint8_t b2);

@@ -159,6 +159,13 @@ inline uint32_t PutItemBytesAndText(char* line, char* p, const uint8_t* bytes, u
   return static_cast<uint32_t>(p - line + decoder::CopyTextWords(p, text, kItemTextMax));
 }
 
+// --- Items both passes decode alike.
+
+// The prefix follower test, shared by both passes: a segment prefix whose
+// next two bytes are b1 and b2 cannot apply to the next instruction (it is
+// listed as a data byte).
+bool SegmentPrefixIsData(uint8_t b1, uint8_t b2);
+
 // --- Data items both passes list.
 
 // "BYTE %2d DUP(0)" or "BYTE %2d DUP(0ffh)" with n from 1 to 10, into
