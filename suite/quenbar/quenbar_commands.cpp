@@ -60,11 +60,12 @@ void SetImportsMode(bool imports) { *FramePreference("Imports") = imports ? 1 : 
 // listing searches the modules from the file's folder, which it makes
 // current.
 void OpenFunctionFile(HWND window, const char* path) {
+  if (std::strlen(path) >= sizeof examinedPath) return;
   char full[MAX_PATH];
   DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (length == 0) CopyText(full, sizeof full, path);
-  if (length >= sizeof full || std::strlen(path) >= sizeof examinedPath) return;
-  std::strcpy(examinedPath, full);
+  if (length >= sizeof full) return;
+  const char* kept = length ? full : path;
+  std::memmove(examinedPath, kept, std::strlen(kept) + 1);
   LoadFunctionList(window);
 }
 
