@@ -9,6 +9,7 @@
 
 #include "function_lists.h"
 #include "function_rows.h"
+#include "module_discovery.h"
 #include "quenbar.h"
 #include "quenbar_ids.h"
 #include "text_copy.h"
@@ -57,9 +58,12 @@ class StreamSource : public velcore::ByteSource {
   uint64_t size_ = 0;
 };
 
-// The listers' surroundings: files, velcore's module search and messages.
+// The listers' surroundings: files, velcore's module search from the
+// examined file's folder, and messages.
 class WindowsListerHost : public quenbar::ListerHost {
  public:
+  explicit WindowsListerHost(const char* examinedFile) : examinedFile_(examinedFile) {}
+
   std::unique_ptr<quenbar::FileImage> MapFile(const char* path, int* message) override {
     *message = quenbar::kMsgCannotOpen;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -88,7 +92,7 @@ class WindowsListerHost : public quenbar::ListerHost {
   int ResolveModule(char* name) override {
     char path[MAX_PATH];
     CopyText(path, sizeof path, name);
-    int result = VrmGetFileFromModule(path, 0);
+    int result = velcore::ResolveSupplier(examinedFile_, path);
     CopyText(name, quenbar::kNameBuffer, path);
     return result;
   }
@@ -99,6 +103,9 @@ class WindowsListerHost : public quenbar::ListerHost {
     else
       VrmInfo(messageId);
   }
+
+ private:
+  const char* examinedFile_;
 };
 
 // The main list's rows.
@@ -155,7 +162,7 @@ void LoadFunctionList(HWND window) {
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
 
-  WindowsListerHost host;
+  WindowsListerHost host(examinedPath);
   MainListRows rows;
   int result;
   if (neFile)
@@ -201,7 +208,7 @@ int GetSelectedImportModule(int row, char* path) {
   std::string text = ListRowText(frame.mainList, row);
   size_t tab = text.find('\t');
   CopyText(path, MAX_PATH, tab == std::string::npos ? "" : text.c_str() + tab + 1);
-  if (VrmGetFileFromModule(path, 0) < 0) {
+  if (velcore::ResolveSupplier(examinedPath, path) < 0) {
     VrmInfo(6002);
     return 0;
   }
@@ -260,7 +267,7 @@ int WriteFunctionReport(HWND window, const char* fileArgument, const char* repor
   FILE* file = OpenReportFile(window, reportPath, ask, path);
   if (!file) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  WindowsListerHost host;
+  WindowsListerHost host(fileArgument);
   int failed = quenbar::WriteFunctionReportBody(host, file, fileArgument, neFile);
   SetCursor(cursor);
   if (failed) VrmError(failed);

@@ -55,10 +55,17 @@ const SharedCommandIds kSharedCommands = {CM_EXIT,      CM_TOOL_TIPS,     CM_TOO
 
 void SetImportsMode(bool imports) { *FramePreference("Imports") = imports ? 1 : 0; }
 
-// Opens path in the current mode (path may be examinedPath itself).
+// Opens path in the current mode (path may be examinedPath itself). A
+// relative path is taken from the current folder now and kept whole: every
+// listing searches the modules from the file's folder, which it makes
+// current.
 void OpenFunctionFile(HWND window, const char* path) {
   if (std::strlen(path) >= sizeof examinedPath) return;
-  std::memmove(examinedPath, path, std::strlen(path) + 1);
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (length >= sizeof full) return;
+  const char* kept = length ? full : path;
+  std::memmove(examinedPath, kept, std::strlen(kept) + 1);
   LoadFunctionList(window);
 }
 

@@ -5,6 +5,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -46,9 +47,30 @@ int TextWidth(HDC dc, const char* text) {
   return size.cx;
 }
 
-void DrawRowText(HDC dc, const RECT& row, int x, const char* text) {
-  RECT box = {row.left + x, row.top, row.right, row.bottom};
-  DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+// Draws text from x to right (pixels from the row's left edge), vertically
+// centred on one line.
+void DrawRowText(HDC dc, const RECT& row, int x, int right, const char* text, UINT format = DT_LEFT) {
+  RECT box = {row.left + x, row.top, row.left + right, row.bottom};
+  DrawTextA(dc, text, -1, &box, format | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+std::string UsageText(const ModuleRecord& record) {
+  char usage[16];
+  std::snprintf(usage, sizeof usage, "(%d)", static_cast<int>(record.entry.GlblcntUsage));
+  return usage;
+}
+
+// The width of the widest usage count of the list, measured once per
+// rebuild (0: not yet).
+int widestUsage;
+
+int WidestUsage(HDC dc, HWND list) {
+  if (widestUsage == 0) {
+    for (int i = 0; i < static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i)
+      if (const ModuleRecord* record = RowRecord(list, i))
+        widestUsage = std::max(widestUsage, TextWidth(dc, UsageText(*record).c_str()));
+  }
+  return widestUsage;
 }
 
 }  // namespace
@@ -57,6 +79,7 @@ int ListModulesInMemory(HWND list) {
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);  // every row's record goes with it
   frame.widestRow = 0;
+  widestUsage = 0;
   int listed = 0;
   HANDLE snapshot = takeSnapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot != INVALID_HANDLE_VALUE) {
@@ -145,21 +168,16 @@ int DrawModuleItem(const DRAWITEMSTRUCT* item) {
   DrawRowBitmap(dc, symbol, r.left, r);
   if (symbol) DeleteObject(symbol);
 
-  int x = info.bmWidth + 4;
-  DrawRowText(dc, r, x, record->entry.szModule);
-  x += TextWidth(dc, "WWWWWWW");
-  char usage[16];
-  std::snprintf(usage, sizeof usage, "(%d)", static_cast<int>(record->entry.GlblcntUsage));
-  RECT column = {r.left + x, r.top, r.left + x + 24, r.bottom};
+  const ramsbar::ModuleRowLayout at = ramsbar::LayoutModuleRow(
+      info.bmWidth, TextWidth(dc, "WWWWWWW"), TextWidth(dc, "WWW"), WidestUsage(dc, item->hwndItem));
+  DrawRowText(dc, r, at.nameX, at.countX, record->entry.szModule, DT_END_ELLIPSIS);
   SetTextColor(dc, RGB(0, 0, 128));
-  // A count wider than its column reaches to the left rather than being cut.
-  DrawTextA(dc, usage, -1, &column, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX | DT_NOCLIP);
-  x += TextWidth(dc, "WWW");
+  DrawRowText(dc, r, at.countX, at.countRight, UsageText(*record).c_str(), DT_RIGHT);
   std::string path = record->entry.szExePath;
   if (FramePreferenceOn("Lower") && !path.empty()) CharLowerA(&path[0]);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawRowText(dc, r, x, path.c_str());
-  x += TextWidth(dc, path.c_str());
+  DrawRowText(dc, r, at.pathX, r.right - r.left, path.c_str());
+  const int x = at.pathX + TextWidth(dc, path.c_str());
 
   if (item->itemState & ODS_SELECTED) {
     RECT selected = {r.left + info.bmWidth, r.top, r.right, r.bottom};

@@ -60,6 +60,9 @@ const char kUnloadWarning[] =
     "Warning: Unloading modules can be dangerous and can cause crashes and/or data loss.\n\n"
     "Tobrin Software Ltd. cannot be held responsible for any damage incurred by this action.\n\n"
     "Continue to unload?";
+// An Unload that left the module loaded, in the look of velcore's numbered
+// errors ("Load failed!").
+const char kUnloadFailed[] = "Unload failed!";
 
 const ModuleRecord* SelectedRecord() { return RowRecord(frame.mainList, SelectedMainRow()); }
 
@@ -107,8 +110,10 @@ void LoadModule(HWND window) {
 // (every program sits at the same address), and a usage count can read far
 // higher than this process's own count. Where this process holds the file
 // itself, that handle is the one to release: the record's may be another
-// process's copy at another address.
-void ReleaseModule(const MODULEENTRY32& module) {
+// process's copy at another address. True when this process held the module
+// and holds it no more; false when nothing was released (a module that only
+// other processes hold) or the module stays loaded all the same.
+bool ReleaseModule(const MODULEENTRY32& module) {
   auto FileName = [](const char* path) {
     velcore::PathParts parts = velcore::SplitPath(path);
     return parts.name + parts.ext;
@@ -116,13 +121,16 @@ void ReleaseModule(const MODULEENTRY32& module) {
   const std::string wanted = FileName(module.szExePath);
   HMODULE handle = GetModuleHandleA(module.szExePath);
   if (!handle) handle = module.hModule;
+  bool released = false;
   for (DWORD i = 0; i < module.GlblcntUsage; ++i) {
     char loaded[MAX_PATH];
     DWORD length = GetModuleFileNameA(handle, loaded, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    if (!velcore::EqualNoCase(FileName(loaded).c_str(), wanted.c_str())) return;
-    if (!FreeLibrary(handle)) return;
+    if (length == 0 || length >= MAX_PATH) break;
+    if (!velcore::EqualNoCase(FileName(loaded).c_str(), wanted.c_str())) break;
+    if (!FreeLibrary(handle)) break;
+    released = true;
   }
+  return released && !GetModuleHandleA(module.szExePath);
 }
 
 void UnloadModule(HWND window) {
@@ -134,7 +142,7 @@ void UnloadModule(HWND window) {
   // The list may be rebuilt while the box is open: keep a copy.
   MODULEENTRY32 module = record->entry;
   if (MessageBoxA(window, kUnloadWarning, "Warning", MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) != IDYES) return;
-  ReleaseModule(module);
+  if (!ReleaseModule(module)) MessageBoxA(window, kUnloadFailed, "Error", MB_OK | MB_ICONEXCLAMATION);
   PostMessageA(window, WM_COMMAND, CM_REFRESH, 0);
 }
 

@@ -114,7 +114,7 @@ int LoadDependencyTree(HWND window) {
   SendMessageA(frame.mainList, LB_RESETCONTENT, 0, 0);
   SendMessageA(frame.workList, LB_RESETCONTENT, 0, 0);
   if (frame.versionPanelShown || frame.keyPanelShown) HideLowerPanel(window);
-  frame.widestRow = 0;
+  ResetExtent();  // the new rows set it as they are drawn
   std::string status = std::string(" Reading ") + openPath + "...";
   SetStatusText(status.c_str());
   VrmGetDOSFileName(openPath, shortPath);

@@ -2,8 +2,11 @@
 // velcore.dll's VrmGetAllModules and VrmGetFileFromModule are built on it,
 // and velbar resolves every list of one command (all the expansions of
 // Expand All and the in-memory marks) against one walk of the loaded
-// modules, which takes tens of milliseconds. A static library linked into
-// velcore.dll and into velbar; it calls velcore only through its exports.
+// modules, which takes tens of milliseconds. The modules a file needs are
+// searched from the file's own folder (EnterFileFolder, ResolveSupplier),
+// whatever a file dialog or the program's start made current. A static
+// library linked into velcore.dll, velbar and quenbar; it calls velcore only
+// through its exports.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +36,17 @@ bool FindLoadedModuleNow(const char* moduleName, char* path);
 // VrmGetFileFromModule, with loaded modules looked up in `loaded` (null:
 // looked up now).
 int ResolveModule(char* name, int byExtension, LoadedModules* loaded);
+
+// Makes the drive and the folder of a file's path current, so that the
+// module search finds the modules that lie beside the file (a path without
+// a drive or a folder keeps the current one). kDriveFailed or kFolderFailed
+// when that drive or folder cannot be entered.
+enum class FolderChange { kEntered, kDriveFailed, kFolderFailed };
+FolderChange EnterFileFolder(const char* path);
+
+// The module search for a module that `file` needs: ResolveModule (switch
+// 0) from the folder of `file`, which stays current. file is a full path.
+int ResolveSupplier(const char* file, char* name);
 
 // VrmGetAllModules, with every row resolved against `loaded`.
 int ListAllModules(HWND list, const char* path, int flags, LoadedModules& loaded);

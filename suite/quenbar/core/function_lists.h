@@ -125,6 +125,9 @@ int LookupPeExport(ListerHost& host, char* moduleName, uint16_t* ordinal, char* 
 // The export lister (non-resident names, then resident names) and the
 // import lister with its cross-check. -1 on failure (messages unless
 // quiet); else the number of report lines written, or 1 after adding rows.
+// A module without a non-resident table (offset or size 0: every name of
+// the system's own 16-bit modules is resident) has an empty one; the entry
+// 0 of each table (module name, description) is never an export.
 int ListNeExports(ListerHost& host, FunctionSink& out, const char* path, bool quiet);
 int ListNeImports(ListerHost& host, FunctionSink& out, const char* path, bool quiet);
 

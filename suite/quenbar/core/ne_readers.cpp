@@ -93,14 +93,24 @@ bool OpenNeFile(ListerHost& host, const char* path, bool quiet, NeFile* ne) {
   return true;
 }
 
-bool SeekNonResidentNames(NeFile& ne) {
+// Where a name table stands: ready to be read from the stream's position,
+// absent (a module whose names are all resident has no non-resident table:
+// offset or size 0, as good as an empty one), or not readable.
+enum class NameTable { kReady, kAbsent, kUnreadable };
+
+NameTable SeekNonResidentNames(NeFile& ne) {
   uint32_t offset = ne.U32(kNeNonResidentNames);
-  return offset != 0 && ne.stream->Seek(offset) && ne.U16(kNeNonResidentSize) != 0;
+  if (offset == 0 || ne.U16(kNeNonResidentSize) == 0) return NameTable::kAbsent;
+  return ne.stream->Seek(offset) ? NameTable::kReady : NameTable::kUnreadable;
 }
 
-bool SeekResidentNames(NeFile& ne) {
+// The resident table holds at least the module's name: one of size 0 is no
+// table.
+NameTable SeekResidentNames(NeFile& ne) {
   return ne.stream->Seek(uint64_t{ne.header} + ne.U16(kNeResidentNames)) &&
-         ne.U16(kNeModuleRefTable) != ne.U16(kNeResidentNames);
+                 ne.U16(kNeModuleRefTable) != ne.U16(kNeResidentNames)
+             ? NameTable::kReady
+             : NameTable::kUnreadable;
 }
 
 // Walks a name table from the stream's position: visit(name, ordinal) for
@@ -152,7 +162,9 @@ class NeSupplier {
     size_t open = ordinals_.size() + names_.size();
     for (auto seek : {SeekNonResidentNames, SeekResidentNames}) {
       if (open == 0) break;
-      if (!seek(ne)) {
+      const NameTable table = seek(ne);
+      if (table == NameTable::kAbsent) continue;
+      if (table == NameTable::kUnreadable) {
         if (!quiet) host.Show(kMsgNoLinks, false);
         break;
       }
@@ -291,12 +303,14 @@ int ListNeExports(ListerHost& host, FunctionSink& out, const char* path, bool qu
   if (!OpenNeFile(host, path, quiet, &ne)) return -1;
   int lines = 0;
   struct Table {
-    bool (*seek)(NeFile&);
+    NameTable (*seek)(NeFile&);
     uint32_t kind;
   } tables[] = {{SeekNonResidentNames, FunctionItemData::kByName},
                 {SeekResidentNames, FunctionItemData::kByOrdinal}};
   for (const Table& table : tables) {
-    if (!table.seek(ne)) {
+    const NameTable found = table.seek(ne);
+    if (found == NameTable::kAbsent) continue;
+    if (found == NameTable::kUnreadable) {
       if (!quiet) host.Show(kMsgNoLinks, false);
       return -1;
     }

@@ -111,6 +111,35 @@ ImportRow SplitImportRow(const std::string& row) {
   return r;
 }
 
+// The entries of an NE file's resident-name table after the module's own
+// name, as "ordinal.name".
+std::vector<std::string> ResidentNames(const std::string& path) {
+  const std::string file = ReadWholeFile(path);
+  auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(file.at(at)) |
+                                                          static_cast<uint8_t>(file.at(at + 1)) << 8); };
+  const size_t header = u16(0x3C) | static_cast<size_t>(u16(0x3E)) << 16;
+  std::vector<std::string> names;
+  for (size_t at = header + u16(header + 0x26); file.at(at) != 0;) {
+    const size_t length = static_cast<uint8_t>(file.at(at));
+    names.push_back(std::to_string(u16(at + 1 + length)) + "." + file.substr(at + 1, length));
+    at += 3 + length;
+  }
+  names.erase(names.begin());
+  return names;
+}
+
+// The function report of the fixture program at path.
+std::vector<std::string> FixtureReport(const std::string& path) {
+  const std::string rule(73, '=');
+  return {rule, "                       Quenlit Report", rule, "", " For: " + path, "",
+          " Ordinal   Exported Function Name", rule, "", " 0 Entries Listed.", "",
+          " Ordinal     Hint  Module Name.Imported Function Name", rule,
+          "       5        3  QBLIB.Alpha (2)", "       4        4  QBLIB.<< alpha not found >> (2)",
+          "       7        7  QBLIB.beta (1)", "       6        6   QBLIB.<< Ordinal not found >> (1)",
+          "       9        9  << Error opening module QBMISS >>.QBMISS (2)", "", " 5 Entries Listed.", "",
+          " (1) = Imported by Ordinal", " (2) = Imported by Name"};
+}
+
 // A visible quenbar window of another process than this one.
 struct QuenbarSearch {
   DWORD excluded;
@@ -180,7 +209,10 @@ class QuenbarProgram : public ::testing::Test {
       DeleteFileA((App(stub) + ".log").c_str());
     }
   }
-  void TearDown() override { ClearSettings(); }
+  void TearDown() override {
+    ClearSettings();
+    SetCurrentDirectoryA((*root + "\\files").c_str());
+  }
 
   static std::string App(const std::string& name) { return *root + "\\app x\\" + name; }
   static std::string File(const std::string& name) { return *root + "\\files\\" + name; }
@@ -329,6 +361,42 @@ TEST_F(QuenbarProgram, NeModuleImportsAndExports) {
   EXPECT_EQ(quenbar.Close(), 0u);
 }
 
+// The system's own 16-bit modules keep all their names in the resident-name
+// table: those are their exports, and a 16-bit program's imports from them
+// are found there by ordinal and by name (in any case).
+TEST_F(QuenbarProgram, SystemNeModulesWithResidentNamesOnly) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  const std::string user = std::string(system) + "\\user.exe";
+  const std::vector<std::string> names = ResidentNames(user);
+  ASSERT_GT(names.size(), 400u);
+  ASSERT_EQ(names[0], "1.MESSAGEBOX");
+  QuenbarRun quenbar;
+  ASSERT_TRUE(quenbar.Start(QuenbarExe(), user));
+  EXPECT_EQ(quenbar.Rows(), names);
+  EXPECT_EQ(quenbar.Data(0), 1 | kByOrdinal);
+  EXPECT_EQ(quenbar.Status(), " " + std::to_string(names.size()) + " Exports for " + user);
+  EXPECT_EQ(quenbar.Close(), 0u);
+
+  NeDef def;
+  def.moduleName = "QBSYS";
+  def.modules = {"USER", "KERNEL"};
+  NeSegmentDef code;
+  code.data = Bytes(16, 0x90);
+  code.relocations = {{3, 1, 0, 1, 1, ""}, {3, 2, 4, 2, 0, "GetVersion"}, {3, 1, 8, 1, 0, ""},
+                      {3, 2, 12, 1, 0, "USER"}};
+  def.segments = {code};
+  WriteBytes(File("QBSYS.EXE"), BuildNe(def));
+  SetImportsPreference(1);
+  QuenbarRun program;
+  ASSERT_TRUE(program.Start(QuenbarExe(), File("QBSYS.EXE")));
+  EXPECT_EQ(program.Rows(), (std::vector<std::string>{"1.-.MESSAGEBOX\tUSER", "3.-.GetVersion\tKERNEL",
+                                                      "0.-.<< Not Found >>\tUSER", "?.-.USER\tUSER"}));
+  EXPECT_EQ(program.Data(0), 1 | kByOrdinal);
+  EXPECT_EQ(program.Data(1), 3 | kByName);
+  EXPECT_EQ(program.Close(), 0u);
+}
+
 TEST_F(QuenbarProgram, FunctionReportAndNotepad) {
   CopyFileA(kStub.c_str(), App("NOTEPAD.EXE").c_str(), FALSE);
   const std::string report = File("functions.rpt");
@@ -352,19 +420,66 @@ TEST_F(QuenbarProgram, FunctionReportAndNotepad) {
   EXPECT_EQ(seen.Captions(), (std::vector<std::string>{"Create Report", "Function Report"}));
   EXPECT_EQ(seen.Texts()[1], "Would you like to see the report?");
   EXPECT_EQ(prefilled, std::vector<std::string>{"*.rpt"});
-  const std::string rule(73, '=');
-  EXPECT_EQ(Lines(ReadText(report)),
-            (std::vector<std::string>{
-                rule, "                       Quenlit Report", rule, "", " For: " + File("QBMAIN.EXE"), "",
-                " Ordinal   Exported Function Name", rule, "", " 0 Entries Listed.", "",
-                " Ordinal     Hint  Module Name.Imported Function Name", rule,
-                "       5        3  QBLIB.Alpha (2)", "       4        4  QBLIB.<< alpha not found >> (2)",
-                "       7        7  QBLIB.beta (1)", "       6        6   QBLIB.<< Ordinal not found >> (1)",
-                "       9        9  << Error opening module QBMISS >>.QBMISS (2)", "", " 5 Entries Listed.", "",
-                " (1) = Imported by Ordinal", " (2) = Imported by Name"}));
+  EXPECT_EQ(Lines(ReadText(report)), FixtureReport(File("QBMAIN.EXE")));
   // Text-mode line ends.
   EXPECT_NE(ReadText(report).find("Quenlit Report\r\n"), std::string::npos);
   EXPECT_EQ(quenbar.Close(), 0u);
+}
+
+// The modules a program needs are searched from the program's own folder,
+// whatever folder is current: when it is started from another folder (with
+// its full path or a relative one), after a report was saved into another
+// folder, on Refresh, in the printout and from the recent-file list.
+TEST_F(QuenbarProgram, SuppliersAreFoundBesideTheFileFromAnyFolder) {
+  const std::string spool =
+      std::string(TV_BINARY_DIR) + "/quenbar_beside_" + std::to_string(GetCurrentProcessId()) + ".ps";
+  std::string error;
+  ASSERT_TRUE(InstallTestPrinter(spool.substr(2), &error)) << error;
+  CopyFileA(kStub.c_str(), App("VELBAR.EXE").c_str(), FALSE);
+  const std::string reports = *root + "\\reports";
+  CreateDirectoryA(reports.c_str(), nullptr);
+  const std::string report = reports + "\\functions.rpt";
+  const std::string program = File("QBMAIN.EXE");
+  SetCurrentDirectoryA(root->c_str());  // no module lies here
+  for (const std::string& start : {program, std::string("files\\QBMAIN.EXE")}) {
+    SCOPED_TRACE(start);
+    DeleteFileA(report.c_str());
+    SetImportsPreference(1);
+    QuenbarRun quenbar;
+    ASSERT_TRUE(quenbar.Start(QuenbarExe(), start));
+    EXPECT_EQ(quenbar.Rows(), kFixtureImports);
+    EXPECT_EQ(quenbar.Status(), " 5 Imports for " + program);
+
+    std::string printed;
+    DialogWatcher boxes([&](HWND dialog) {
+      const std::string caption = TextOf(dialog);
+      if (caption == "Create Report") {
+        AnswerFileDialog(dialog, report, IDOK);
+      } else if (caption == "Print") {  // the report as it goes to the printer
+        printed = ReadText("C:\\VZPRTFIL.TMP");
+        PressButton(dialog, IDCANCEL);
+      } else {
+        PressButton(dialog, caption == "Function Report" ? IDNO : IDOK);
+      }
+    }, quenbar.id());
+    quenbar.Command(515);
+    EXPECT_EQ(Lines(ReadText(report)), FixtureReport(program));
+    quenbar.Command(527);
+    EXPECT_EQ(quenbar.Rows(), kFixtureImports);
+    quenbar.Command(516);
+    EXPECT_EQ(Lines(printed), FixtureReport(program));
+    quenbar.Select(0);  // velbar on QBLIB, found beside the program
+    quenbar.Command(523);
+    ASSERT_TRUE(WaitFor([&] { return Starts(App("VELBAR.EXE")).size() == 1; }));
+    EXPECT_EQ(Lower(Starts(App("VELBAR.EXE"))[0]), Lower("VELBAR.EXE " + File("QBLIB.DLL")));
+    quenbar.Command(511);  // the recent-file list
+    EXPECT_EQ(quenbar.Rows(), kFixtureImports);
+    EXPECT_EQ(boxes.Captions(), (std::vector<std::string>{"Create Report", "Function Report", "Print"}));
+    EXPECT_EQ(quenbar.Close(), 0u);
+    SetCurrentDirectoryA(root->c_str());
+    DeleteFileA((App("VELBAR.EXE") + ".log").c_str());
+  }
+  DeleteFileA(spool.c_str());
 }
 
 TEST_F(QuenbarProgram, PrintsTheReportAndLeavesNoPrintFile) {

@@ -42,6 +42,17 @@ void RemoveDuplicateModules(velcore::RowList& rows) {
   }
 }
 
+ModuleRowLayout LayoutModuleRow(int symbolWidth, int nameColumn, int gap, int widestCount) {
+  constexpr int kCountColumn = 24;
+  const int column = widestCount > kCountColumn ? widestCount : kCountColumn;
+  ModuleRowLayout layout;
+  layout.nameX = symbolWidth + 4;
+  layout.countX = layout.nameX + nameColumn;
+  layout.countRight = layout.countX + column;
+  layout.pathX = layout.countX + gap + (column - kCountColumn);
+  return layout;
+}
+
 std::string ModulesCaption(int count) {
   return velcore::FormatText(" %d Modules listed (with Usage Count and Full Path):", count);
 }

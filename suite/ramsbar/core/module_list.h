@@ -1,6 +1,6 @@
 // ramsbar's module list without the windows: the extension filter, the
 // drawn name of a module, the removal of modules that several processes
-// load, and the caption above the list.
+// load, the places of a row's texts and the caption above the list.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,18 @@ std::string NameWithoutExtension(const char* moduleName);
 // that a module loaded by several processes shows once, with the row that
 // came first. The list's Delete releases the row's record.
 void RemoveDuplicateModules(velcore::RowList& rows);
+
+// Where the texts of a module row stand, in pixels from the row's left
+// edge. The name starts after the symbol and has a column as wide as
+// "WWWWWWW" (nameColumn), to which it is cut; the usage count "(%d)" is
+// right-aligned in the next column, as wide as the widest count of the
+// list (widestCount) and at least 24 pixels, so that no count reaches into
+// the name; the path starts where "WWW" (gap) after the start of a 24-pixel
+// column would put it, moved on by what the column is wider.
+struct ModuleRowLayout {
+  int nameX, countX, countRight, pathX;
+};
+ModuleRowLayout LayoutModuleRow(int symbolWidth, int nameColumn, int gap, int widestCount);
 
 // The caption line above the list.
 std::string ModulesCaption(int count);

@@ -269,21 +269,33 @@ TEST_F(RamsbarProgram, LoadAndUnload) {
   EXPECT_EQ(seen.Captions()[3], "Error");
   EXPECT_EQ(seen.Texts()[3], "Load failed!");
 
-  // The held library's row carries the holder's handle, which in ramsbar
-  // names the library ramsbar loaded: that one stays loaded.
+  // Modules that only the holder holds are not ramsbar's to release: the
+  // held library's row carries the holder's handle, which in ramsbar names
+  // the library ramsbar loaded (that one stays loaded), and the holder's
+  // program sits where ramsbar's own does. A module that ramsbar imports
+  // stays loaded however often it is released. Each time ramsbar says that
+  // the unload failed.
   answer = IDYES;
-  ramsbar.Select(ramsbar.Find("rbfixa.qzx"));
-  ramsbar.Command(426);
-  ASSERT_EQ(seen.Captions().size(), 5u);
+  for (const char* module : {"rbfixa.qzx", "rbhold.exe", "kernel32.dll"}) {
+    SCOPED_TRACE(module);
+    const size_t before = seen.Captions().size();
+    ramsbar.Select(ramsbar.Find(module));
+    ramsbar.Command(426);
+    ASSERT_TRUE(WaitFor([&] { return seen.Captions().size() == before + 2; }));
+    EXPECT_EQ(seen.Captions()[before], "Warning");
+    EXPECT_EQ(seen.Captions()[before + 1], "Error");
+    EXPECT_EQ(seen.Texts()[before + 1], "Unload failed!");
+    EXPECT_GE(ramsbar.Find(module), 0);
+  }
   EXPECT_TRUE(FindModule(ramsbar.id(), "rbfixc.dll", nullptr));
   EXPECT_GE(ramsbar.Find("rbfixc.dll"), 0);
-  EXPECT_GE(ramsbar.Find("rbfixa.qzx"), 0);
 
-  // No changes nothing; Yes unloads it, however high its usage count reads.
+  // No changes nothing; Yes unloads it, however high its usage count reads,
+  // without a word.
   answer = IDNO;
   ramsbar.Select(ramsbar.Find("rbfixc.dll"));
   ramsbar.Command(426);
-  ASSERT_EQ(seen.Captions().size(), 6u);
+  ASSERT_EQ(seen.Captions().size(), 11u);
   EXPECT_TRUE(FindModule(ramsbar.id(), "rbfixc.dll", nullptr));
   answer = IDYES;
   ramsbar.Select(ramsbar.Find("rbfixc.dll"));
@@ -291,6 +303,8 @@ TEST_F(RamsbarProgram, LoadAndUnload) {
   ASSERT_TRUE(WaitFor([&] { return ramsbar.Find("rbfixc.dll") < 0; }));
   EXPECT_FALSE(FindModule(ramsbar.id(), "rbfixc.dll", nullptr));
   EXPECT_TRUE(FindModule(ramsbar.id(), "kernel32.dll", nullptr));
+  Sleep(200);
+  EXPECT_EQ(seen.Captions().size(), 12u);
 
   EXPECT_EQ(seen.Captions()[4], "Warning");
   EXPECT_EQ(seen.Texts()[4],

@@ -150,6 +150,44 @@ int CountPixels(int row, COLORREF colour, int width = 600, UINT state = 0) {
   return CountRowPixels(DrawModuleItem, row, colour, width, state);
 }
 
+// The texts a row drawing wrote, in order, with where each starts and ends
+// (read back from an enhanced metafile).
+struct DrawnText {
+  std::string text;
+  int left, right;
+};
+int CALLBACK RecordText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM param) {
+  if (record->iType != EMR_EXTTEXTOUTW) return 1;
+  auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+  auto* chars = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(record) + text->emrtext.offString);
+  std::string narrow;
+  for (DWORD i = 0; i < text->emrtext.nChars; ++i) narrow += static_cast<char>(chars[i]);
+  reinterpret_cast<std::vector<DrawnText>*>(param)->push_back(
+      {narrow, static_cast<int>(text->emrtext.ptlReference.x), 0});
+  return 1;
+}
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+std::vector<DrawnText> DrawnTexts(int row) {
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  SelectObject(dc, frame.boldFont);
+  DRAWITEMSTRUCT item = MainListRowItem(row, dc, 900);
+  DrawModuleItem(&item);
+  std::vector<DrawnText> texts;
+  HENHMETAFILE file = CloseEnhMetaFile(dc);
+  EnumEnhMetaFile(nullptr, file, RecordText, &texts, nullptr);
+  DeleteEnhMetaFile(file);
+  HDC screen = GetDC(frame.mainList);
+  HGDIOBJ old = SelectObject(screen, frame.boldFont);
+  for (DrawnText& text : texts) text.right = text.left + TextWidth(screen, text.text);
+  SelectObject(screen, old);
+  ReleaseDC(frame.mainList, screen);
+  return texts;
+}
+
 TEST_F(RamsbarWindow, RowDrawing) {
   // No row (an empty list's focus row): nothing to draw, nothing read.
   DRAWITEMSTRUCT none = {};
@@ -177,6 +215,36 @@ TEST_F(RamsbarWindow, RowDrawing) {
   EXPECT_GT(widest, 200);
   Pump();
   EXPECT_GE(SendMessageA(frame.mainList, LB_GETHORIZONTALEXTENT, 0, 0), widest);
+}
+
+// Under Wine every usage count reads 65535: "(65535)" is wider than the
+// 24-pixel column, which grows to hold it rather than let it reach into
+// the module's name. A name wider than its column is cut before the count.
+TEST_F(RamsbarWindow, UsageCountsNeverCoverTheNames) {
+  HDC dc = GetDC(frame.mainList);
+  HGDIOBJ old = SelectObject(dc, frame.boldFont);
+  const int nameColumn = TextWidth(dc, "WWWWWWW");
+  ASSERT_GT(TextWidth(dc, "(65535)"), 24);
+  SelectObject(dc, old);
+  ReleaseDC(frame.mainList, dc);
+  int cut = 0;
+  for (int i = 0; i < ListCount(frame.mainList); ++i) {
+    const ModuleRecord* record = RowRecord(frame.mainList, i);
+    SCOPED_TRACE(record->entry.szModule);
+    std::vector<DrawnText> texts = DrawnTexts(i);
+    ASSERT_EQ(texts.size(), 3u);
+    const DrawnText &name = texts[0], &count = texts[1], &path = texts[2];
+    EXPECT_EQ(count.text, "(" + std::to_string(record->entry.GlblcntUsage) + ")");
+    EXPECT_EQ(path.text, record->entry.szExePath);
+    EXPECT_GE(count.left, name.left + nameColumn);
+    EXPECT_LE(name.right, count.left);
+    EXPECT_LT(count.right, path.left);
+    if (name.text != record->entry.szModule) {
+      EXPECT_EQ(name.text.substr(name.text.size() - 3), "...");
+      ++cut;
+    }
+  }
+  EXPECT_GE(cut, 1);  // this test program's own name, "ramsbar_window_tests"
 }
 
 TEST_F(RamsbarWindow, PanelsFollowTheSelection) {

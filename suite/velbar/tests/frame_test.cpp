@@ -371,6 +371,30 @@ TEST_F(VelbarWindow, RowsDrawnInBlackOrRedWithTheirExtent) {
   EXPECT_GE(SendMessageA(frame.mainList, LB_GETHORIZONTALEXTENT, 0, 0), widest);
 }
 
+// The extent follows the rows shown: after a tree wider than the list, a
+// narrower file's rows need none.
+TEST_F(VelbarWindow, TheHorizontalExtentFollowsTheRowsShown) {
+  const std::string wide = *folder + "\\" + std::string(60, 'w');
+  CreateDirectoryA(wide.c_str(), nullptr);
+  PeOptions library;
+  library.library = true;
+  WriteBytes(wide + "\\VBWIDE.EXE", PeFile(Imports({"VBWIDEA.DLL"})));
+  WriteBytes(wide + "\\VBWIDEA.DLL", PeFile(library));
+  RECT list;
+  GetClientRect(frame.mainList, &list);
+  auto extentShown = [&](const std::string& path) {
+    Open(path);
+    RedrawWindow(frame.mainList, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    return static_cast<int>(SendMessageA(frame.mainList, LB_GETHORIZONTALEXTENT, 0, 0));
+  };
+  EXPECT_GT(extentShown(wide + "\\VBWIDE.EXE"), list.right);
+  EXPECT_EQ(extentShown(File("OTHER.EXE")), 0);
+  for (const char* name : {"VBWIDE.EXE", "VBWIDEA.DLL"}) DeleteFileA((wide + "\\" + name).c_str());
+  SetCurrentDirectoryA("C:\\");
+  RemoveDirectoryA(wide.c_str());
+}
+
 TEST_F(VelbarWindow, KeysInTheLists) {
   Open(File("VBFMAIN.EXE"));
   SendMessageA(frame.mainList, LB_SETCURSEL, 1, 0);

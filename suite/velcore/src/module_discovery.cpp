@@ -112,6 +112,23 @@ int ResolveModule(char* name, int byExtension, LoadedModules* loadedModules) {
   return -1;
 }
 
+FolderChange EnterFileFolder(const char* path) {
+  PathParts parts = SplitPath(path);
+  if (!parts.drive.empty()) {
+    int drive = std::toupper(static_cast<unsigned char>(parts.drive[0])) - 'A' + 1;
+    if (_chdrive(drive) != 0) return FolderChange::kDriveFailed;
+  }
+  std::string folder = parts.dir;
+  if (folder.size() > 1) folder.pop_back();  // the trailing "\" (a root keeps its own)
+  if (!folder.empty() && _chdir(folder.c_str()) != 0) return FolderChange::kFolderFailed;
+  return FolderChange::kEntered;
+}
+
+int ResolveSupplier(const char* file, char* name) {
+  EnterFileFolder(file);
+  return ResolveModule(name, 0, nullptr);
+}
+
 int ListAllModules(HWND list, const char* path, int flags, LoadedModules& loaded) {
   const bool quiet = (flags & VRM_MODULES_QUIET) != 0;
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -126,20 +143,13 @@ int ListAllModules(HWND list, const char* path, int flags, LoadedModules& loaded
   // The examined file's drive and folder become current, so that the
   // search below finds the modules that lie beside it.
   PathParts parts = SplitPath(shortPath);
-  if (!parts.drive.empty()) {
-    int drive = std::toupper(static_cast<unsigned char>(parts.drive[0])) - 'A' + 1;
-    if (_chdrive(drive) != 0) {
-      if (!quiet)
-        MessageBoxA(GetParent(list), "Error switching drives.", "Drive Error", MB_OK | MB_ICONSTOP);
-      return -1;
+  FolderChange entered = EnterFileFolder(shortPath);
+  if (entered != FolderChange::kEntered) {
+    if (!quiet) {
+      const bool drive = entered == FolderChange::kDriveFailed;
+      MessageBoxA(GetParent(list), drive ? "Error switching drives." : "Error switching directories.",
+                  drive ? "Drive Error" : "Directory Error", MB_OK | MB_ICONSTOP);
     }
-  }
-  std::string folder = parts.dir;
-  if (folder.size() > 1) folder.pop_back();
-  if (!folder.empty() && _chdir(folder.c_str()) != 0) {
-    if (!quiet)
-      MessageBoxA(GetParent(list), "Error switching directories.", "Directory Error",
-                  MB_OK | MB_ICONSTOP);
     return -1;
   }
   char current[MAX_PATH];

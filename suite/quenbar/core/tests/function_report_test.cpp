@@ -113,14 +113,16 @@ TEST(FunctionReport, NeFileCountsOneLinePerRelocation) {
 
 TEST(FunctionReport, AListerThatFailsEndsTheReportWithItsMessage) {
   MemoryListerHost host;
-  NeDef noExports;  // no non-resident names: the export lister fails
+  NeDef noExports;  // a non-resident table past the end of the file: the export lister fails
   noExports.moduleName = "MAIN";
-  host.AddFile("C:\\W\\MAIN.EXE", BuildNe(noExports));
+  noExports.description = "main";
+  Bytes unreachable = BuildNe(noExports);
+  Put32(unreachable, NeLayout::kHeader + kNeNonResidentNames, 0x7FFFFFF0);
+  host.AddFile("C:\\W\\MAIN.EXE", unreachable);
   int result = 0;
   EXPECT_EQ(Report(host, "C:\\W\\MAIN.EXE", true, &result), kHead);
   EXPECT_EQ(result, 3005);
   NeDef noImports = noExports;  // both name tables, no module references
-  noImports.description = "main";
   noImports.nonResidentNames = {{"WEP", 1}};
   Bytes file = BuildNe(noImports);
   Put16(file, NeLayout::kHeader + kNeModuleRefTable, 0);

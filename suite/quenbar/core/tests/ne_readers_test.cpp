@@ -78,28 +78,72 @@ TEST_F(NeReaders, ExportsNonResidentNamesFirstThenResidentNames) {
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(NeReaders, ExportsNeedBothNameTables) {
-  // Resident names only (as the system's own 16-bit modules have them):
-  // nothing is listed.
-  NeDef residentOnly;
-  residentOnly.moduleName = "RONLY";
-  residentOnly.residentNames = {{"Visible", 1}};
-  // A non-resident table, but a resident table of size 0.
-  NeDef noResident;
+// A library whose names are all resident, as the system's own 16-bit
+// modules have them: no non-resident table at all.
+Bytes ResidentOnly() {
+  NeDef def;
+  def.flags = 0x8302;
+  def.moduleName = "RONLY";
+  def.residentNames = {{"Visible", 1}, {"Second", 7}};
+  def.segments = {{kNeCodeSegment, Bytes(8, 0xCB), 0, {}}};
+  return BuildNe(def);
+}
+
+TEST_F(NeReaders, AMissingNonResidentTableIsAnEmptyOne) {
+  Bytes unreachable = NeExporter();  // a non-resident table past the end of the file
+  Put32(unreachable, NeLayout::kHeader + kNeNonResidentNames, 0x7FFFFFF0);
+  NeDef noResident;  // a non-resident table, but a resident table of size 0
   noResident.description = "no resident names";
   noResident.nonResidentNames = {{"Listed", 1}};
-  host.AddFile("RONLY.DLL", BuildNe(residentOnly));
-  host.AddFile("NORES.DLL", BuildNe(noResident));
-  for (const char* path : {"RONLY.DLL", "NORES.DLL"}) {
-    SCOPED_TRACE(path);
-    host.messages.clear();
-    RecordingSink rows;
-    EXPECT_EQ(ListNeExports(host, rows, path, false), -1);
-    EXPECT_EQ(host.messages, (Messages{{6008, false}}));
-    host.messages.clear();
-    EXPECT_EQ(ListNeExports(host, rows, path, true), -1);
-    EXPECT_TRUE(host.messages.empty());
+  struct Case {
+    const char* name;
+    Bytes file;
+    Rows rows;  // none: the lister fails with message 6008
+  } cases[] = {{"resident names only", ResidentOnly(), {{"1.Visible", 1 | kByOrdinal}, {"7.Second", 7 | kByOrdinal}}},
+               {"non-resident table unreachable", unreachable, {}},
+               {"resident table of size 0", BuildNe(noResident), {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.AddFile("TABLES.DLL", c.file);
+    const bool fails = c.rows.empty();
+    for (bool quiet : {false, true}) {
+      host.messages.clear();
+      RecordingSink rows, report(true);
+      EXPECT_EQ(ListNeExports(host, rows, "TABLES.DLL", quiet), fails ? -1 : 1);
+      EXPECT_EQ(ListNeExports(host, report, "TABLES.DLL", quiet), fails ? -1 : int(c.rows.size()));
+      if (!fails) {  // a failed listing is cleared by its caller
+        EXPECT_EQ(rows.rows, c.rows);
+      }
+      EXPECT_EQ(host.messages, (fails && !quiet ? Messages{{6008, false}, {6008, false}} : Messages{}));
+    }
   }
+}
+
+// Imports from a module whose names are all resident are found there, by
+// ordinal and by name; its module name (entry 0) is no export.
+TEST_F(NeReaders, ImportsFromAModuleWithResidentNamesOnly) {
+  host.AddModule("RONLY", "C:\\W\\RONLY.DLL", ResidentOnly());
+  NeDef def;
+  def.modules = {"RONLY"};
+  NeSegmentDef code;
+  code.data = Bytes(16, 0x90);
+  code.relocations = {Ordinal(1, 1), Ordinal(1, 7), Ordinal(1, 2), Named(1, "second"), Named(1, "RONLY")};
+  def.segments = {code};
+  host.AddFile("USES.EXE", BuildNe(def));
+  RecordingSink rows;
+  EXPECT_EQ(ListNeImports(host, rows, "USES.EXE", false), 1);
+  EXPECT_EQ(rows.rows, (Rows{{"1.-.Visible\tRONLY", 1 | kByOrdinal},
+                             {"7.-.Second\tRONLY", 7 | kByOrdinal},
+                             {"2.-.<< Not Found >>\tRONLY", kByOrdinal},
+                             {"7.-.second\tRONLY", 7 | kByName},
+                             {"?.-.RONLY\tRONLY", kByName}}));
+  char name[kNameBuffer];
+  uint16_t ordinal = 0;
+  EXPECT_EQ(FindNeNameByOrdinal(host, "C:\\W\\RONLY.DLL", 7, name, false), 1);
+  EXPECT_STREQ(name, "Second");
+  EXPECT_EQ(FindNeOrdinalByName(host, "C:\\W\\RONLY.DLL", "VISIBLE", &ordinal), 1);
+  EXPECT_EQ(ordinal, 1);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(NeReaders, ImportsFromTheRelocationRecordsCheckedAgainstTheirModules) {

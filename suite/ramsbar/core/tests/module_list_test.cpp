@@ -96,6 +96,28 @@ TEST(ModuleList, DuplicatesKeepTheFirstRowOfEachName) {
   EXPECT_EQ(one.rows().size(), 1u);
 }
 
+TEST(ModuleList, TheCountsColumnIsAsWideAsItsWidestCount) {
+  // Symbol 22, "WWWWWWW" 84, "WWW" 36 (the lists' font under Wine).
+  struct Case {
+    int widestCount;
+    ModuleRowLayout layout;
+  } cases[] = {
+      {15, {26, 110, 134, 146}},  // "(1)": the 24-pixel column
+      {24, {26, 110, 134, 146}},
+      {43, {26, 110, 153, 165}},  // "(65535)": the column grows, the path moves on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widestCount);
+    ModuleRowLayout got = LayoutModuleRow(22, 84, 36, c.widestCount);
+    EXPECT_EQ(got.nameX, c.layout.nameX);
+    EXPECT_EQ(got.countX, c.layout.countX);
+    EXPECT_EQ(got.countRight, c.layout.countRight);
+    EXPECT_EQ(got.pathX, c.layout.pathX);
+    EXPECT_GE(got.countRight - got.countX, c.widestCount);  // no count reaches left of its column
+    EXPECT_GE(got.pathX, got.countRight);
+  }
+}
+
 TEST(ModuleList, Caption) {
   EXPECT_EQ(ModulesCaption(0), " 0 Modules listed (with Usage Count and Full Path):");
   EXPECT_EQ(ModulesCaption(123), " 123 Modules listed (with Usage Count and Full Path):");
