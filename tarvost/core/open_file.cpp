@@ -298,6 +298,18 @@ uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
 
 namespace {
 
+// Nothing the previous listing found stands for this one: neither its
+// landmarks nor what a pass of the other kind set and this file's pass will
+// not set again (a project saves all of them).
+void ForgetPreviousListing(kesdrunState& app) {
+  static_cast<ListingLandmarks&>(app) = ListingLandmarks{};
+  app.gotoAddress = app.neGotoSegment = app.neGotoOffset = 0;
+  app.secondObjectDelta = 0;
+  app.codeEndIndex = 0;
+  app.codeGapStart = app.codeGapEnd = 0;
+  app.stringRefCount = app.stringRefBytes = 0;
+}
+
 int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* progress) {
   Host& host = *app.host;
   const bool reopen = request.reopen != 0;
@@ -309,6 +321,7 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
   app.isLeFile = app.isNeFile = app.isPeFile = 0;
   app.dosStyleFile = app.rawBinary16 = app.flatImage = 0;
   app.searchLine = 0;
+  ForgetPreviousListing(app);
   host.SetStatusText("Allocating Memory");
   app.ClearFileTables();
   if (!app.inputFile) return 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "progress_bar.h"
 #include "tarvost_res.h"
 #include "viewer_fixture.h"
+#include "win_dialog_watcher.h"
 #include "win_test_util.h"
 
 namespace {
@@ -171,6 +173,63 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
   // Ending now leaves the listing text in place.
   app.reset();
   EXPECT_TRUE(FileText(alf) == work);
+}
+
+TEST_F(ProjectWindow, AProjectSavedAfterAListingOfTheOtherKindReopens) {
+  // Modules of the prefix's system folder: PE programs and a 16-bit
+  // library, whose listing ends before the entry line of the program listed
+  // first, and whose segments end past the end of the program listed after.
+  const struct {
+    const char* previous;
+    const char* examined;
+  } cases[] = {
+      {"notepad.exe", "user.exe"},  // PE, then NE
+      {"user.exe", "lodctr.exe"},   // NE, then PE
+  };
+  char system[MAX_PATH];
+  ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.previous) + " then " + c.examined);
+    Start();
+    const std::string examined = folder + "\\" + c.examined;
+    ASSERT_TRUE(::CopyFileA((std::string(system) + "\\" + c.examined).c_str(), examined.c_str(), FALSE));
+    for (const std::string& path : {std::string(system) + "\\" + c.previous, examined}) {
+      watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(path));
+      app->CmFileOpen();
+      Pump();
+      ASSERT_EQ(app->listingLoaded, 1);
+    }
+    const Seen before = Look(*app, Listing());
+    const std::string base = examined.substr(0, examined.rfind('.'));
+    SaveAs(base.substr(folder.size() + 1) + ".tvp");
+
+    app.reset();
+    Start();
+    // A refusal would be an error box.
+    std::mutex mutex;
+    std::vector<std::string> errors;
+    DialogWatcher refusals([&](HWND box) {
+      if (WindowText(box) != "Error") return;
+      std::lock_guard<std::mutex> lock(mutex);
+      errors.push_back(MessageBoxText(box));
+      PressButton(box, IDOK);
+    });
+    watcher.Expect("Select Existing Project File", DialogScript::ChooseFile(base + ".tvp"));
+    app->CmOpenProject();
+    Pump();
+    EXPECT_TRUE(watcher.Done());
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_TRUE(errors.empty()) << errors[0];
+    }
+    ASSERT_EQ(app->listingLoaded, 1);
+    const Seen after = Look(*app, Listing());
+    EXPECT_EQ(after.lineCount, before.lineCount);
+    EXPECT_TRUE(after.lines == before.lines);
+    EXPECT_TRUE(after.entries == before.entries);
+    EXPECT_TRUE(after.pixels == before.pixels) << "the first page looks different";
+    app.reset();
+  }
 }
 
 TEST_F(ProjectWindow, TheListingTextIsTheBenchmarksListing) {

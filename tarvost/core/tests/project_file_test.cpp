@@ -552,6 +552,47 @@ TEST_F(ProjectTest, AProjectOpenedOverAListingKeepsNothingOfIt) {
   EXPECT_EQ(app->dialogRefFound, 0);
 }
 
+TEST_F(ProjectTest, AListingOpenedAfterAnotherKeepsNothingOfTheOthersValues) {
+  // An NE library (no entry point) and a PE program; each is listed once in
+  // a fresh program and once after the other. In both the values are its
+  // own, and a project saved then reopens as it was.
+  const Bytes library = [] {
+    NeDef ne;
+    ne.flags = 0x8002;  // a library
+    ne.moduleName = "LIB";
+    Bytes code = {0x55, 0x8B, 0xEC, 0x5D, 0xCB};
+    code.resize(0x200, 0x90);
+    ne.segments = {{kNeCodeSegment, code}, {kNeCodeSegment, Bytes{0xCB}}};
+    return BuildNe(ne);
+  }();
+  const struct {
+    const char* first;
+    Bytes firstBytes;
+    const char* second;
+    Bytes secondBytes;
+  } cases[] = {
+      {"rich.exe", RichPeFile(), "lib.dll", library},
+      {"hello.exe", SmallNeProgram(), "rich.exe", RichPeFile()},
+      {"hello.exe", SmallNeProgram(), "lib.dll", library},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    List(c.second, c.secondBytes);
+    ASSERT_FALSE(HasFatalFailure());
+    const ListingSnapshot fresh(*app);
+    List(c.first, c.firstBytes);
+    ListAgain(c.second, c.secondBytes);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSame(fresh, ListingSnapshot(*app));
+    char project[kPathMax];
+    ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
+    ASSERT_TRUE(Save(project));
+    List(c.first, c.firstBytes);
+    ASSERT_EQ(OpenProject(project), 1) << ::testing::PrintToString(Messages());
+    ExpectSame(fresh, ListingSnapshot(*app));
+  }
+}
+
 // --- Damaged and stale projects
 
 // Where the parts of a project lie, for the rich.exe fixture saved with
