@@ -24,6 +24,8 @@ constexpr uint32_t kCodeBufferMinimum = 65535;
 constexpr uint32_t kComFileLimit = 65435;
 // Text of the raw-file start offset: 8 hexadecimal digits and the end.
 constexpr size_t kOffsetTextSize = 9;
+// The status text while no listing is shown.
+constexpr const char* kIdleStatusText = "Select a File for Disassembly";
 
 // Opens path read-only as an input file and copies it into inputFileName.
 // Returns nullptr for an empty path or a file that cannot be opened.

@@ -734,6 +734,9 @@ int ReopenProject(kesdrunState& app, ProjectFiles& files) {
   }
   ShowProjectFault(app, fault, files);
   DropFailedProject(app);
+  // An analysis that failed has said so in the status bar; a project
+  // refused after it leaves the idle text, as no listing is shown.
+  if (opened) app.host->SetStatusText(kIdleStatusText);
   return 0;
 }
 

@@ -232,6 +232,64 @@ TEST_F(ProjectWindow, AProjectSavedAfterAListingOfTheOtherKindReopens) {
   }
 }
 
+// What the frame shows of itself: the listing window's picture and scroll
+// bars, the tool bar's buttons and the status text.
+struct FrameView {
+  int32_t listingLoaded = 0;
+  LONG scrollBars = 0;
+  std::vector<bool> buttons;
+  std::vector<uint32_t> pixels;
+  bool operator==(const FrameView& o) const {
+    return listingLoaded == o.listingLoaded && scrollBars == o.scrollBars && buttons == o.buttons &&
+           pixels == o.pixels;
+  }
+};
+
+FrameView LookAtFrame(kesdrunApp& app, HWND listing, HWND toolBar) {
+  FrameView v;
+  v.listingLoaded = app.listingLoaded;
+  v.scrollBars = ::GetWindowLongA(listing, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL);
+  for (int id : {CM_FILEOPEN, CM_SAVELISTING, CM_FILEPRINT, CM_FINDTEXT, CM_GOTOCODESTART, CM_IMPORTS,
+                 CM_EXPORTS, CM_HEXCODEDATA, CM_HEXDATAOBJECT}) {
+    v.buttons.push_back(::SendMessageA(toolBar, TB_ISBUTTONENABLED, id, 0) != 0);
+  }
+  v.pixels = ReadWindowPixels(listing).pixels;
+  return v;
+}
+
+TEST_F(ProjectWindow, AProjectRefusedWhileReadingEndsAsAFailedOpenDoes) {
+  StartWithRichListing();
+  SaveAs("rich.tvp");
+  // A file that cannot be opened, for comparison.
+  const std::string empty = WriteFile("empty.exe", {});
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(empty));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_EQ(StatusText(), "Could Not Open empty.exe - Select a File for Disassembly");
+  const FrameView failedOpen = LookAtFrame(*app, Listing(), ToolBar());
+  EXPECT_EQ(failedOpen.listingLoaded, 0);
+
+  // The listing again, then its project with the listing text cut short,
+  // which is found out only once the listing on screen has gone.
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(rich));
+  app->CmFileOpen();
+  Pump();
+  ASSERT_EQ(app->listingLoaded, 1);
+  const std::string alf = folder + "\\rich.alf";
+  std::string text = FileText(alf);
+  text.pop_back();
+  WriteFile("rich.alf", std::vector<uint8_t>(text.begin(), text.end()));
+  watcher.Expect("Select Existing Project File", DialogScript::ChooseFile(folder + "\\rich.tvp"));
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  app->CmOpenProject();
+  Pump();
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(watcher.Texts().back(), "Project File rich.tvp Does Not Match rich.alf");
+  EXPECT_EQ(StatusText(), "Select a File for Disassembly");
+  EXPECT_TRUE(LookAtFrame(*app, Listing(), ToolBar()) == failedOpen);
+  EXPECT_EQ(app->projectFlag, 0);
+}
+
 TEST_F(ProjectWindow, TheListingTextIsTheBenchmarksListing) {
   StartWithRichListing();
   SaveAs("rich.tvp");

@@ -749,8 +749,10 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
       EXPECT_STREQ(app->inputFileName, "C:\\work\\raw.bin");
       EXPECT_TRUE(host.File("C:\\work\\winsys"));
     } else {
-      // Refused while reading: no listing, nothing open, no work file.
+      // Refused while reading: no listing, nothing open, no work file,
+      // the idle status text.
       EXPECT_EQ(app->listingLoaded, 0);
+      EXPECT_EQ(host.statusTexts.back(), "Select a File for Disassembly");
       EXPECT_EQ(app->lineCount, 0u);
       EXPECT_FALSE(app->workFile);
       EXPECT_FALSE(app->inputFile);
