@@ -117,18 +117,6 @@ bool StartWithinFile(kesdrunState& app, uint32_t start, uint32_t fileSize) {
   return false;
 }
 
-// The file's name ends in ".com" (in any case): a DOS program. A ".com"
-// anywhere else in the path (a folder named www.example.com, a file named
-// fw.combined.bin) says nothing.
-bool HasComExtension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  if (!dot || std::strlen(dot) != 4) return false;
-  for (int k = 1; k < 4; ++k) {
-    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
-  }
-  return true;
-}
-
 // Asks for the start of a raw binary until it is a valid offset within the
 // file. False when the user cancelled.
 bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
@@ -159,7 +147,7 @@ bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSiz
 // A reopened project's raw binary is taken as it was saved, without a
 // dialog.
 bool TakeProjectRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
-  app.dosStyleFile = request.reopenDosStyle ? 1 : 0;
+  app.dosStyleFile = HasComExtension(app.inputFileName) ? 1 : 0;
   app.rawBinary16 = request.reopenRaw16 ? 1 : 0;
   *start = request.reopenRawStart;
   return StartWithinFile(app, *start, fileSize);
@@ -204,6 +192,17 @@ bool ReplaceWorkFile(kesdrunState& app, bool reopen) {
 }
 
 }  // namespace
+
+// A ".com" anywhere else in the path (a folder named www.example.com, a
+// file named fw.combined.bin) says nothing.
+bool HasComExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strlen(dot) != 4) return false;
+  for (int k = 1; k < 4; ++k) {
+    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
+  }
+  return true;
+}
 
 std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path) {
   if (!path || !path[0]) return nullptr;

@@ -517,6 +517,33 @@ TEST_F(ProjectTest, ARawSixteenBitProjectIsSizedAsSixteenBitCode) {
   EXPECT_EQ(app->codeRva, 256u);
 }
 
+TEST_F(ProjectTest, ADosStyleWordThatDoesNotFitTheFileIsRefused) {
+  // Raw binaries, taken as 32-bit and as 16-bit code: a .COM file's code
+  // starts at 100h, any other's at 0. A project whose word says otherwise
+  // (only that bit flipped) would list every address 100h off.
+  const struct {
+    const char* name;
+    int use16;
+  } cases[] = {{"boot.img", 0}, {"boot.img", 1}, {"prog.com", 0}, {"prog.com", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.use16 ? " as 16-bit code" : ""));
+    List(c.name, RawCodeFile(), "0", c.use16);
+    ASSERT_FALSE(HasFatalFailure());
+    char project[kPathMax];
+    ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
+    ASSERT_TRUE(Save(project));
+    Bytes& p = host.File(project)->bytes;
+    ASSERT_EQ(GetU32(&p[54]) & kProjectRawDosStyle, std::string(c.name) == "prog.com" ? 1u : 0u);
+    p[54] ^= kProjectRawDosStyle;
+    Restart();
+    EXPECT_EQ(OpenProject(project), 0);
+    const std::string title = FileTitle(project);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Project File " + title + " Is Damaged"});
+    EXPECT_EQ(app->listingLoaded, 0);
+    host.messages.clear();
+  }
+}
+
 TEST_F(ProjectTest, TheFlagNibbleAloneComesBackFromAMarkerRecord) {
   List("rich.exe", RichPeFile());
   ASSERT_TRUE(Save("C:\\work\\rich.tvp"));
