@@ -85,6 +85,54 @@ TEST_F(CommandsTest, AFontChosenInTheDialogChangesTheRowsAndIsReadBackAfterSavin
   EXPECT_STREQ(app->logFont.lfFaceName, "Liberation Mono");
 }
 
+TEST_F(CommandsTest, AfterEveryFontChangeTheListingAreaIsLaidOutAgain) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  Pump();
+  auto choose = [this](const char* size) {
+    watcher.Expect("Font", [size](HWND dialog) {
+      SelectInCombo(dialog, cmb1, "Liberation Mono");
+      // A size typed in.
+      HWND sizes = ::GetDlgItem(dialog, cmb3);
+      ::SendMessageA(sizes, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      DialogScript::SetItemText(dialog, cmb3, size);
+      DialogScript::Click(dialog, IDOK);
+    });
+    app->CmSelectFont();
+    ASSERT_TRUE(watcher.Done());
+    Pump();
+  };
+  auto listingHeight = [this] {
+    RECT client;
+    ::GetClientRect(Listing(), &client);
+    return static_cast<uint32_t>(client.bottom);
+  };
+  // The bar is drawn to the right end of its row.
+  auto barShown = [this] {
+    const WindowPixels p = ReadWindowPixels(Listing());
+    const int y = static_cast<int>(app->barRow * app->stripHeight + app->stripHeight / 2);
+    return p.height > y && p.At(p.width - 3, y) == PixelRgb(0, 255, 255);
+  };
+  const uint32_t height = listingHeight();
+
+  // A font whose rows are higher than the window: the window keeps its
+  // height, with one row (of which the margin fills what shows).
+  choose("612");
+  ASSERT_GT(app->stripHeight, height);
+  EXPECT_EQ(listingHeight(), height);
+  EXPECT_EQ(app->rowsOnScreen, 1u);
+  EXPECT_EQ(app->barRow, 0u);
+
+  // A small font afterwards: the area is filled with whole rows again.
+  choose("10");
+  ASSERT_LT(app->stripHeight, 20u);
+  EXPECT_GT(listingHeight(), height - app->stripHeight);
+  EXPECT_EQ(listingHeight() % app->stripHeight, 0u);
+  EXPECT_EQ(app->rowsOnScreen, listingHeight() / app->stripHeight);
+  EXPECT_EQ(app->scroller->YUnit, static_cast<int>(app->stripHeight));
+  EXPECT_TRUE(barShown());
+}
+
 TEST_F(CommandsTest, HelpCommandsReachTheHelpEngine) {
   Start();
   for (UINT id : {CM_MEMORYSTATISTICS, CM_HELPCONTENTS, CM_CONTEXTHELP, CM_HELPABOUT}) {
