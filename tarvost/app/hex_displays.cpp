@@ -10,18 +10,6 @@
 
 namespace {
 
-void FillList(HWND dialog, int listId, const std::vector<std::string>& rows) {
-  HWND list = ::GetDlgItem(dialog, listId);
-  // Drawn once, when all rows are in.
-  ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& row : rows) {
-    ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-  }
-  ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
-}
-
 void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable); }
 
 kesdrunApp& App(const TWindow& w) { return dynamic_cast<kesdrunApp&>(*w.GetApplication()); }
@@ -80,7 +68,7 @@ void kesdrunApp::FillCodeDataHex() {
   if (hexBusy || !hexDialog || !hexDialog->Handle) return;
   hexBusy = 1;
   CodeHexUpdate update = CodeHexForTopLine(*this, topLineText);
-  if (!update.rows.empty()) FillList(hexDialog->Handle, IDC_HEXCODELIST, update.rows);
+  if (!update.rows.empty()) FillListBox(::GetDlgItem(hexDialog->Handle, IDC_HEXCODELIST), update.rows);
   hexBusy = 0;
 }
 
@@ -121,6 +109,6 @@ void kesdrunApp::FillDataObjectHex() {
     EnableItem(dialog, IDC_HEXPREVSEGMENT, page.previousSegment);
     EnableItem(dialog, IDC_HEXNEXTSEGMENT, page.nextSegment);
   }
-  FillList(dialog, IDC_HEXDATALIST, page.rows);
+  FillListBox(::GetDlgItem(dialog, IDC_HEXDATALIST), page.rows);
   if (!page.caption.empty()) ::SetWindowTextA(dialog, page.caption.c_str());
 }
