@@ -133,6 +133,47 @@ TEST_F(CommandsTest, AfterEveryFontChangeTheListingAreaIsLaidOutAgain) {
   EXPECT_TRUE(barShown());
 }
 
+TEST(PrefixFonts, TheFixedPitchFacesTheProgramsNameResolveToAFixedPitchFace) {
+  // Named alone, as a dialog template or a program naming only the face
+  // asks for them: tarvost's Courier New, the suite reports' Courier.
+  HDC dc = ::GetDC(nullptr);
+  for (const char* face : {"Courier New", "Courier"}) {
+    SCOPED_TRACE(face);
+    HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, DEFAULT_PITCH, face);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    char got[LF_FACESIZE] = "";
+    ::GetTextFaceA(dc, sizeof got, got);
+    TEXTMETRICA metrics = {};
+    ::GetTextMetricsA(dc, &metrics);
+    SIZE narrow = {}, wide = {};
+    ::GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+    ::GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    EXPECT_STREQ(got, face);
+    EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);  // set means variable pitch
+    EXPECT_EQ(narrow.cx, wide.cx);
+    // Courier New's cells at the listing's default size.
+    EXPECT_EQ(metrics.tmAveCharWidth, 7);
+  }
+  ::ReleaseDC(nullptr, dc);
+}
+
+TEST_F(CommandsTest, TheFontDialogOpensOnTheListingsFace) {
+  Start();
+  OpenWithListing("prog.exe", 30);
+  std::string face, size;
+  watcher.Expect("Font", [&](HWND dialog) {
+    face = DialogScript::ItemText(dialog, cmb1);
+    size = DialogScript::ItemText(dialog, cmb3);
+    DialogScript::Click(dialog, IDCANCEL);
+  });
+  app->CmSelectFont();
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(face, "Courier New");
+  EXPECT_EQ(size, "8");
+}
+
 TEST_F(CommandsTest, HelpCommandsReachTheHelpEngine) {
   Start();
   for (UINT id : {CM_MEMORYSTATISTICS, CM_HELPCONTENTS, CM_CONTEXTHELP, CM_HELPABOUT}) {
