@@ -38,6 +38,22 @@ tv_install_deps() {
 
 tv_jobs() { echo "${TV_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
+# A Wine prefix has neither of the fixed-pitch faces the programs name:
+# "Courier New" (tarvost's listing font and hex displays) and "Courier" (the
+# suite's printed reports). tv_wine_fonts maps both, in the prefix WINEPREFIX
+# names, to Liberation Mono (fonts-liberation), which has Courier New's
+# metrics; without it they come out in a proportional face.
+tv_wine_fonts() {
+  local reg
+  reg=$(mktemp --suffix=.reg) || return 1
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Courier New"="Liberation Mono"' '"Courier"="Liberation Mono"' >"$reg"
+  wine reg import "Z:$reg" >/dev/null 2>&1 </dev/null
+  local rc=$?
+  rm -f "$reg"
+  return $rc
+}
+
 # tv_build_native [sanitize]
 tv_build_native() {
   local san=OFF

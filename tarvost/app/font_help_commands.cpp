@@ -34,6 +34,9 @@ void kesdrunApp::ApplyListingFont() {
   if (scroller) scroller->SetUnits(1, static_cast<int>(stripHeight));
   linesPerPrintPage = CalcPrintLinesPerPage(*this);
   printMaxPage = PrintedPageCount(lineCount, linesPerPrintPage);
+  // The next paint lays the listing area out for the new rows: whole rows
+  // (at least one), counted with the bar row and the scroll range from the
+  // listing window's client area.
   if (client) client->Invalidate(true);
 }
 

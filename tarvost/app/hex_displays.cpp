@@ -10,25 +10,32 @@
 
 namespace {
 
-void FillList(HWND dialog, int listId, const std::vector<std::string>& rows) {
-  HWND list = ::GetDlgItem(dialog, listId);
-  // Drawn once, when all rows are in.
-  ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& row : rows) {
-    ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-  }
-  ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
-}
-
 void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable); }
 
 kesdrunApp& App(const TWindow& w) { return dynamic_cast<kesdrunApp&>(*w.GetApplication()); }
 
 }  // namespace
 
-HexDialog::HexDialog(TWindow* parent, int32_t* openFlag) : ModelessDisplay(parent, IDD_HEXCODE, openFlag) {}
+HexDisplay::HexDisplay(TWindow* parent, int resourceId, int listId, int32_t* openFlag)
+    : ModelessDisplay(parent, resourceId, openFlag), listId_(listId) {}
+
+HexDisplay::~HexDisplay() {
+  if (rowFont_) ::DeleteObject(rowFont_);
+}
+
+void HexDisplay::SetupWindow() {
+  ModelessDisplay::SetupWindow();
+  LOGFONTA face = {};
+  HGDIOBJ dialogFont = reinterpret_cast<HGDIOBJ>(::SendMessageA(Handle, WM_GETFONT, 0, 0));
+  if (!dialogFont || !::GetObjectA(dialogFont, sizeof face, &face)) return;
+  face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  // The window that drew with the font of an earlier opening is gone.
+  if (rowFont_) ::DeleteObject(rowFont_);
+  rowFont_ = ::CreateFontIndirectA(&face);
+  if (rowFont_) ::SendDlgItemMessageA(Handle, listId_, WM_SETFONT, reinterpret_cast<WPARAM>(rowFont_), FALSE);
+}
+
+HexDialog::HexDialog(TWindow* parent, int32_t* openFlag) : HexDisplay(parent, IDD_HEXCODE, IDC_HEXCODELIST, openFlag) {}
 
 bool HexDialog::DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && LOWORD(wParam) == IDC_HEXCODELIST) {
@@ -42,10 +49,11 @@ bool HexDialog::DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) {
         return true;
     }
   }
-  return ModelessDisplay::DialogFunction(msg, wParam, lParam);
+  return HexDisplay::DialogFunction(msg, wParam, lParam);
 }
 
-DatahDialog::DatahDialog(TWindow* parent, int32_t* openFlag) : ModelessDisplay(parent, IDD_HEXDATA, openFlag) {}
+DatahDialog::DatahDialog(TWindow* parent, int32_t* openFlag)
+    : HexDisplay(parent, IDD_HEXDATA, IDC_HEXDATALIST, openFlag) {}
 
 bool DatahDialog::DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -55,13 +63,13 @@ bool DatahDialog::DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) {
       case IDC_HEXPREVSEGMENT: moved = StepDataSegment(App(*this), -1); break;
       case IDC_HEXNEXTPAGE: moved = StepDataPage(App(*this), +1); break;
       case IDC_HEXPREVPAGE: moved = StepDataPage(App(*this), -1); break;
-      default: return ModelessDisplay::DialogFunction(msg, wParam, lParam);
+      default: return HexDisplay::DialogFunction(msg, wParam, lParam);
     }
     // The enabler shows the new page at the next idle moment.
     if (!moved) ::MessageBeep(0xFFFFFFFF);
     return true;
   }
-  return ModelessDisplay::DialogFunction(msg, wParam, lParam);
+  return HexDisplay::DialogFunction(msg, wParam, lParam);
 }
 
 void kesdrunApp::CmHexCodeData() {
@@ -80,7 +88,7 @@ void kesdrunApp::FillCodeDataHex() {
   if (hexBusy || !hexDialog || !hexDialog->Handle) return;
   hexBusy = 1;
   CodeHexUpdate update = CodeHexForTopLine(*this, topLineText);
-  if (!update.rows.empty()) FillList(hexDialog->Handle, IDC_HEXCODELIST, update.rows);
+  if (!update.rows.empty()) FillListBox(::GetDlgItem(hexDialog->Handle, IDC_HEXCODELIST), update.rows);
   hexBusy = 0;
 }
 
@@ -121,6 +129,6 @@ void kesdrunApp::FillDataObjectHex() {
     EnableItem(dialog, IDC_HEXPREVSEGMENT, page.previousSegment);
     EnableItem(dialog, IDC_HEXNEXTSEGMENT, page.nextSegment);
   }
-  FillList(dialog, IDC_HEXDATALIST, page.rows);
+  FillListBox(::GetDlgItem(dialog, IDC_HEXDATALIST), page.rows);
   if (!page.caption.empty()) ::SetWindowTextA(dialog, page.caption.c_str());
 }

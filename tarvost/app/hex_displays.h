@@ -7,13 +7,28 @@
 
 #include "modeless_display.h"
 
-class HexDialog : public ModelessDisplay {
+// A hex display's rows are columns of characters: its list draws them in
+// the face and size of the dialog's font asked for in fixed pitch, so that
+// where that face is missing the font mapper takes another fixed-pitch
+// face, not just any.
+class HexDisplay : public ModelessDisplay {
+ public:
+  HexDisplay(TWindow* parent, int resourceId, int listId, int32_t* openFlag);
+  ~HexDisplay() override;
+  void SetupWindow() override;
+
+ private:
+  int listId_;
+  HFONT rowFont_ = nullptr;
+};
+
+class HexDialog : public HexDisplay {
  public:
   HexDialog(TWindow* parent, int32_t* openFlag);
   bool DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
-class DatahDialog : public ModelessDisplay {
+class DatahDialog : public HexDisplay {
  public:
   DatahDialog(TWindow* parent, int32_t* openFlag);
   bool DialogFunction(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -6,6 +6,7 @@
 #include "gadgetwi.h"
 #include "kesdrun_app.h"
 #include "kesdrun_window.h"
+#include "open_file.h"
 #include "pass_window.h"
 #include "printer.h"
 #include "progress_bar.h"
@@ -109,7 +110,7 @@ void kesdrunApp::InitMainWindow() {
   // and caption at once.
   if (!sdi->Create()) throw xmsg("Cannot create the main window");
   sdi->SetIcon(IDI_TARVOST);
-  statusBar->SetText("Select a File for Disassembly");
+  statusBar->SetText(kIdleStatusText);
 
   codeBuffer = nullptr;
   frameWindowHandle = sdi->Handle;

@@ -1,5 +1,15 @@
 #include "modeless_display.h"
 
+void FillListBox(HWND list, const std::vector<std::string>& rows) {
+  ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : rows) {
+    ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+  ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+}
+
 DEFINE_RESPONSE_TABLE1(ModelessDisplay, TDialog)
   EV_COMMAND(IDOK, CloseDisplay),
   EV_COMMAND(IDCANCEL, CloseDisplay),

@@ -5,9 +5,17 @@
 // (kesdrunApp::CloseModelessWindows).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dialog.h"
+
+// Fills a list box with rows in place of what it held, with its drawing
+// off until all are in: it is then drawn once, not once per row.
+void FillListBox(HWND list, const std::vector<std::string>& rows);
 
 class ModelessDisplay : public TDialog {
  public:

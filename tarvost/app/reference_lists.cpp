@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kesdrun_app.h"
+#include "modeless_display.h"
 #include "sdi_dec_frame.h"
 #include "tarvost_res.h"
 
@@ -136,10 +137,7 @@ void kesdrunApp::OpenReferenceList(ReferenceKind kind) {
   *list.window = (*list.list)->Handle;
   (*list.list)->Show(SW_SHOW);
   *list.open = 1;
-  HWND box = ::GetDlgItem(*list.window, ListInfoOf(kind).listBoxId);
-  for (const std::string& entry : ReferenceListEntries(*this, kind)) {
-    ::SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-  }
+  FillListBox(::GetDlgItem(*list.window, ListInfoOf(kind).listBoxId), ReferenceListEntries(*this, kind));
 }
 
 void kesdrunApp::SearchPickedReference(ReferenceKind kind) {

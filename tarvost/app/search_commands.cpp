@@ -162,3 +162,33 @@ void SearchWindowUi::ShowReferenceMessage(ReferenceKind owner, const char* text,
   }
   ::MessageBoxA(window, text, caption, MB_OK);
 }
+
+namespace {
+
+ScreenBox BoxOf(const RECT& r) { return ScreenBox{r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+void SearchWindowUi::KeepClearOfHit(uint32_t line) {
+  HWND listing = app_.client ? app_.client->Handle : nullptr;
+  if (!listing || line < app_.topLine || line - app_.topLine >= app_.rowsOnScreen) return;
+  // The hit's row across the listing window, on the screen.
+  RECT client;
+  ::GetClientRect(listing, &client);
+  POINT at{0, static_cast<LONG>((line - app_.topLine) * app_.stripHeight)};
+  ::ClientToScreen(listing, &at);
+  const ScreenBox row{at.x, at.y, at.x + client.right, at.y + static_cast<int32_t>(app_.stripHeight)};
+  RECT work;
+  if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    work = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  }
+  std::vector<HWND> windows = {app_.findDialogWindow};
+  for (ReferenceKind kind : kListsInHidingOrder) windows.push_back(*app_.ListOf(kind).window);
+  for (HWND window : windows) {
+    if (!window || !::IsWindowVisible(window)) continue;
+    RECT r;
+    ::GetWindowRect(window, &r);
+    const int32_t top = TopClearOfLine(BoxOf(r), row, BoxOf(work));
+    if (top != r.top) ::SetWindowPos(window, nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}

@@ -5,7 +5,8 @@
 // the dialog is open; otherwise, in a reference search, the "Cancel Search"
 // button of the list searched from; otherwise a temporary "Cancel Find
 // Next" button in the middle of the listing, for which the open reference
-// lists step aside until the scan ends.
+// lists step aside until the scan ends. After a hit, the find dialog and
+// the lists that cover the hit's line move up or down, clear of it.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +32,7 @@ class SearchWindowUi : public SearchUi {
   void SetFindCaption(const char* text) override;
   void ShowFindMessage(const char* text) override;
   void ShowReferenceMessage(ReferenceKind owner, const char* text, const char* caption) override;
+  void KeepClearOfHit(uint32_t line) override;
 
   // The temporary button while a scan shows it, else null.
   HWND TemporaryButton() const { return temporary_; }

@@ -53,7 +53,24 @@ struct FontSettings {
 constexpr uint32_t kWorkWriteBlock = 256 * 1024;
 constexpr uint32_t kWorkWriteBufferSize = kWorkWriteBlock + 1024;
 
-struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
+// Where a listing's parts stand: found by its header report and its pass,
+// stored in its project. Each open starts without them, so that nothing
+// one file's pass found (or a pass of the other kind left) stands for the
+// next file's listing.
+struct ListingLandmarks {
+  uint32_t codeStartLine = 0;
+  // The line of the program's entry point, when entryLineFound is set.
+  uint32_t entryLine = 0;
+  int32_t entryLineFound = 0;
+  uint32_t codeStartAddress = 0;
+  uint32_t codeEndAddress = 0;
+  // The first and the end line of each segment of a 16-bit listing.
+  uint32_t neSegmentStartLine[kMaxSegments] = {};
+  uint32_t neSegmentEndLine[kMaxSegments] = {};
+  uint32_t lastCodeSegment = 0;
+};
+
+struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State, ListingLandmarks {
   explicit kesdrunState(Host& host);
   virtual ~kesdrunState();
   kesdrunState(const kesdrunState&) = delete;
@@ -141,16 +158,6 @@ struct kesdrunState : DecoderState, FileTables, ViewState, Pass16State {
   uint64_t workBufferStart = 0;
   uint32_t workBufferUsed = 0;
   char workWriteBuffer[kWorkWriteBufferSize];
-
-  // --- Listing landmarks
-  uint32_t codeStartLine = 0;
-  uint32_t entryLine = 0;
-  int32_t entryLineFound = 0;
-  uint32_t codeStartAddress = 0;
-  uint32_t codeEndAddress = 0;
-  uint32_t neSegmentStartLine[kMaxSegments] = {};
-  uint32_t neSegmentEndLine[kMaxSegments] = {};
-  uint32_t lastCodeSegment = 0;
 
   // --- String-reference pool (owned)
   char* stringRefText = nullptr;

@@ -117,18 +117,6 @@ bool StartWithinFile(kesdrunState& app, uint32_t start, uint32_t fileSize) {
   return false;
 }
 
-// The file's name ends in ".com" (in any case): a DOS program. A ".com"
-// anywhere else in the path (a folder named www.example.com, a file named
-// fw.combined.bin) says nothing.
-bool HasComExtension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  if (!dot || std::strlen(dot) != 4) return false;
-  for (int k = 1; k < 4; ++k) {
-    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
-  }
-  return true;
-}
-
 // Asks for the start of a raw binary until it is a valid offset within the
 // file. False when the user cancelled.
 bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
@@ -159,7 +147,7 @@ bool AskRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSiz
 // A reopened project's raw binary is taken as it was saved, without a
 // dialog.
 bool TakeProjectRawStart(kesdrunState& app, const OpenRequest& request, uint32_t fileSize, uint32_t* start) {
-  app.dosStyleFile = request.reopenDosStyle ? 1 : 0;
+  app.dosStyleFile = HasComExtension(app.inputFileName) ? 1 : 0;
   app.rawBinary16 = request.reopenRaw16 ? 1 : 0;
   *start = request.reopenRawStart;
   return StartWithinFile(app, *start, fileSize);
@@ -204,6 +192,17 @@ bool ReplaceWorkFile(kesdrunState& app, bool reopen) {
 }
 
 }  // namespace
+
+// A ".com" anywhere else in the path (a folder named www.example.com, a
+// file named fw.combined.bin) says nothing.
+bool HasComExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strlen(dot) != 4) return false;
+  for (int k = 1; k < 4; ++k) {
+    if (std::tolower(static_cast<unsigned char>(dot[k])) != ".com"[k]) return false;
+  }
+  return true;
+}
 
 std::unique_ptr<HostFile> OpenInputFile(kesdrunState& app, const char* path) {
   if (!path || !path[0]) return nullptr;
@@ -298,6 +297,18 @@ uint32_t ProbeLineCapacity(kesdrunState& app, uint64_t codeBytes) {
 
 namespace {
 
+// Nothing the previous listing found stands for this one: neither its
+// landmarks nor what a pass of the other kind set and this file's pass will
+// not set again (a project saves all of them).
+void ForgetPreviousListing(kesdrunState& app) {
+  static_cast<ListingLandmarks&>(app) = ListingLandmarks{};
+  app.gotoAddress = app.neGotoSegment = app.neGotoOffset = 0;
+  app.secondObjectDelta = 0;
+  app.codeEndIndex = 0;
+  app.codeGapStart = app.codeGapEnd = 0;
+  app.stringRefCount = app.stringRefBytes = 0;
+}
+
 int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* progress) {
   Host& host = *app.host;
   const bool reopen = request.reopen != 0;
@@ -309,6 +320,7 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
   app.isLeFile = app.isNeFile = app.isPeFile = 0;
   app.dosStyleFile = app.rawBinary16 = app.flatImage = 0;
   app.searchLine = 0;
+  ForgetPreviousListing(app);
   host.SetStatusText("Allocating Memory");
   app.ClearFileTables();
   if (!app.inputFile) return 0;

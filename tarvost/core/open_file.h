@@ -24,6 +24,12 @@ constexpr uint32_t kCodeBufferMinimum = 65535;
 constexpr uint32_t kComFileLimit = 65435;
 // Text of the raw-file start offset: 8 hexadecimal digits and the end.
 constexpr size_t kOffsetTextSize = 9;
+// The status text while no listing is shown.
+constexpr const char* kIdleStatusText = "Select a File for Disassembly";
+
+// The file's name ends in ".com" (in any case): a raw binary of that name
+// is a DOS program, whose code starts at 100h.
+bool HasComExtension(const char* path);
 
 // Opens path read-only as an input file and copies it into inputFileName.
 // Returns nullptr for an empty path or a file that cannot be opened.
@@ -60,11 +66,11 @@ struct OpenRequest {
   // Reopen mode: the line arrays hold this many lines (the project's line
   // count and the filler after it; 0: sized as for a new listing), and a
   // raw binary is taken as the project says: its code starts at
-  // reopenRawStart, as a .COM file when reopenDosStyle is set, as 16-bit
-  // code when reopenRaw16 is set.
+  // reopenRawStart, as 16-bit code when reopenRaw16 is set. It is taken as
+  // a .COM file when its name says so, as the open command takes it (the
+  // project's own word for that must agree).
   uint32_t reopenLines = 0;
   uint32_t reopenRawStart = 0;
-  int32_t reopenDosStyle = 0;
   int32_t reopenRaw16 = 0;
 };
 

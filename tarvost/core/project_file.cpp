@@ -486,6 +486,11 @@ ProjectFault ReadProjectData(kesdrunState& app) {
   // Only a raw binary has a start and a choice of its own: in a project of
   // any other file they would turn its listing into 16-bit code.
   if (!IsRawBinary(app) && (h.rawStart != 0 || h.rawFlags != 0)) return ProjectFault::Damaged;
+  // A raw binary is a .COM file (its code at 100h) exactly when its name
+  // says so: a project that says otherwise would shift every address.
+  if (IsRawBinary(app) && ((h.rawFlags & kProjectRawDosStyle) ? 1 : 0) != app.dosStyleFile) {
+    return ProjectFault::Damaged;
+  }
   if ((fault = ReadImports(app, r)) != ProjectFault::None) return fault;
   if ((fault = ReadSegments(app, r, h)) != ProjectFault::None) return fault;
   if ((fault = ReadLines(app, r, h)) != ProjectFault::None) return fault;
@@ -722,7 +727,6 @@ int ReopenProject(kesdrunState& app, ProjectFiles& files) {
   request.reopen = 1;
   request.reopenLines = h.lineCount + kProjectLinesPastEnd;
   request.reopenRawStart = h.rawStart;
-  request.reopenDosStyle = (h.rawFlags & kProjectRawDosStyle) ? 1 : 0;
   request.reopenRaw16 = (h.rawFlags & kProjectRaw16) ? 1 : 0;
   ProjectFault fault = ProjectFault::None;
   bool opened = OpenAndAnalyseFile(app, request) == 1;
@@ -734,6 +738,9 @@ int ReopenProject(kesdrunState& app, ProjectFiles& files) {
   }
   ShowProjectFault(app, fault, files);
   DropFailedProject(app);
+  // An analysis that failed has said so in the status bar; a project
+  // refused after it leaves the idle text, as no listing is shown.
+  if (opened) app.host->SetStatusText(kIdleStatusText);
   return 0;
 }
 

@@ -121,7 +121,8 @@ bool FindProjectFiles(kesdrunState& app, const char* path, ProjectFiles* files);
 // file's tables are read again (OpenAndAnalyseFile in reopen mode), the
 // listing text becomes the work file and LoadProjectInfo restores the rest.
 // Returns 1 with projectFlag set; on a failure it shows its message and
-// returns 0 with no listing, projectFlag 0 and every file closed.
+// returns 0 with no listing, projectFlag 0, every file closed and the idle
+// status text (or the one of an analysis that failed).
 int ReopenProject(kesdrunState& app, ProjectFiles& files);
 
 // Restores the listing from projectFile after the reopen read the tables,

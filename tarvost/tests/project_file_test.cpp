@@ -517,6 +517,33 @@ TEST_F(ProjectTest, ARawSixteenBitProjectIsSizedAsSixteenBitCode) {
   EXPECT_EQ(app->codeRva, 256u);
 }
 
+TEST_F(ProjectTest, ADosStyleWordThatDoesNotFitTheFileIsRefused) {
+  // Raw binaries, taken as 32-bit and as 16-bit code: a .COM file's code
+  // starts at 100h, any other's at 0. A project whose word says otherwise
+  // (only that bit flipped) would list every address 100h off.
+  const struct {
+    const char* name;
+    int use16;
+  } cases[] = {{"boot.img", 0}, {"boot.img", 1}, {"prog.com", 0}, {"prog.com", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.use16 ? " as 16-bit code" : ""));
+    List(c.name, RawCodeFile(), "0", c.use16);
+    ASSERT_FALSE(HasFatalFailure());
+    char project[kPathMax];
+    ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
+    ASSERT_TRUE(Save(project));
+    Bytes& p = host.File(project)->bytes;
+    ASSERT_EQ(GetU32(&p[54]) & kProjectRawDosStyle, std::string(c.name) == "prog.com" ? 1u : 0u);
+    p[54] ^= kProjectRawDosStyle;
+    Restart();
+    EXPECT_EQ(OpenProject(project), 0);
+    const std::string title = FileTitle(project);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Project File " + title + " Is Damaged"});
+    EXPECT_EQ(app->listingLoaded, 0);
+    host.messages.clear();
+  }
+}
+
 TEST_F(ProjectTest, TheFlagNibbleAloneComesBackFromAMarkerRecord) {
   List("rich.exe", RichPeFile());
   ASSERT_TRUE(Save("C:\\work\\rich.tvp"));
@@ -550,6 +577,47 @@ TEST_F(ProjectTest, AProjectOpenedOverAListingKeepsNothingOfIt) {
   // ... nor its references.
   EXPECT_EQ(app->menuRefFound, 0);
   EXPECT_EQ(app->dialogRefFound, 0);
+}
+
+TEST_F(ProjectTest, AListingOpenedAfterAnotherKeepsNothingOfTheOthersValues) {
+  // An NE library (no entry point) and a PE program; each is listed once in
+  // a fresh program and once after the other. In both the values are its
+  // own, and a project saved then reopens as it was.
+  const Bytes library = [] {
+    NeDef ne;
+    ne.flags = 0x8002;  // a library
+    ne.moduleName = "LIB";
+    Bytes code = {0x55, 0x8B, 0xEC, 0x5D, 0xCB};
+    code.resize(0x200, 0x90);
+    ne.segments = {{kNeCodeSegment, code}, {kNeCodeSegment, Bytes{0xCB}}};
+    return BuildNe(ne);
+  }();
+  const struct {
+    const char* first;
+    Bytes firstBytes;
+    const char* second;
+    Bytes secondBytes;
+  } cases[] = {
+      {"rich.exe", RichPeFile(), "lib.dll", library},
+      {"hello.exe", SmallNeProgram(), "rich.exe", RichPeFile()},
+      {"hello.exe", SmallNeProgram(), "lib.dll", library},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    List(c.second, c.secondBytes);
+    ASSERT_FALSE(HasFatalFailure());
+    const ListingSnapshot fresh(*app);
+    List(c.first, c.firstBytes);
+    ListAgain(c.second, c.secondBytes);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectSame(fresh, ListingSnapshot(*app));
+    char project[kPathMax];
+    ASSERT_TRUE(ReplaceExtension(project, sizeof project, app->inputFileName, "tvp"));
+    ASSERT_TRUE(Save(project));
+    List(c.first, c.firstBytes);
+    ASSERT_EQ(OpenProject(project), 1) << ::testing::PrintToString(Messages());
+    ExpectSame(fresh, ListingSnapshot(*app));
+  }
 }
 
 // --- Damaged and stale projects
@@ -708,8 +776,10 @@ TEST_F(DamagedProject, IsRefusedWithItsMessageAndLeavesACleanState) {
       EXPECT_STREQ(app->inputFileName, "C:\\work\\raw.bin");
       EXPECT_TRUE(host.File("C:\\work\\winsys"));
     } else {
-      // Refused while reading: no listing, nothing open, no work file.
+      // Refused while reading: no listing, nothing open, no work file,
+      // the idle status text.
       EXPECT_EQ(app->listingLoaded, 0);
+      EXPECT_EQ(host.statusTexts.back(), "Select a File for Disassembly");
       EXPECT_EQ(app->lineCount, 0u);
       EXPECT_FALSE(app->workFile);
       EXPECT_FALSE(app->inputFile);

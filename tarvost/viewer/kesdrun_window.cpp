@@ -110,10 +110,11 @@ void kesdrunWindow::PaintListing(const TRect& area) {
     app.inPaint = 0;
   };
 
-  // Whole rows only: the frame gives up the part row at the bottom. A frame
-  // that cannot take that height is not asked twice for the same one.
+  // Whole rows only: the frame gives up the part row at the bottom, but
+  // never its only row. A frame that cannot take that height is not asked
+  // twice for the same one.
   TRect client = GetClientRect();
-  const int remainder = client.Height() % lineHeight;
+  const int remainder = PartRowHeight(client.Height(), lineHeight);
   if (remainder == 0) {
     app.snapTriedHeight = -1;
   } else if (client.Height() != app.snapTriedHeight && app.frame && app.frame->Handle &&

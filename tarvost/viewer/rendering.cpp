@@ -109,8 +109,10 @@ int SetupScreenFont(ViewerState& app) {
   ::GetTextMetricsA(app.memoryDc, &app.screenTextMetrics);
   app.stripHeight = RowStep(app);
   if (app.stripHeight == 0) app.stripHeight = 14;
+  // The frame's client area holds the tool bar and the status bar too; a
+  // font too high for it still has one row.
   int32_t rows = RoundedMulDiv(client.Height(), 1, static_cast<int32_t>(app.stripHeight)) - 1;
-  app.rowsOnScreen = rows > 0 ? static_cast<uint32_t>(rows) : 0;
+  app.rowsOnScreen = static_cast<uint32_t>(std::max(1, rows));
   return 1;
 }
 

@@ -82,7 +82,9 @@ int WINAPI VrmPrintToPrinter(const PrintJob* job) {
   }
 
   HDC dc = printDialog.hDC;
-  HFONT font = CreateFontA(48, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
+  // A report is columns of characters: where "Courier" is missing, the font
+  // mapper is to take another fixed-pitch face, not just any.
+  HFONT font = CreateFontA(48, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier");
   HGDIOBJ oldFont = SelectObject(dc, font);
   HandleSource source(file);
   PrinterDevice device(dc, job->statusBarWindow);

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "test_util.h"
@@ -46,7 +48,7 @@ class Printing : public ::testing::Test {
   // Lines per page of the test printer with the report's font.
   static int LinesPerPage() {
     HDC dc = CreateDCA(nullptr, kTestPrinterName, nullptr, nullptr);
-    HFONT font = CreateFontA(48, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
+    HFONT font = CreateFontA(48, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier");
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICA metrics;
     GetTextMetricsA(dc, &metrics);
@@ -88,6 +90,18 @@ class Printing : public ::testing::Test {
   }
 
   int SpooledPages() { return WaitForSpooledPages(kSpoolWindows); }
+  // The fonts the spooled job draws in, by their PostScript names.
+  std::set<std::string> SpooledFonts() {
+    WaitForSpooledPages(kSpoolWindows);
+    std::ifstream in(kSpoolWindows, std::ios::binary);
+    std::set<std::string> fonts;
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t at = line.find("/FontName /");
+      if (at != std::string::npos) fonts.insert(line.substr(at + 11, line.find(' ', at + 11) - at - 11));
+    }
+    return fonts;
+  }
 
   static bool installed;
   static std::string installError;
@@ -119,6 +133,14 @@ TEST_F(Printing, ReportSpillsOntoASecondPage) {
   EXPECT_EQ(GetFileAttributesA(report.c_str()), INVALID_FILE_ATTRIBUTES);  // deleted
   EXPECT_EQ(StatusText(), " Report spooled to printer.");
   EXPECT_EQ(SpooledPages(), 2);
+}
+
+TEST_F(Printing, AReportPrintsInABoldFixedPitchFace) {
+  // The prefix's fixed-pitch face is Liberation Mono (fonts-liberation).
+  std::string report = folder / "report.txt";
+  WriteText(report, "iiiiiiii\r\nWWWWWWWW\r\n");
+  EXPECT_EQ(Print(report, IDOK), 1);
+  EXPECT_EQ(SpooledFonts(), std::set<std::string>{"LiberationMono-Bold"});
 }
 
 TEST_F(Printing, ReportThatFitsOnePage) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "progress_bar.h"
 #include "tarvost_res.h"
 #include "viewer_fixture.h"
+#include "win_dialog_watcher.h"
 #include "win_test_util.h"
 
 namespace {
@@ -171,6 +173,121 @@ TEST_F(ProjectWindow, ARealModuleReopensAfterARestartAsItWasSaved) {
   // Ending now leaves the listing text in place.
   app.reset();
   EXPECT_TRUE(FileText(alf) == work);
+}
+
+TEST_F(ProjectWindow, AProjectSavedAfterAListingOfTheOtherKindReopens) {
+  // Modules of the prefix's system folder: PE programs and a 16-bit
+  // library, whose listing ends before the entry line of the program listed
+  // first, and whose segments end past the end of the program listed after.
+  const struct {
+    const char* previous;
+    const char* examined;
+  } cases[] = {
+      {"notepad.exe", "user.exe"},  // PE, then NE
+      {"user.exe", "lodctr.exe"},   // NE, then PE
+  };
+  char system[MAX_PATH];
+  ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.previous) + " then " + c.examined);
+    Start();
+    const std::string examined = folder + "\\" + c.examined;
+    ASSERT_TRUE(::CopyFileA((std::string(system) + "\\" + c.examined).c_str(), examined.c_str(), FALSE));
+    for (const std::string& path : {std::string(system) + "\\" + c.previous, examined}) {
+      watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(path));
+      app->CmFileOpen();
+      Pump();
+      ASSERT_EQ(app->listingLoaded, 1);
+    }
+    const Seen before = Look(*app, Listing());
+    const std::string base = examined.substr(0, examined.rfind('.'));
+    SaveAs(base.substr(folder.size() + 1) + ".tvp");
+
+    app.reset();
+    Start();
+    // A refusal would be an error box.
+    std::mutex mutex;
+    std::vector<std::string> errors;
+    DialogWatcher refusals([&](HWND box) {
+      if (WindowText(box) != "Error") return;
+      std::lock_guard<std::mutex> lock(mutex);
+      errors.push_back(MessageBoxText(box));
+      PressButton(box, IDOK);
+    });
+    watcher.Expect("Select Existing Project File", DialogScript::ChooseFile(base + ".tvp"));
+    app->CmOpenProject();
+    Pump();
+    EXPECT_TRUE(watcher.Done());
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_TRUE(errors.empty()) << errors[0];
+    }
+    ASSERT_EQ(app->listingLoaded, 1);
+    const Seen after = Look(*app, Listing());
+    EXPECT_EQ(after.lineCount, before.lineCount);
+    EXPECT_TRUE(after.lines == before.lines);
+    EXPECT_TRUE(after.entries == before.entries);
+    EXPECT_TRUE(after.pixels == before.pixels) << "the first page looks different";
+    app.reset();
+  }
+}
+
+// What the frame shows of itself: the listing window's picture and scroll
+// bars, the tool bar's buttons and the status text.
+struct FrameView {
+  int32_t listingLoaded = 0;
+  LONG scrollBars = 0;
+  std::vector<bool> buttons;
+  std::vector<uint32_t> pixels;
+  bool operator==(const FrameView& o) const {
+    return listingLoaded == o.listingLoaded && scrollBars == o.scrollBars && buttons == o.buttons &&
+           pixels == o.pixels;
+  }
+};
+
+FrameView LookAtFrame(kesdrunApp& app, HWND listing, HWND toolBar) {
+  FrameView v;
+  v.listingLoaded = app.listingLoaded;
+  v.scrollBars = ::GetWindowLongA(listing, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL);
+  for (int id : {CM_FILEOPEN, CM_SAVELISTING, CM_FILEPRINT, CM_FINDTEXT, CM_GOTOCODESTART, CM_IMPORTS,
+                 CM_EXPORTS, CM_HEXCODEDATA, CM_HEXDATAOBJECT}) {
+    v.buttons.push_back(::SendMessageA(toolBar, TB_ISBUTTONENABLED, id, 0) != 0);
+  }
+  v.pixels = ReadWindowPixels(listing).pixels;
+  return v;
+}
+
+TEST_F(ProjectWindow, AProjectRefusedWhileReadingEndsAsAFailedOpenDoes) {
+  StartWithRichListing();
+  SaveAs("rich.tvp");
+  // A file that cannot be opened, for comparison.
+  const std::string empty = WriteFile("empty.exe", {});
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(empty));
+  app->CmFileOpen();
+  Pump();
+  EXPECT_EQ(StatusText(), "Could Not Open empty.exe - Select a File for Disassembly");
+  const FrameView failedOpen = LookAtFrame(*app, Listing(), ToolBar());
+  EXPECT_EQ(failedOpen.listingLoaded, 0);
+
+  // The listing again, then its project with the listing text cut short,
+  // which is found out only once the listing on screen has gone.
+  watcher.Expect("Select File to Disassemble", DialogScript::ChooseFile(rich));
+  app->CmFileOpen();
+  Pump();
+  ASSERT_EQ(app->listingLoaded, 1);
+  const std::string alf = folder + "\\rich.alf";
+  std::string text = FileText(alf);
+  text.pop_back();
+  WriteFile("rich.alf", std::vector<uint8_t>(text.begin(), text.end()));
+  watcher.Expect("Select Existing Project File", DialogScript::ChooseFile(folder + "\\rich.tvp"));
+  watcher.Expect("Error", DialogScript::Press(IDOK));
+  app->CmOpenProject();
+  Pump();
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(watcher.Texts().back(), "Project File rich.tvp Does Not Match rich.alf");
+  EXPECT_EQ(StatusText(), "Select a File for Disassembly");
+  EXPECT_TRUE(LookAtFrame(*app, Listing(), ToolBar()) == failedOpen);
+  EXPECT_EQ(app->projectFlag, 0);
 }
 
 TEST_F(ProjectWindow, TheListingTextIsTheBenchmarksListing) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "listing_format.h"
 #include "listing_store.h"
@@ -49,6 +50,40 @@ TEST_F(SearchTest, TheImportAndExportListsShowTheModulesTables) {
   EXPECT_EQ(List(K::Import), list);
   EXPECT_FALSE(::IsIconic(list));
   EXPECT_EQ(Rows(K::Import).size(), imports.size());
+}
+
+// The list boxes' drawing switched off and on, and the rows added, in the
+// order the test's thread sent them.
+std::vector<std::string> listBoxCalls;
+
+LRESULT CALLBACK RecordListBoxCall(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  char cls[16] = {};
+  ::GetClassNameA(call->hwnd, cls, sizeof cls);
+  if (code == HC_ACTION && lstrcmpiA(cls, "ListBox") == 0) {
+    if (call->message == WM_SETREDRAW) listBoxCalls.push_back(call->wParam ? "redraw on" : "redraw off");
+    if (call->message == LB_ADDSTRING) listBoxCalls.push_back("add");
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(SearchTest, AListIsFilledWithItsDrawingOffAndDrawnOnce) {
+  Start();
+  OpenModule();
+  for (K kind : {K::Import, K::Export}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    listBoxCalls.clear();
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, RecordListBoxCall, nullptr, ::GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    kind == K::Import ? app->CmImports() : app->CmExports();
+    ::UnhookWindowsHookEx(hook);
+    const size_t rows = Rows(kind).size();
+    ASSERT_GT(rows, 1u);
+    std::vector<std::string> expected = {"redraw off"};
+    expected.insert(expected.end(), rows, "add");
+    expected.push_back("redraw on");
+    EXPECT_EQ(listBoxCalls, expected);
+  }
 }
 
 TEST_F(SearchTest, DoubleClicksWalkThroughAnImportsReferencesAndWrap) {

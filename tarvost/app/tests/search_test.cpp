@@ -93,6 +93,72 @@ TEST_F(SearchTest, TheDialogFindsTheEndOfTheListingAndSearchesBackwards) {
   EXPECT_EQ(FindCaption(), "Text Found on Line: " + std::to_string(notes[notes.size() - 2]));
 }
 
+// Window rectangles on the screen.
+RECT ScreenRect(HWND window) {
+  RECT r;
+  ::GetWindowRect(window, &r);
+  return r;
+}
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both;
+  return ::IntersectRect(&both, &a, &b) != FALSE;
+}
+// Moves a window so that its top left is at (x, y).
+void MoveTo(HWND window, int x, int y) {
+  ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TEST_F(SearchTest, TheFindDialogAndTheListsMoveClearOfTheHitsLine) {
+  Start();
+  OpenModule();
+  app->CmFindText();
+  app->CmImports();
+  Pump();
+  // The screen row of a listing line.
+  auto row = [this](uint32_t line) {
+    EXPECT_GE(line, app->topLine);
+    RECT client;
+    ::GetClientRect(Listing(), &client);
+    POINT at{0, static_cast<LONG>((line - app->topLine) * app->stripHeight)};
+    ::ClientToScreen(Listing(), &at);
+    return RECT{at.x, at.y, at.x + client.right, at.y + static_cast<LONG>(app->stripHeight)};
+  };
+  RECT work;
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // Each window in turn over the row the hit goes to (the bar's), as when
+  // it opens at the top left of the screen over a frame there.
+  const std::vector<uint32_t> notes = BenchLines("* Reference To: HeapFree");
+  ASSERT_GE(notes.size(), 2u);
+  for (HWND window : {FindDialog(), List(ReferenceKind::Import)}) {
+    const RECT bar = row(app->topLine + app->barRow);
+    const RECT before = ScreenRect(window);
+    MoveTo(window, bar.left + 20, bar.top - 10);
+    ASSERT_TRUE(Overlap(ScreenRect(window), bar));
+    if (window == FindDialog()) {
+      FindNextInDialog("Reference To: HeapFree");
+    } else {
+      DoubleClick(ReferenceKind::Import, "HeapFree");
+    }
+    Pump();
+    ASSERT_GE(HitLine(), 0);
+    const RECT hit = row(static_cast<uint32_t>(HitLine())), after = ScreenRect(window);
+    EXPECT_FALSE(Overlap(after, hit));
+    // Moved up or down only, whole and on the screen.
+    EXPECT_EQ(after.left, bar.left + 20);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_GE(after.top, work.top);
+    EXPECT_LE(after.bottom, work.bottom);
+  }
+  // A window clear of the hit stays where it is.
+  MoveTo(FindDialog(), work.right - 50, work.top);
+  const RECT away = ScreenRect(FindDialog());
+  FindNextInDialog("Reference To: HeapFree");
+  Pump();
+  const RECT stayed = ScreenRect(FindDialog());
+  EXPECT_TRUE(::EqualRect(&away, &stayed));
+}
+
 TEST_F(SearchTest, F3AndTheToolBarRepeatTheSearchAfterTheDialogCloses) {
   Start();
   OpenModule();

@@ -529,7 +529,8 @@ TEST_F(OpenFile, ReopenModeReadsTheTablesAndWritesNothing) {
   request.reopen = 1;
   EXPECT_EQ(OpenAndAnalyseFile(*app, request), 1);
   EXPECT_EQ(app->lineCount, 0u);
-  EXPECT_EQ(app->codeStartLine, 77u);
+  // Nothing of the listing before: the project brings its own landmarks.
+  EXPECT_EQ(app->codeStartLine, 0u);
   EXPECT_EQ(app->importModuleCount, 1u);
   EXPECT_EQ(app->listingTextFile, nullptr);
   ASSERT_NE(app->workFile, nullptr);

@@ -18,14 +18,19 @@ char Shown(uint8_t b) { return b < 0x20 || b > 0x7D ? '.' : static_cast<char>(b)
 
 }  // namespace
 
-std::string HexRow(const char* address, const uint8_t* bytes, const char* separator) {
+std::string HexRow(const char* address, const uint8_t* bytes, uint32_t count, const char* separator) {
+  count = std::min(count, kHexRowBytes);
   char hex[kHexRowBytes * 3 + 1];
   char text[kHexRowBytes + 1];
   for (uint32_t i = 0; i < kHexRowBytes; ++i) {
-    std::snprintf(hex + 3 * i, 4, "%02X ", bytes[i]);
-    text[i] = Shown(bytes[i]);
+    if (i < count) {
+      std::snprintf(hex + 3 * i, 4, "%02X ", bytes[i]);
+      text[i] = Shown(bytes[i]);
+    } else {
+      std::snprintf(hex + 3 * i, 4, "   ");
+    }
   }
-  text[kHexRowBytes] = '\0';
+  text[count] = '\0';
   return std::string(address) + hex + separator + text;
 }
 
@@ -74,14 +79,14 @@ CodeHexUpdate CodeHexForTopLine(kesdrunState& app, const char* topLine) {
   if (!CodeBytesAt(app, segment, value, &position, &count)) return update;
   uint8_t bytes[kCodeHexBytes + kHexRowBytes];
   const uint32_t got = ReadInputFilled(app, position, bytes, count);
-  for (uint32_t at = 0; at + kHexRowBytes <= got; at += kHexRowBytes) {
+  for (uint32_t at = 0; at < got; at += kHexRowBytes) {
     char address[24];
     if (sixteen) {
       std::snprintf(address, sizeof address, ":%04lu.%04X    ", static_cast<unsigned long>(segment), value + at);
     } else {
       std::snprintf(address, sizeof address, ":%08X    ", value + at);
     }
-    update.rows.push_back(HexRow(address, bytes + at, "  "));
+    update.rows.push_back(HexRow(address, bytes + at, got - at, "  "));
   }
   return update;
 }
@@ -121,10 +126,10 @@ DataHexPage DataHexForPage(kesdrunState& app) {
   const uint32_t count = app.datahPage == app.datahPageCount ? size % kDataHexPageBytes : kDataHexPageBytes;
   uint8_t bytes[kDataHexPageBytes];
   const uint32_t got = ReadInputFilled(app, base + pageOffset, bytes, count);
-  // Less than a row shows as one row padded with zeros; otherwise a part
-  // row at the end is left out.
-  const uint32_t rows = got < kHexRowBytes ? 1 : std::min(got / kHexRowBytes, kDataHexMaxRows);
-  if (got < kHexRowBytes) std::fill(bytes + got, bytes + kHexRowBytes, 0);
+  // A page without bytes shows one row of zeros.
+  const uint32_t shown = got == 0 ? kHexRowBytes : got;
+  if (got == 0) std::fill(bytes, bytes + kHexRowBytes, 0);
+  const uint32_t rows = std::min((shown + kHexRowBytes - 1) / kHexRowBytes, kDataHexMaxRows);
   for (uint32_t r = 0; r < rows; ++r) {
     const uint32_t offset = pageOffset + r * kHexRowBytes;
     char address[24];
@@ -133,7 +138,7 @@ DataHexPage DataHexForPage(kesdrunState& app) {
     } else {
       std::snprintf(address, sizeof address, ":%08X ", app.imageBase + app.dataRva + offset);
     }
-    page.rows.push_back(HexRow(address, bytes + r * kHexRowBytes, " "));
+    page.rows.push_back(HexRow(address, bytes + r * kHexRowBytes, shown - r * kHexRowBytes, " "));
   }
   char caption[96];
   if (segment) {

@@ -14,9 +14,11 @@ constexpr uint32_t kHexRowBytes = 8;
 constexpr uint32_t kCodeHexBytes = 2560;
 constexpr uint32_t kDataHexPageBytes = 8192;
 
-// A row: the address text, the 8 bytes as "%02X " each, the separator, the
-// 8 bytes as characters (a byte below 20h or above 7Dh as '.').
-std::string HexRow(const char* address, const uint8_t* bytes, const char* separator);
+// A row: the address text, the bytes (8, or fewer in the last row of a
+// segment or object) as "%02X " each and blanks for the ones a last row
+// lacks, so that its characters stand below the others', the separator,
+// the bytes as characters (a byte below 20h or above 7Dh as '.').
+std::string HexRow(const char* address, const uint8_t* bytes, uint32_t count, const char* separator);
 
 // The code display for the listing line on top (a line with an address):
 // `changed` when the line's address differs from the one shown last (which
@@ -29,7 +31,8 @@ struct CodeHexUpdate {
 CodeHexUpdate CodeHexForTopLine(kesdrunState& app, const char* topLine);
 
 // The data display's page datahPage (datahPageCount follows the data's
-// size; the last page holds the rest, possibly nothing): the data object,
+// size; the last page holds the rest, possibly nothing, which shows as one
+// row of zeros): the data object,
 // or in an NE file the data segment datahSegment (an NE file without data
 // segments shows nothing: no rows, no caption).
 struct DataHexPage {

@@ -124,6 +124,18 @@ uint32_t SearchListing(kesdrunState& app, const char* text, uint32_t start, bool
   return hit;
 }
 
+int32_t TopClearOfLine(const ScreenBox& window, const ScreenBox& line, const ScreenBox& screen) {
+  const bool covers = window.left < line.right && line.left < window.right && window.top < line.bottom &&
+                      line.top < window.bottom;
+  if (!covers) return window.top;
+  const int32_t height = window.bottom - window.top;
+  const int32_t above = line.top - screen.top;
+  const int32_t below = screen.bottom - line.bottom;
+  if (height <= above) return line.top - height;
+  if (height <= below) return line.bottom;
+  return above >= below ? screen.top : screen.bottom - height;
+}
+
 void DoFindNext(kesdrunState& app, const char* findText, uint32_t flags, SearchUi& ui) {
   ui.SetBusy(true);
   app.host->SetStatusText("Text Search in Progress -- Please Wait.");
@@ -146,6 +158,7 @@ void DoFindNext(kesdrunState& app, const char* findText, uint32_t flags, SearchU
   if (h) {
     ShowHit(app, h);
     if (h - 1 < app.barRowSetting) app.barRowSetting = h - 1;
+    ui.KeepClearOfHit(h - 1);
     if (ui.FindDialogOpen()) {
       char caption[48];
       std::snprintf(caption, sizeof caption, "Text Found on Line: %lu",

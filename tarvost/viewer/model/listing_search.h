@@ -59,7 +59,22 @@ class SearchUi {
   // the frame when owner is None; no caption when caption is null.
   virtual void ShowReferenceMessage(ReferenceKind owner, const char* text,
                                     const char* caption) = 0;
+  // The view has moved to a hit on `line`: the search's windows (the find
+  // dialog, the reference lists) that cover that line step aside.
+  virtual void KeepClearOfHit(uint32_t line) = 0;
 };
+
+// A rectangle on the screen in pixels, right and bottom excluded.
+struct ScreenBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where a window at `window` goes so that it leaves a hit's line (`line`)
+// in view, as editors move their find dialog: where it is when it does not
+// cover the line; otherwise up or down only, just above the line when it
+// fits on the screen there, else just below it, else against the edge of
+// the side with more room. Returns the window's top.
+int32_t TopClearOfLine(const ScreenBox& window, const ScreenBox& line, const ScreenBox& screen);
 
 // Scans the lines from `start` to the last (down) or to line 0 (up) for
 // `text` (folding A-Z to a-z unless matchCase), looking only at lines that

@@ -224,6 +224,7 @@ void SearchReference(kesdrunState& app, ReferenceKind kind, const char* pickText
       found = Scan(app, text, kind, ui);
     }
   }
+  if (found) ui.KeepClearOfHit(app.lastSearchHit - 1);
   if (!found) {
     app.host->Beep();
     ui.ShowReferenceMessage(texts.owner, app.searchCancelled ? texts.cancelled : texts.notFound,

@@ -22,6 +22,16 @@ int32_t RoundedMulDiv(int32_t a, int32_t b, int32_t c) {
   return static_cast<int32_t>(p >= 0 ? (p + half) / c : (p - half) / c);
 }
 
+int32_t RowsInHeight(int32_t height, int32_t lineHeight) {
+  if (height <= 0) return 0;
+  return std::max(1, RoundedMulDiv(height, 1, lineHeight > 0 ? lineHeight : 1));
+}
+
+int32_t PartRowHeight(int32_t height, int32_t lineHeight) {
+  if (lineHeight <= 0 || height < lineHeight) return 0;
+  return height % lineHeight;
+}
+
 uint32_t MaxTopLine(const kesdrunState& app) {
   return AtLeastZero(static_cast<int64_t>(app.lineCount) - app.rowsOnScreen);
 }
@@ -158,8 +168,7 @@ PaintSync SyncViewForPaint(kesdrunState& app, int32_t scrollerPos, const PaintAr
   uint32_t provisional = LineOfScrollerPosition(app, scrollerPos);
 
   const int32_t lh = area.lineHeight > 0 ? area.lineHeight : 1;
-  int32_t rows = RoundedMulDiv(area.clientHeight, 1, lh);
-  if (rows < 0) rows = 0;
+  const int32_t rows = RowsInHeight(area.clientHeight, lh);
   app.rowsOnScreen = static_cast<uint32_t>(rows);
   uint32_t lastRow = rows > 0 ? static_cast<uint32_t>(rows - 1) : 0;
   if (app.barRowSetting > lastRow) app.barRowSetting = lastRow;

@@ -91,3 +91,13 @@ PageBlock ListingPageBlock(const kesdrunState& app, uint32_t capacity);
 
 // Rounded a * b / c, as the platform's MulDiv (c > 0).
 int32_t RoundedMulDiv(int32_t a, int32_t b, int32_t c);
+
+// The rows a listing area of `height` pixels shows, with rows of
+// `lineHeight` pixels: the rounded quotient, but at least one while any of
+// the area is visible, however high the rows.
+int32_t RowsInHeight(int32_t height, int32_t lineHeight);
+
+// The part of a row at the bottom of a listing area, which the frame gives
+// up so that the area shows whole rows; 0 when the area is lower than one
+// row (that row stays, cut, rather than the area going).
+int32_t PartRowHeight(int32_t height, int32_t lineHeight);

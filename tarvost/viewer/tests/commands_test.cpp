@@ -85,6 +85,95 @@ TEST_F(CommandsTest, AFontChosenInTheDialogChangesTheRowsAndIsReadBackAfterSavin
   EXPECT_STREQ(app->logFont.lfFaceName, "Liberation Mono");
 }
 
+TEST_F(CommandsTest, AfterEveryFontChangeTheListingAreaIsLaidOutAgain) {
+  Start();
+  OpenWithListing("prog.exe", 300);
+  Pump();
+  auto choose = [this](const char* size) {
+    watcher.Expect("Font", [size](HWND dialog) {
+      SelectInCombo(dialog, cmb1, "Liberation Mono");
+      // A size typed in.
+      HWND sizes = ::GetDlgItem(dialog, cmb3);
+      ::SendMessageA(sizes, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      DialogScript::SetItemText(dialog, cmb3, size);
+      DialogScript::Click(dialog, IDOK);
+    });
+    app->CmSelectFont();
+    ASSERT_TRUE(watcher.Done());
+    Pump();
+  };
+  auto listingHeight = [this] {
+    RECT client;
+    ::GetClientRect(Listing(), &client);
+    return static_cast<uint32_t>(client.bottom);
+  };
+  // The bar is drawn to the right end of its row.
+  auto barShown = [this] {
+    const WindowPixels p = ReadWindowPixels(Listing());
+    const int y = static_cast<int>(app->barRow * app->stripHeight + app->stripHeight / 2);
+    return p.height > y && p.At(p.width - 3, y) == PixelRgb(0, 255, 255);
+  };
+  const uint32_t height = listingHeight();
+
+  // A font whose rows are higher than the window: the window keeps its
+  // height, with one row (of which the margin fills what shows).
+  choose("612");
+  ASSERT_GT(app->stripHeight, height);
+  EXPECT_EQ(listingHeight(), height);
+  EXPECT_EQ(app->rowsOnScreen, 1u);
+  EXPECT_EQ(app->barRow, 0u);
+
+  // A small font afterwards: the area is filled with whole rows again.
+  choose("10");
+  ASSERT_LT(app->stripHeight, 20u);
+  EXPECT_GT(listingHeight(), height - app->stripHeight);
+  EXPECT_EQ(listingHeight() % app->stripHeight, 0u);
+  EXPECT_EQ(app->rowsOnScreen, listingHeight() / app->stripHeight);
+  EXPECT_EQ(app->scroller->YUnit, static_cast<int>(app->stripHeight));
+  EXPECT_TRUE(barShown());
+}
+
+TEST(PrefixFonts, TheFixedPitchFacesTheProgramsNameResolveToAFixedPitchFace) {
+  // Named alone, as a dialog template or a program naming only the face
+  // asks for them: tarvost's Courier New, the suite reports' Courier.
+  HDC dc = ::GetDC(nullptr);
+  for (const char* face : {"Courier New", "Courier"}) {
+    SCOPED_TRACE(face);
+    HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, DEFAULT_PITCH, face);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    char got[LF_FACESIZE] = "";
+    ::GetTextFaceA(dc, sizeof got, got);
+    TEXTMETRICA metrics = {};
+    ::GetTextMetricsA(dc, &metrics);
+    SIZE narrow = {}, wide = {};
+    ::GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+    ::GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    EXPECT_STREQ(got, face);
+    EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);  // set means variable pitch
+    EXPECT_EQ(narrow.cx, wide.cx);
+    // Courier New's cells at the listing's default size.
+    EXPECT_EQ(metrics.tmAveCharWidth, 7);
+  }
+  ::ReleaseDC(nullptr, dc);
+}
+
+TEST_F(CommandsTest, TheFontDialogOpensOnTheListingsFace) {
+  Start();
+  OpenWithListing("prog.exe", 30);
+  std::string face, size;
+  watcher.Expect("Font", [&](HWND dialog) {
+    face = DialogScript::ItemText(dialog, cmb1);
+    size = DialogScript::ItemText(dialog, cmb3);
+    DialogScript::Click(dialog, IDCANCEL);
+  });
+  app->CmSelectFont();
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(face, "Courier New");
+  EXPECT_EQ(size, "8");
+}
+
 TEST_F(CommandsTest, HelpCommandsReachTheHelpEngine) {
   Start();
   for (UINT id : {CM_MEMORYSTATISTICS, CM_HELPCONTENTS, CM_CONTEXTHELP, CM_HELPABOUT}) {

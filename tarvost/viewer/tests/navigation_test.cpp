@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -647,6 +648,80 @@ TEST_F(NavigationTest, GotoExecuteAndHexDisplaysOnARealNeModule) {
   EXPECT_EQ(rows[0].substr(0, 11), ":0002.0000 ");
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXPREVSEGMENT)));
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(data, IDC_HEXNEXTSEGMENT)));
+
+  // The last item of the code segment on top: the code display ends with
+  // the segment's last bytes, the last row holding only those.
+  const uint32_t length = app->sectionTable[0].rawSize;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < app->lineCount; ++i) {
+    if (ListingLine(i).compare(0, 6, ":0001.") == 0) last = i;
+  }
+  const uint32_t top = std::stoul(ListingLine(last).substr(6, 4), nullptr, 16);
+  ASSERT_NE((length - top) % 8, 0u) << "the last item leaves whole rows";
+  app->topLine = last;
+  app->client->Invalidate(false);
+  Pump();
+  rows = ListRows(app->hexDialog->Handle, IDC_HEXCODELIST);
+  ASSERT_EQ(rows.size(), (length - top + 7) / 8);
+  const uint32_t lastRow = top + 8 * static_cast<uint32_t>(rows.size() - 1);
+  char address[16];
+  std::snprintf(address, sizeof address, ":0001.%04X    ", lastRow);
+  want = address;
+  for (uint32_t at = lastRow; at < length; ++at) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X ", static_cast<uint8_t>(file[segmentStart + at]));
+    want += byte;
+  }
+  EXPECT_EQ(rows.back().substr(0, want.size()), want);
+  // Blanks for the bytes it lacks, then its characters below the others'.
+  EXPECT_EQ(rows.back().find_first_not_of(' ', want.size()), std::strlen(address) + 3 * 8 + 2);
+}
+
+// The font a list of a hex display draws its rows in, and what it comes to.
+struct RowFont {
+  LOGFONTA asked = {};
+  char face[LF_FACESIZE] = "";
+  TEXTMETRICA metrics = {};
+  SIZE narrow = {}, wide = {};
+};
+RowFont FontOfList(HWND list) {
+  RowFont f;
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(list, WM_GETFONT, 0, 0));
+  ::GetObjectA(font, sizeof f.asked, &f.asked);
+  HDC dc = ::GetDC(list);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::GetTextFaceA(dc, sizeof f.face, f.face);
+  ::GetTextMetricsA(dc, &f.metrics);
+  ::GetTextExtentPoint32A(dc, "iiii", 4, &f.narrow);
+  ::GetTextExtentPoint32A(dc, "WWWW", 4, &f.wide);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  return f;
+}
+
+TEST_F(NavigationTest, TheHexDisplaysDrawTheirRowsInAFixedPitchFace) {
+  Start();
+  OpenChain();
+  Command(CM_HEXCODEDATA);
+  Command(CM_HEXDATAOBJECT);
+  for (HWND list : {::GetDlgItem(app->hexDialog->Handle, IDC_HEXCODELIST),
+                    ::GetDlgItem(app->datahDialog->Handle, IDC_HEXDATALIST)}) {
+    const RowFont f = FontOfList(list);
+    // The dialog's 8-point Courier New, asked for in fixed pitch...
+    EXPECT_STREQ(f.asked.lfFaceName, "Courier New");
+    EXPECT_EQ(f.asked.lfPitchAndFamily & 3, FIXED_PITCH);
+    // ... and drawn in a fixed-pitch face (TMPF_FIXED_PITCH set means the
+    // opposite).
+    EXPECT_EQ(f.metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << f.face;
+    EXPECT_EQ(f.narrow.cx, f.wide.cx) << f.face;
+  }
+  // Opened again after a close, the display has the font again.
+  Command(CM_HEXCODEDATA);
+  ::SendMessageA(app->hexDialog->Handle, WM_CLOSE, 0, 0);
+  Pump();
+  Command(CM_HEXCODEDATA);
+  EXPECT_EQ(FontOfList(::GetDlgItem(app->hexDialog->Handle, IDC_HEXCODELIST)).asked.lfPitchAndFamily & 3,
+            FIXED_PITCH);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct FakeSearchUi : SearchUi {
   void ShowReferenceMessage(ReferenceKind owner, const char* text, const char* caption) override {
     boxes.push_back({owner, text, caption ? caption : "<none>"});
   }
+  void KeepClearOfHit(uint32_t line) override { hitsKeptClear.push_back(line); }
 
   // Settings.
   bool searchButton = false;
@@ -48,6 +49,7 @@ struct FakeSearchUi : SearchUi {
   std::vector<std::string> captions;
   std::vector<std::string> findMessages;
   std::vector<Box> boxes;
+  std::vector<uint32_t> hitsKeptClear;
 };
 
 // Line flags of a test listing.

@@ -31,8 +31,11 @@ class HexRows : public ::testing::Test {
 
 TEST(HexRow, ShowsBytesInHexAndAsCharacters) {
   const uint8_t bytes[8] = {0x41, 0x7E, 0x1F, 0x20, 0x7D, 0x00, 0xFF, 0x61};
-  EXPECT_EQ(HexRow(":00401000    ", bytes, "  "), ":00401000    41 7E 1F 20 7D 00 FF 61   A.. }..a");
-  EXPECT_EQ(HexRow(":00403000 ", bytes, " "), ":00403000 41 7E 1F 20 7D 00 FF 61  A.. }..a");
+  EXPECT_EQ(HexRow(":00401000    ", bytes, 8, "  "), ":00401000    41 7E 1F 20 7D 00 FF 61   A.. }..a");
+  EXPECT_EQ(HexRow(":00403000 ", bytes, 8, " "), ":00403000 41 7E 1F 20 7D 00 FF 61  A.. }..a");
+  // A last row with fewer bytes: its characters stand below the others'.
+  EXPECT_EQ(HexRow(":0001.0058    ", bytes, 2, "  "), ":0001.0058    41 7E                     A.");
+  EXPECT_EQ(HexRow(":00403000 ", bytes, 7, " "), ":00403000 41 7E 1F 20 7D 00 FF     A.. }..");
 }
 
 TEST_F(HexRows, TheCodeDisplayShowsTheFileFromTheTopLinesAddress) {
@@ -55,10 +58,13 @@ TEST_F(HexRows, TheCodeDisplayShowsTheFileFromTheTopLinesAddress) {
   u = CodeHexForTopLine(*app, ":00402801 90                      nop");
   EXPECT_TRUE(u.changed);
   EXPECT_EQ(u.rows.size(), 0u);
-  // Near the end of the file only whole rows are shown: 18 bytes are left.
+  // Near the end of the file: 18 bytes are left, the last 2 in a row of
+  // their own.
   u = CodeHexForTopLine(*app, ":00402800 90                      nop");
-  ASSERT_EQ(u.rows.size(), 2u);
+  ASSERT_EQ(u.rows.size(), 3u);
   EXPECT_EQ(u.rows[1].substr(0, 13), ":00402808    ");
+  // File offset 1C10h holds 1C10h mod 251 = 156 (9Ch), then 9Dh.
+  EXPECT_EQ(u.rows[2], ":00402810    9C 9D " + std::string(18, ' ') + "  ..");
 }
 
 TEST_F(HexRows, TheCodeDisplayFindsTheSecondCodeObjectInTheFile) {
@@ -92,9 +98,9 @@ TEST_F(HexRows, TheDataDisplayHasPagesOf8192Bytes) {
       {20000, 1, 3, 1024, ":00403000 "},
       {20000, 3, 3, 452, ":00407000 "},   // 3,616 bytes
       {8192, 2, 2, 1, ":00405000 "},      // an empty last page: one row of zeros
-      {8195, 2, 2, 1, ":00405000 "},      // three bytes and zeros
+      {8195, 2, 2, 1, ":00405000 "},      // three bytes
       {0, 1, 1, 1, ":00403000 "},
-      {100, 1, 1, 12, ":00403000 "},      // a part row at the end is left out
+      {100, 1, 1, 13, ":00403000 "},      // the last row with the 4 bytes left
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -115,7 +121,11 @@ TEST_F(HexRows, TheDataDisplayHasPagesOf8192Bytes) {
   EXPECT_EQ(DataHexForPage(*app).rows[0], ":00405000 00 00 00 00 00 00 00 00  ........");
   app->dataSize = 8195;
   // File offset 3000h holds 3000h mod 251 = 240 (F0h), then F1h, F2h.
-  EXPECT_EQ(DataHexForPage(*app).rows[0], ":00405000 F0 F1 F2 00 00 00 00 00  ........");
+  EXPECT_EQ(DataHexForPage(*app).rows[0], ":00405000 F0 F1 F2                 ...");
+  app->dataSize = 100;
+  app->datahPage = 1;
+  // File offset 1060h holds 1060h mod 251 = 176 (B0h) and on.
+  EXPECT_EQ(DataHexForPage(*app).rows[12], ":00403060 B0 B1 B2 B3 " + std::string(12, ' ') + " ....");
 }
 
 TEST_F(HexRows, PageButtonsStopAtTheFirstAndLastPage) {
@@ -170,6 +180,12 @@ TEST_F(HexRows16, TheCodeDisplayShowsTheTopLinesSegmentAndOffset) {
   ASSERT_EQ(u.rows.size(), 2u);  // the 16 bytes left in the segment
   EXPECT_EQ(u.rows[0].substr(0, 17), ":0001.0010    " + Byte(0x110));
   EXPECT_EQ(u.rows[1].substr(0, 14), ":0001.0018    ");
+  // The last 5 bytes of the segment: one row with them alone.
+  u = CodeHexForTopLine(*app, ":0001.001B 90                      nop");
+  ASSERT_EQ(u.rows.size(), 1u);
+  EXPECT_EQ(u.rows[0].substr(0, 29), ":0001.001B    " + Byte(0x11B) + Byte(0x11C) + Byte(0x11D) + Byte(0x11E) +
+                                         Byte(0x11F));
+  EXPECT_EQ(u.rows[0].size(), 14u + 24 + 2 + 5);
   // The same offset in another segment is another place.
   u = CodeHexForTopLine(*app, ":0003.0010 90                      nop");
   ASSERT_TRUE(u.changed);

@@ -185,6 +185,8 @@ TEST_F(FindNext, AHitGoesOntoTheBar) {
   EXPECT_EQ(ui.repaints, 1);
   EXPECT_TRUE(ui.captions.empty());  // the dialog is closed
   EXPECT_TRUE(ui.findMessages.empty());
+  // The search's windows are told where the hit is.
+  EXPECT_EQ(ui.hitsKeptClear, std::vector<uint32_t>{50});
 
   // From the dialog: its caption names the line.
   ui.findDialogOpen = true;
@@ -231,6 +233,7 @@ TEST_F(FindNext, AMissIsReportedWithThreeBeeps) {
   ui.scroller = 33;
   DoFindNext(app(), "absent", kFindDown, ui);
   EXPECT_EQ(app().lastSearchHit, 0u);
+  EXPECT_TRUE(ui.hitsKeptClear.empty());
   EXPECT_EQ(app().topLine, 0u);
   EXPECT_EQ(app().searchLine, 33u);
   EXPECT_EQ(s.host.beeps, 3);
@@ -269,6 +272,34 @@ TEST_F(FindNext, ABarPastTheEndOfAShorterListingReadsNothingBeyondIt) {
   EXPECT_EQ(app().lastSearchHit, 12u);
   EXPECT_EQ(app().topLine, 0u);
   EXPECT_EQ(app().barRowSetting, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TopClearOfLine, AWindowOverTheHitsLineMovesAboveOrBelowIt) {
+  const ScreenBox screen{0, 0, 1024, 768};
+  const ScreenBox line{100, 300, 700, 314};  // the hit's row
+  const struct {
+    const char* what;
+    ScreenBox window;
+    int32_t top;
+  } cases[] = {
+      {"clear of the line, above", {0, 0, 400, 300}, 0},
+      {"clear of the line, below", {0, 314, 400, 500}, 314},
+      {"beside the line", {700, 250, 900, 400}, 250},
+      {"over it, room above", {0, 250, 400, 450}, 100},
+      {"over it from below, room above", {150, 313, 400, 413}, 200},
+      {"over it, room below only", {0, 200, 400, 600}, 314},
+      {"over it, room on neither side, more below", {0, 0, 400, 760}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TopClearOfLine(c.window, line, screen), c.top);
+  }
+  // Room on neither side, more above: against the top of the screen.
+  EXPECT_EQ(TopClearOfLine({0, 0, 400, 740}, {0, 600, 700, 614}, screen), 0);
 }
 
 }  // namespace

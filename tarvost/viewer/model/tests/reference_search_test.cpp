@@ -227,6 +227,7 @@ TEST(ReferenceSearch, RepeatedPicksWalkThroughTheReferencesAndWrapToTheCodeStart
   }
   // Lines 2 and 5; after the last one the scan wraps to the code start.
   EXPECT_EQ(hits, (std::vector<uint32_t>{3, 6, 3, 6}));
+  EXPECT_EQ(ui.hitsKeptClear, (std::vector<uint32_t>{2, 5, 2, 5}));
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(s.app->searchCaseSensitive, 1);
   EXPECT_EQ(s.app->searchDown, 1);
@@ -278,6 +279,7 @@ TEST(ReferenceSearch, AMissAfterTheWrapIsReportedByItsKind) {
     EXPECT_EQ(ui.boxes[0].owner, c.owner);
     EXPECT_EQ(s.host.beeps, 1);
     EXPECT_EQ(s.app->topLine, 3u);  // the view stays
+    EXPECT_TRUE(ui.hitsKeptClear.empty());
     EXPECT_EQ(ui.busyCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(ui.repaints, 1);
   }

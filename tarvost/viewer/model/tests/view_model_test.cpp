@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "listing_store.h"
 #include "memory_host.h"
@@ -194,6 +195,36 @@ TEST_F(ViewModel, PaintTurnsScrollerMovesIntoTheTopLine) {
     EXPECT_FALSE(s.setScroller);
     EXPECT_EQ(app->lastScrollPos, c.now);
   }
+}
+
+TEST(ListingRows, AnAreaShowsWholeRowsAndAtLeastOne) {
+  const struct {
+    int32_t height, lineHeight;
+    int32_t rows, partRow;
+  } cases[] = {
+      {280, 14, 20, 0},   // whole rows
+      {288, 14, 21, 8},   // a part row, given up
+      {294, 14, 21, 0},
+      {288, 924, 1, 0},   // rows higher than the area: one, cut, stays
+      {14, 14, 1, 0},
+      {13, 14, 1, 0},
+      {0, 14, 0, 0},      // nothing shows (a minimised frame)
+      {-5, 14, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.height) + " / " + std::to_string(c.lineHeight));
+    EXPECT_EQ(RowsInHeight(c.height, c.lineHeight), c.rows);
+    EXPECT_EQ(PartRowHeight(c.height, c.lineHeight), c.partRow);
+  }
+}
+
+TEST_F(ViewModel, ARowHigherThanTheWindowIsTheOneRowAndTheBarsRow) {
+  View(1000, 20, 100, 3);
+  app->lastScrollPos = 0;
+  SyncViewForPaint(*app, 0, PaintArea{288, 924, 0, 288});
+  EXPECT_EQ(app->rowsOnScreen, 1u);
+  EXPECT_EQ(app->barRow, 0u);
+  EXPECT_EQ(MaxTopLine(*app), 999u);
 }
 
 TEST_F(ViewModel, AListingShorterThanTheWindowStaysAtItsFirstLine) {
