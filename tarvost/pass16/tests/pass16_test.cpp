@@ -129,7 +129,7 @@ TEST_F(Pass16Test, AHighestExportOrdinalPastTheEntrySlotsIsCutByThePass) {
   // exports, reading no entry slot past the table.
   ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
   const std::vector<std::string> capped = Body();
-  for (uint32_t highest : {3500u, 0xFFFFu}) {
+  for (uint32_t highest : {3500u, 0xFFFFu, 0xFFFFFFFFu}) {
     SCOPED_TRACE(highest);
     app.reset();
     ASSERT_EQ(List(Prog16File(), "prog16.exe", [highest](kesdrunState& a) { a.maxExportOrdinal = highest; }), 1);
