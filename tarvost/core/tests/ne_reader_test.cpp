@@ -179,6 +179,16 @@ Program Entry Point Not Available
   EXPECT_EQ(a.dataFileOffset, 0x10200u);
 }
 
+TEST_F(NeReader, TheDataObjectIsTheLastDataSegment) {
+  NeDef ne = SampleNeProgram();
+  ne.segments.push_back({kNeDataSegment, Bytes(0x50, 'e')});
+  ASSERT_EQ(Open("twodata.exe", BuildNe(ne)), 1);
+  ASSERT_EQ(app->neDataSegments[0], 2u);
+  EXPECT_EQ(app->neDataSegments[2], 4u);
+  EXPECT_EQ(app->dataFileOffset, app->sectionTable[3].rawOffset);
+  EXPECT_EQ(app->dataSize, 0x50u);
+}
+
 TEST_F(NeReader, ZeroSegmentsEndTheOpen) {
   NeDef ne;
   ne.moduleName = "FONT";

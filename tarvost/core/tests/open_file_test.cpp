@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image_io.h"
 #include "loader_fixture.h"
 
 namespace {
@@ -431,6 +432,19 @@ TEST_F(OpenFile, BuffersHaveTheirSizesAndTheCodeIsFollowedByZeros) {
   for (uint32_t i = 0; i < app->codeBufferSize; ++i) ASSERT_EQ(app->codeBuffer[i], 0) << i;
   // The jump marks are released once the pass is over.
   EXPECT_EQ(app->jumpMarkMemory, nullptr);
+}
+
+TEST_F(OpenFile, AFileBlockSeesTheBytesReadOnly) {
+  // The file was cut short after the open took its size: the host reads 6
+  // of the 50 bytes asked for at offset 4.
+  app = std::make_unique<kesdrunState>(host);
+  host.AddFile("C:\\work\\cut.bin", Bytes(10, 0xAB));
+  app->inputFile = host.OpenFile("C:\\work\\cut.bin", FileMode::ReadOnly);
+  app->inputFileSize = 100;
+  FileBlock block(*app, 4, 50);
+  ASSERT_TRUE(block.ok());
+  EXPECT_EQ(block.view.size, 6u);
+  EXPECT_EQ(block.view.fileBase, 4u);
 }
 
 int passCalls32 = 0, passCalls16 = 0;

@@ -223,6 +223,7 @@ TEST_F(OneByteMap, RejectedEncodingsConsumeOneByte) {
 TEST_F(OneByteMap, BytesPastTheBufferReadAsZero) {
   const DecodeCase cases[] = {
       {"B8 11 22", 1, 0, "mov eax, 00002211", 5},
+      {"B8 11 22 33", 1, 0, "mov eax, 00332211", 5},
       {"66 B8 11", 1, 0, "mov ax, 0011", 4},
   };
   for (const DecodeCase& c : cases) {

@@ -1,21 +1,28 @@
-// Lists every NE file of a folder the way the open command does, through
-// the 16-bit pass, on real files through the POSIX host. Each must be
-// listed to its end without a message (modules without segments excepted:
-// they get their header report), and the work file must hold exactly the
-// lines the arrays describe, each shorter than 255 characters, followed by
-// the uncounted half of the end of the listing. Prints one line per failure
-// and a summary; exits 1 when anything failed or no NE file was found.
+// Lists every 16-bit module of a list the way the open command does,
+// through the 16-bit pass, on real files through the POSIX host. A listed
+// file is an NE file, or one of Wine's 16-bit modules (its .dll16, .exe16,
+// .drv16 and .mod16 files): a PE file that carries its NE module, which a
+// Wine prefix copies out into its system folder under the 8.3 name; that
+// copy is what is listed. Each must be listed to its end without a message
+// (modules without segments excepted: they get their header report), and
+// the work file must hold exactly the lines the arrays describe, each
+// shorter than 255 characters, followed by the uncounted half of the end of
+// the listing. Prints one line per failure and a summary; exits 1 when
+// anything failed or the list named no file.
 //
-//   tv_pass16_corpus FOLDER
-#include <dirent.h>
+//   tv_pass16_corpus LISTFILE   (one path a line)
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_state.h"
+#include "byte_view.h"
 #include "corpus_util.h"
 #include "listing_pass16.h"
 #include "listing_store.h"
@@ -27,17 +34,42 @@ namespace {
 // The 16-bit end of a listing: 100 counted and 100 uncounted blank lines.
 constexpr int kUncountedBlanks = 100;
 
-bool IsNeFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  uint8_t head[64] = {}, sig[2] = {};
-  bool ne = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 'M' && head[1] == 'Z';
-  if (ne) {
-    const long at = head[0x3C] | (head[0x3D] << 8) | (head[0x3E] << 16) | (long(head[0x3F]) << 24);
-    ne = std::fseek(f, at, SEEK_SET) == 0 && std::fread(sig, 1, 2, f) == 2 && sig[0] == 'N' && sig[1] == 'E';
+// MZ header fields: where a Wine module keeps the length of the NE module
+// it carries (the prefix's copy has 0 there), and the new-header offset.
+constexpr uint32_t kCarriedLength = 0x28;
+constexpr uint32_t kNewHeader = 0x3C;
+
+// Whether an MZ header at `at` leads to an NE header.
+bool NeAt(const ByteView& file, uint64_t at) {
+  uint16_t mz = 0, signature = 0;
+  uint32_t ne = 0;
+  return file.U16(at, &mz) && mz == 0x5A4D && file.U32(at + kNewHeader, &ne) &&
+         file.U16(at + ne, &signature) && signature == 0x454E;
+}
+
+// The NE module of a file: the file itself, or the NE module a Wine module
+// carries, as the prefix copies it out. False when there is none.
+bool NeModule(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* module) {
+  const ByteView file{bytes.data(), bytes.size(), 0};
+  if (NeAt(file, 0)) {
+    *module = bytes;
+    return true;
   }
-  std::fclose(f);
-  return ne;
+  for (uint64_t at = 1; at + 0x40 <= bytes.size(); ++at) {
+    uint32_t length = 0;
+    if (!NeAt(file, at) || !file.U32(at + kCarriedLength, &length) || length < 0x40 || !file.Has(at, length)) continue;
+    module->assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + length));
+    std::memset(module->data() + kCarriedLength, 0, 4);
+    return true;
+  }
+  return false;
+}
+
+// The name a prefix gives a module: the file name without a trailing "16".
+std::string ModuleName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, "16") == 0) name.resize(name.size() - 2);
+  return name;
 }
 
 std::string CheckWorkFile(kesdrunState& app, uint32_t* longest) {
@@ -70,19 +102,12 @@ std::string CheckWorkFile(kesdrunState& app, uint32_t* longest) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LISTFILE\n", argv[0]);
     return 2;
   }
-  std::vector<std::string> files;
-  if (DIR* dir = ::opendir(argv[1])) {
-    while (dirent* e = ::readdir(dir)) {
-      const std::string path = std::string(argv[1]) + "/" + e->d_name;
-      if (e->d_name[0] != '.' && IsNeFile(path)) files.push_back(path);
-    }
-    ::closedir(dir);
-  }
+  const std::vector<std::string> files = ReadFileList(argv[1]);
   if (files.empty()) {
-    std::printf("no NE files in %s\n", argv[1]);
+    std::printf("no files in the list %s\n", argv[1]);
     return 1;
   }
   ScratchFolder folder("tv_pass16_corpus");
@@ -92,21 +117,36 @@ int main(int argc, char** argv) {
   uint64_t lines = 0, code = 0;
   uint32_t longest = 0;
   for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> module;
+    if (!NeModule(bytes, &module)) {
+      std::printf("FAIL %s: no NE module in it\n", file.c_str());
+      ++failures;
+      continue;
+    }
+    // The module as a file of its own in the scratch folder.
+    const std::string copy = ModuleName(file);
+    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(module.data()),
+                                                static_cast<std::streamsize>(module.size()));
     auto app = std::make_unique<kesdrunState>(host);
     app->listingPass16 = DisassembleSegments16;
-    std::string problem = OpenListedFile(*app, host, file);
+    std::string problem = OpenListedFile(*app, host, copy);
     // A module without segments has no code: the open says so.
-    if (host.lastMessage.find("zero Segments") != std::string::npos) continue;
-    if (problem.empty()) problem = app->isNeFile ? CheckWorkFile(*app, &longest) : "not taken as an NE file";
-    if (!problem.empty()) {
-      std::printf("FAIL %s: %s\n", file.c_str(), problem.c_str());
-      ++failures;
+    if (host.lastMessage.find("zero Segments") == std::string::npos) {
+      if (problem.empty()) problem = app->isNeFile ? CheckWorkFile(*app, &longest) : "not taken as an NE file";
+      if (!problem.empty()) {
+        std::printf("FAIL %s: %s\n", file.c_str(), problem.c_str());
+        ++failures;
+      }
+      lines += app->lineCount;
+      code += app->codeLength;
     }
-    lines += app->lineCount;
-    code += app->codeLength;
+    app.reset();
+    ::unlink(copy.c_str());
   }
   folder.Leave();
-  std::printf("%zu NE files listed, %d failed, %llu bytes of code, %llu lines, longest line %u\n", files.size(),
+  std::printf("%zu NE modules listed, %d failed, %llu bytes of code, %llu lines, longest line %u\n", files.size(),
               failures, static_cast<unsigned long long>(code), static_cast<unsigned long long>(lines), longest);
   return failures ? 1 : 0;
 }

@@ -112,6 +112,27 @@ TEST_F(ImportedNames, NamesComeFromTheModuleOfEachRule) {
   EXPECT_EQ(Names(app->importModules[8]), std::vector<std::string>{"LOCAL.HERE"});
 }
 
+TEST_F(ImportedNames, ModuleNamesThatAreNoFileNameReadNothing) {
+  // Each name alone, with an NE module where it would lead: another
+  // folder, a drive, a device. The module stays unread and the function
+  // keeps its ordinal.
+  const std::string system = "C:\\windows\\system32\\";
+  const struct {
+    const char* module;
+    std::string file;
+  } cases[] = {
+      {"..\\X", system + "..\\X.dll"}, {"A\\B", system + "A\\B.dll"}, {"C:X", system + "C:X.dll"},
+      {"COM1", system + "COM1.dll"}, {"LPT2", system + "LPT2.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    host.AddFile(c.file, SystemModule("TRAP", {{"REACHED", 1}}));
+    app.reset();
+    ASSERT_EQ(List(Importer({c.module}, {{1, 1}}), "refused.exe"), 1);
+    EXPECT_EQ(Names(app->importModules[0]), std::vector<std::string>{std::string(c.module) + ".Ord{0001h}"});
+  }
+}
+
 TEST_F(ImportedNames, DemanglingFollowsTheOption) {
   app = std::make_unique<kesdrunState>(host);
   app->demangleNames = 0;

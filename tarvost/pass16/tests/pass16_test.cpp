@@ -123,6 +123,20 @@ TEST_F(Pass16Test, NotesAndExports) {
   EXPECT_EQ(LinesFrom("Exported fn(): MOVFN", 2)[1], ItemAt(3, 0));
 }
 
+TEST_F(Pass16Test, AHighestExportOrdinalPastTheEntrySlotsIsCutByThePass) {
+  // The reader keeps the highest ordinal below 3,500; a state that holds a
+  // higher one (set between the report and the pass) lists the same
+  // exports, reading no entry slot past the table.
+  ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
+  const std::vector<std::string> capped = Body();
+  for (uint32_t highest : {3500u, 0xFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(highest);
+    app.reset();
+    ASSERT_EQ(List(Prog16File(), "prog16.exe", [highest](kesdrunState& a) { a.maxExportOrdinal = highest; }), 1);
+    EXPECT_EQ(Body(), capped);
+  }
+}
+
 TEST_F(Pass16Test, JumpTableAndTexts) {
   ASSERT_EQ(List(Prog16File(), "prog16.exe"), 1);
   EXPECT_EQ(LinesFrom(":0001.004F ", 10),
@@ -191,6 +205,20 @@ TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // word, 34B8h, would be taken for it otherwise).
   ASSERT_EQ(List(Wide16File(), "wide16.exe"), 1);
   EXPECT_EQ(ItemAt(1, 0xFFFB), Item16(1, 0xFFFB, "9AFFFF0000", "call HELPLIB.Ord{0003h}"));
+
+  // A word operand at FFFFh: the record looked for after it would stand at
+  // 10000h, past the relocation index (the address sanitizer watches).
+  Bytes code(0x10000, 0x00);
+  const Bytes last = {0x9A, 0xFF, 0xFF, 0x00, 0x00, 0xB8};
+  std::copy(last.begin(), last.end(), code.begin() + 0xFFFA);
+  NeDef ne;
+  ne.moduleName = "EDGE16";
+  ne.modules = {"HELPLIB"};
+  ne.segments = {{kNeCodeSegment, code, 0, {NeRelocationDef{3, 1, 0xFFFB, 1, 3, ""}}}};
+  app.reset();
+  ASSERT_EQ(List(BuildNe(ne), "edge16.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0xFFFA), Item16(1, 0xFFFA, "9AFFFF0000", "call HELPLIB.Ord{0003h}"));
+  EXPECT_EQ(ItemAt(1, 0xFFFF).substr(0, 13), ":0001.FFFF B8");
 }
 
 // Every byte of the listed items, by the address fields and byte columns.
@@ -268,21 +296,71 @@ TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {
   EXPECT_EQ(ItemAt(1, 10).substr(kItemTextColumn), "call HELPLIB.Ord{0007h}");
 }
 
+TEST_F(Pass16Test, ARelocationChainIsFollowedFor1500Links) {
+  // Far calls whose operands chain from the first to the last, which holds
+  // FFFFh: 1,500 links are followed, 1,501 are damage and the segment is
+  // listed without annotations.
+  struct Case {
+    uint16_t links;
+    const char* first;
+    const char* last;
+  };
+  for (const Case& c : {Case{1500, "call HELPLIB.Ord{0005h}", "call HELPLIB.Ord{0005h}"},
+                        Case{1501, "call 0000:0006", "call 0000:FFFF"}}) {
+    SCOPED_TRACE(c.links);
+    Bytes code;
+    for (uint16_t k = 0; k < c.links; ++k) {
+      const uint16_t next = k + 1 < c.links ? static_cast<uint16_t>(5 * (k + 1) + 1) : 0xFFFF;
+      code.insert(code.end(), {0x9A, static_cast<uint8_t>(next), static_cast<uint8_t>(next >> 8), 0, 0});
+    }
+    code.push_back(0xCB);
+    NeDef ne;
+    ne.moduleName = "CHAIN";
+    ne.modules = {"HELPLIB"};
+    ne.segments = {{kNeCodeSegment, code, 0, {{3, 1, 1, 1, 5, ""}}}};
+    app.reset();
+    ASSERT_EQ(List(BuildNe(ne), "chain.exe"), 1);
+    EXPECT_EQ(ItemAt(1, 0).substr(kItemTextColumn), c.first);
+    EXPECT_EQ(ItemAt(1, 5 * (c.links - 1)).substr(kItemTextColumn), c.last);
+  }
+}
+
+TEST_F(Pass16Test, SegmentNumbersAreDecimal) {
+  NeDef ne;
+  ne.moduleName = "TEN";
+  for (int s = 0; s < 11; ++s) ne.segments.push_back({kNeCodeSegment, Bytes{0x40, 0xCB}});
+  ASSERT_EQ(List(BuildNe(ne), "ten.exe"), 1);
+  EXPECT_EQ(LinesFrom("//********************** Start of Code in Segment: 10 ", 3),
+            (std::vector<std::string>{"//********************** Start of Code in Segment: 10 **************", "",
+                                      Item16(10, 0, "40", "inc ax")}));
+  EXPECT_EQ(Body().back(), Item16(11, 1, "CB", "retf"));
+}
+
 TEST_F(Pass16Test, ThePoolTakesNoTextBeyondItsRoom) {
-  // 90 pushes of an offset that names a text in each of 299 data segments:
-  // more notes than the pool has entries, some of them by one item.
+  // 90 pushes of an offset that names a text in each of 299 data segments
+  // and in the code segment: more notes than the pool has entries, some of
+  // them by one item. Each push notes 300 texts, so the 84th fills the pool
+  // with its hundredth data text, before its code text.
   Bytes code;
-  for (int i = 0; i < 90; ++i) code.insert(code.end(), {0x68, 0x10, 0x00});
+  for (int i = 0; i < 90; ++i) code.insert(code.end(), {0x68, 0x00, 0x02});
   code.push_back(0xC3);
+  code.resize(0x200, 0);
+  const std::string text = "Pool text";
+  code.insert(code.end(), text.begin(), text.end());
+  code.push_back(0);
   NeDef ne;
   ne.moduleName = "POOL";
   ne.segments = {{kNeCodeSegment, code}};
-  Bytes data(0x20, 0);
-  const std::string text = "Pool text";
-  std::copy(text.begin(), text.end(), data.begin() + 0x10);
+  Bytes data(0x220, 0);
+  std::copy(text.begin(), text.end(), data.begin() + 0x200);
   for (int d = 0; d < 299; ++d) ne.segments.push_back({kNeDataSegment, data});
   ASSERT_EQ(List(BuildNe(ne), "pool.exe"), 1);
   EXPECT_EQ(app->stringRefCount, 25000u);
+  std::vector<std::string> codeNotes;
+  for (const std::string& line : Body()) {
+    if (line.rfind("* Possible StringData Ref from Code Seg", 0) == 0) codeNotes.push_back(line);
+  }
+  EXPECT_EQ(codeNotes.size(), 83u);
 }
 
 TEST_F(Pass16Test, CapacityStopWritesNoEnd) {

@@ -63,16 +63,20 @@ class Pass16Test : public ::testing::Test {
     return lines;
   }
 
-  // The lines from the one that starts with `head` on, `count` of them.
+  // The lines from the one that starts with `head` on, `count` of them;
+  // "no line ..." stands for each line the listing does not have, so that
+  // every one of the `count` may be looked at.
   std::vector<std::string> LinesFrom(const std::string& head, size_t count) {
     std::vector<std::string> body = Body();
-    for (size_t i = 0; i < body.size(); ++i) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < body.size() && lines.empty(); ++i) {
       if (body[i].compare(0, head.size(), head) == 0) {
         const size_t end = i + count < body.size() ? i + count : body.size();
-        return std::vector<std::string>(body.begin() + i, body.begin() + end);
+        lines.assign(body.begin() + i, body.begin() + end);
       }
     }
-    return {"no line " + head};
+    while (lines.size() < count) lines.push_back("no line " + head + " (+" + std::to_string(lines.size()) + ")");
+    return lines;
   }
 
   // The item line at segment and offset.

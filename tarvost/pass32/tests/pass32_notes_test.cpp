@@ -48,7 +48,7 @@ TEST_F(Notes, ImportsReachedThroughAThunkOrASlot) {
                                           ItemLine(l.slotCall, "FF1554404000", "call dword ptr [00404054]")}));
   EXPECT_EQ(BlockFlags(l.slotCall), (std::vector<uint32_t>{0, kImp, kImp, 0}));
   // The thunk itself names its function too.
-  EXPECT_EQ(ItemBlock(l.thunk)[3], "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
+  EXPECT_EQ(BlockLine(l.thunk, 3), "* Reference To: GetVersion, Ord:0010h in KERNEL32.dll");
 }
 
 TEST_F(Notes, CallsIntoTheSecondObjectAndTheGap) {
@@ -183,7 +183,7 @@ TEST_F(PassTest, IdsAreLookedUpInTableOrderWithOrWithoutTheIndex) {
   ASSERT_EQ(app->menuCount, 60u);
   ASSERT_EQ(app->dialogs[59].controlCount, 200u);
   const Lines craftedIndexed = PassLines();
-  EXPECT_EQ(ItemBlock(0x401005)[1], "* Possible Ref to Menu: MenuID_003C, Item: \"i1\"");
+  EXPECT_EQ(BlockLine(0x401005, 1), "* Possible Ref to Menu: MenuID_003C, Item: \"i1\"");
   ASSERT_EQ(ListWithoutLookupAids(crafted, "crafted.exe"), 1);
   EXPECT_EQ(PassLines(), craftedIndexed);
 }
@@ -200,8 +200,8 @@ TEST_F(Notes, StringData) {
   EXPECT_EQ(BlockFlags(l.pushLongText), (std::vector<uint32_t>{0, kRef, kRef, kRef, kRef, 0}));
   // mov eax, [pointer]: the text the stored pointer points to, not an
   // indirect note; push of the pointer's address: an indirect one.
-  EXPECT_EQ(ItemBlock(l.loadPointer)[1], "* Possible StringData Ref from Data Obj ->\"Hello, world\"");
-  EXPECT_EQ(ItemBlock(l.pushPointer)[1], "* Possible Indirect StringData Ref from Data Obj ->\"Hello, world\"");
+  EXPECT_EQ(BlockLine(l.loadPointer, 1), "* Possible StringData Ref from Data Obj ->\"Hello, world\"");
+  EXPECT_EQ(BlockLine(l.pushPointer, 1), "* Possible Indirect StringData Ref from Data Obj ->\"Hello, world\"");
   // Into the middle of a text: no note.
   EXPECT_EQ(ItemBlock(l.pushMiddle), (Lines{ItemLine(l.pushMiddle, "6812304000", "push 00403012")}));
 

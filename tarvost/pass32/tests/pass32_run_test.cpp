@@ -316,7 +316,9 @@ TEST_F(PassTest, NoJumpMarksWhileThePassRuns) {
   app->jumpMarkMemory = static_cast<uint8_t*>(host.Allocate(kJumpMarkMemorySize));
   ASSERT_EQ(DisassembleCode32(*app), 1);
   EXPECT_EQ(app->jumpMarkMemory, nullptr);
-  EXPECT_EQ(Body()[0], ItemLine(0, "66E81000", "call 0014"));
+  const std::vector<std::string> body = Body();
+  ASSERT_FALSE(body.empty());
+  EXPECT_EQ(body[0], ItemLine(0, "66E81000", "call 0014"));
 }
 
 TEST_F(PassTest, AShortReadListsOnlyTheBytesRead) {
@@ -373,7 +375,7 @@ TEST_F(PassTest, TheStringPoolStopsAtTwentyFiveThousandTextsAndNoNoteRepeats) {
   int menuNotes = 0;
   for (const std::string& line : PassLines()) menuNotes += line == "* Possible Reference to Menu: MenuID_1234 ";
   EXPECT_EQ(menuNotes, 1);
-  EXPECT_EQ(ItemBlock(last + 5)[1], "* Possible Reference to Menu: MenuID_1234 ");
+  EXPECT_EQ(BlockLine(last + 5, 1), "* Possible Reference to Menu: MenuID_1234 ");
 }
 
 TEST_F(PassTest, TheStringPoolStopsBeforeItsBytesRunOut) {

@@ -102,6 +102,18 @@ class PassTest : public ::testing::Test {
     return lines;
   }
 
+  // Line k of ItemBlock(address); a missing item or a block without that
+  // line fails the test.
+  std::string BlockLine(uint32_t address, size_t k) {
+    const std::vector<std::string> block = ItemBlock(address);
+    if (LineOf(address) < 0 || k >= block.size()) {
+      ADD_FAILURE() << "no line " << k << " in the block of the item at " << std::hex << address << ": "
+                    << ::testing::PrintToString(block);
+      return {};
+    }
+    return block[k];
+  }
+
   // The flag bits of a written line; any other line fails the test.
   uint32_t Flags(uint32_t line) const {
     if (line >= app->lineCount) {

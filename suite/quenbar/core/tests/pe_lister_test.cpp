@@ -225,12 +225,20 @@ TEST_F(PeLister, ExportWalkStopsAtTheFirstEntryOutsideTheFile) {
   Bytes secondOutside = file;
   Put32(secondOutside, names + 4, 0x7FFFFFF0);  // Names[1] far outside
   host.AddFile("MORE.DLL", claimsMore);
-  host.AddFile("HOLE.DLL", secondOutside);
+  host.AddModule("HOLE", "HOLE.DLL", secondOutside);
   RecordingSink more, hole;
   EXPECT_EQ(List("MORE.DLL", kListExports, more), 3);
   EXPECT_EQ(more.rows.size(), 3u);
   EXPECT_EQ(List("HOLE.DLL", kListExports, hole), 1);
   EXPECT_EQ(hole.rows, (Rows{{"1.One", 1 | kByName}}));
+  // A lookup walks no further either: Three, behind the name outside, is
+  // not found by its name nor by its ordinal.
+  char module[kNameBuffer] = "HOLE", name[kNameBuffer] = "Three";
+  uint16_t ordinal = 0;
+  EXPECT_EQ(LookupPeExport(host, module, &ordinal, name, 0, true), kLookupNoExports);
+  std::strcpy(module, "HOLE");
+  ordinal = 3;
+  EXPECT_EQ(LookupPeExport(host, module, &ordinal, name, 0, false), kLookupNoOrdinal);
 }
 
 TEST_F(PeLister, LongNamesAreCutInTheRowNotInTheModule) {
@@ -314,6 +322,34 @@ TEST_F(PeLister, EachSupplyingModuleIsSearchedAndReadOncePerListing) {
   EXPECT_EQ(host.searches, 2);  // BIG and GONE
   EXPECT_EQ(host.reads["C:\\LIB\\BIG.DLL"], 1);
   EXPECT_TRUE(host.messages.empty());
+}
+
+// A module search that, like the system's, answers with the module's name
+// in the case it was asked in: BIG and big lead to C:\LIB\BIG.DLL and
+// C:\LIB\big.DLL, which name one file.
+class CaseKeepingHost : public MemoryListerHost {
+ public:
+  int ResolveModule(char* name) override {
+    ++searches;
+    const std::string path = std::string("C:\\LIB\\") + name + ".DLL";
+    if (!files.count(path)) return -1;
+    std::strcpy(name, path.c_str());
+    return 0;
+  }
+};
+
+TEST(PeListerSuppliers, AModuleNamedInTwoCasesIsReadOnce) {
+  CaseKeepingHost host;
+  host.AddFile("C:\\LIB\\BIG.DLL", Exporter());
+  host.AddFile("C:\\LIB\\big.DLL", Exporter());
+  PeBuilder pe;
+  pe.AddCode(".text", Bytes(16, 0xC3));
+  pe.AddImports({{"BIG.DLL", {{"Alpha", 1}}}, {"big.dll", {{"beta", 2}}}});
+  host.AddFile("CASES.EXE", pe.Build());
+  RecordingSink rows;
+  EXPECT_EQ(ListPeTable(host, rows, "CASES.EXE", false, kListImports), 2);
+  EXPECT_EQ(rows.rows, (Rows{{"5.1.Alpha\tBIG", 5 | kByName}, {"7.2.beta\tbig", 7 | kByName}}));
+  EXPECT_EQ(host.reads["C:\\LIB\\BIG.DLL"] + host.reads["C:\\LIB\\big.DLL"], 1);
 }
 
 // Descriptors that share one lookup table: the walk reads no more thunks

@@ -201,6 +201,20 @@ TEST_F(PrintLayout, LongPagesAreReadInAsManyBlocksAsTheyNeed) {
   for (uint32_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], LineText(396 + i, 250)) << i;
 }
 
+TEST_F(PrintLayout, LinesPastTheEndOfACutWorkFilePrintEmpty) {
+  // The work file ends 5 characters into line 20: that line prints what
+  // the file holds, the lines after it print nothing of the page buffer.
+  Listing(40);
+  FlushListing(*app);
+  const uint32_t cut = (app->lineEntries[20] & kLineOffsetMask) + 5;
+  host.File(app->workFilePath)->bytes.resize(cut);
+  std::vector<std::string> lines = Lines(Page(1));
+  ASSERT_EQ(lines.size(), 40u);
+  EXPECT_EQ(lines[19], LineText(19));
+  EXPECT_EQ(lines[20], LineText(20).substr(0, 5));
+  for (uint32_t i = 21; i < 40; ++i) EXPECT_EQ(lines[i], "") << i;
+}
+
 TEST_F(PrintLayout, NothingIsPrintedWithoutAWorkFile) {
   Listing(10);
   ASSERT_TRUE(PreparePrintedPage(*app, 1));
