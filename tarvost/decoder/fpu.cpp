@@ -61,7 +61,7 @@ const char* const kDFStatus[8] = {"fnstsw ax", nullptr, nullptr, nullptr, nullpt
 
 constexpr RegisterField Op(const char* mnemonic, Stack stack) { return {mnemonic, stack, nullptr}; }
 constexpr RegisterField ByRm(const char* const* texts) { return {nullptr, Stack::ByRm, texts}; }
-constexpr RegisterField kEscXxx = {nullptr, Stack::Alone, nullptr};
+constexpr RegisterField kEscXxx = Op(nullptr, Stack::First);  // refused for every r/m field
 
 const RegisterField kRegister[8][8] = {
     // D8h

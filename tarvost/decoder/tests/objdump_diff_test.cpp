@@ -358,7 +358,6 @@ TEST_F(ObjdumpLengths, SixteenBitPass) {
   Compare(0, Use16DispatchTable(), "i8086", 16, 90000);
 }
 
-
 // ---------------------------------------------------------------------------
 // Floating-point escapes D8h-DFh: texts and lengths against objdump.
 //
