@@ -220,8 +220,8 @@ int32_t PutMem32(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const
 // --- Floating-point escapes, escape 0 (D8h) to 7 (DFh).
 // The register form of a mod 11 ModR/M byte; two bytes.
 int32_t WriteFpuRegisterForm(kesdrunState& app, int32_t index, int escape, uint8_t modrm);
-// An escape with 32-bit addressing: register form, the seven-byte ESCXXX of
-// a reserved memory field, or the memory mnemonic with its operand.
+// An escape with 32-bit addressing: the register form, or the memory
+// mnemonic (ESCXXX for a refused field) with its operand.
 int32_t WriteFpuEscapeAddr32(kesdrunState& app, int32_t index, int escape);
 
 }  // namespace decoder

@@ -1,6 +1,11 @@
-// Floating-point escapes D8h to DFh: the memory mnemonic and its size come
-// from the reg field; mod 11 names stack registers. Reserved memory fields
-// are written "ESCXXX" and taken as seven bytes whatever they hold.
+// Floating-point escapes D8h to DFh, as the Pentium executes them: the
+// memory mnemonic and its size come from the reg field; mod 11 names stack
+// registers, or in some rows an instruction without operands of its own per
+// r/m field. Encodings the Pentium refuses (reserved fields, undocumented
+// aliases and the instructions of later processors: fcmovcc, fcomi, fucomi,
+// fcomip, fucomip, fisttp) are written "ESCXXX", a memory form with its
+// operand, and take the escape byte and its ModR/M operand like any other;
+// DAh's register forms keep the escape notation "esc 1r, reg8".
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -8,7 +13,8 @@ using namespace decoder;
 
 namespace {
 
-// Memory forms by escape (D8h to DFh) and reg field; null = ESCXXX.
+// Memory forms by escape (D8h to DFh) and reg field: mnemonic and size word;
+// null = ESCXXX.
 const char* const kMemory[8][8] = {
     {"fadd dword ptr ", "fmul dword ptr ", "fcom dword ptr ", "fcomp dword ptr ", "fsub dword ptr ",
      "fsubr dword ptr ", "fdiv dword ptr ", "fdivr dword ptr "},
@@ -20,8 +26,7 @@ const char* const kMemory[8][8] = {
      nullptr, "fstp tbyte ptr "},
     {"fadd qword ptr ", "fmul qword ptr ", "fcom qword ptr ", "fcomp qword ptr ", "fsub qword ptr ",
      "fsubr qword ptr ", "fdiv qword ptr ", "fdivr qword ptr "},
-    // DD /5 is reserved but decoded with its operand and its true length.
-    {"fld qword ptr ", nullptr, "fst qword ptr ", "fstp qword ptr ", "frstor ", "ESCXXX ", "fnsave ",
+    {"fld qword ptr ", nullptr, "fst qword ptr ", "fstp qword ptr ", "frstor ", nullptr, "fnsave ",
      "fnstsw word ptr "},
     {"fiadd word ptr ", "fimul word ptr ", "ficom word ptr ", "ficomp word ptr ", "fisub word ptr ",
      "fisubr word ptr ", "fidiv word ptr ", "fidivr word ptr "},
@@ -29,66 +34,90 @@ const char* const kMemory[8][8] = {
      "fild qword ptr ", "fbstp tbyte ptr ", "fistp qword ptr "},
 };
 
-// Register forms (mod 11) by escape and reg field. stFirst: "st, st(i)";
-// otherwise "st(i), st". DAh is written by its own rule.
-struct RegisterForms {
-  const char* mnemonic[8];
-  bool stFirst;
+// Register forms (mod 11): one reg field names one instruction on the stack
+// register st(i) of the r/m field, written in one of three ways, or an
+// instruction of its own per r/m field.
+enum class Stack : uint8_t {
+  First,  // "fadd st, st(i)"
+  Last,   // "fadd st(i), st"
+  Alone,  // "ffree st(i)"
+  ByRm,   // whole texts by r/m field
 };
-const RegisterForms kRegister[8] = {
-    {{"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"}, true},
-    {{"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"}, true},
-    {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, false},
-    {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
-    {{"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"}, false},
-    {{"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"}, true},
-    {{"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
-    {{"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"}, false},
+struct RegisterField {
+  const char* mnemonic;     // null = ESCXXX for every r/m field
+  Stack stack;
+  const char* const* byRm;  // Stack::ByRm: eight texts, null = ESCXXX
 };
 
-// The bodies with 16-bit addressing: memory mnemonics by escape and reg
-// field, and the escape's one size word, which follows the mnemonic even
-// where the mnemonic names a size of its own ("fld qword dword ptr ").
-// The 32-bit pass has working bodies for D8h and D9h only.
-const char* const kBody16[8][8] = {
-    {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
-    {"fld ", "esc ", "fst ", "fstp ", "fldenv ", "fldcw ", "fnstenv ", "fnstcw "},
-    {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
-    {"fild ", "ESCXXX ", "fist ", "fistp ", "ESCXXX ", "fld qword ", "ESCXXX ", "fstp qword "},
-    {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
-    {"fld ", "esc ", "fst ", "fstp ", "fsub ", "esc ", "fnsave ", "fnstsw "},
-    {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
-    {"fild ", "ESCXXX ", "fist ", "fistp ", "fbld tbyte ", "fild qword ", "fbstp tbye ", "fistp qword "},
+const char* const kD9Nop[8] = {"fnop", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kD9Sign[8] = {"fchs", "fabs", nullptr, nullptr, "ftst", "fxam", nullptr, nullptr};
+const char* const kD9Constants[8] = {"fld1", "fldl2t", "fldl2e", "fldpi", "fldlg2", "fldln2", "fldz", nullptr};
+const char* const kD9Functions[8] = {"f2xm1", "fyl2x", "fptan", "fpatan", "fxtract", "fprem1", "fdecstp", "fincstp"};
+const char* const kD9MoreFunctions[8] = {"fprem", "fyl2xp1", "fsqrt", "fsincos", "frndint", "fscale", "fsin", "fcos"};
+const char* const kDAUnordered[8] = {nullptr, "fucompp ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kDBControl[8] = {"fneni", "fndisi", "fnclex", "fninit", "fnsetpm", nullptr, nullptr, nullptr};
+const char* const kDECompare[8] = {nullptr, "fcompp", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kDFStatus[8] = {"fnstsw ax", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+constexpr RegisterField Op(const char* mnemonic, Stack stack) { return {mnemonic, stack, nullptr}; }
+constexpr RegisterField ByRm(const char* const* texts) { return {nullptr, Stack::ByRm, texts}; }
+constexpr RegisterField kEscXxx = Op(nullptr, Stack::First);  // refused for every r/m field
+
+const RegisterField kRegister[8][8] = {
+    // D8h
+    {Op("fadd", Stack::First), Op("fmul", Stack::First), Op("fcom", Stack::First), Op("fcomp", Stack::First),
+     Op("fsub", Stack::First), Op("fsubr", Stack::First), Op("fdiv", Stack::First), Op("fdivr", Stack::First)},
+    // D9h (D8-DF, an undocumented fstp, is refused)
+    {Op("fld", Stack::First), Op("fxch", Stack::First), ByRm(kD9Nop), kEscXxx, ByRm(kD9Sign),
+     ByRm(kD9Constants), ByRm(kD9Functions), ByRm(kD9MoreFunctions)},
+    // DAh (C0-DF: fcmovcc of later processors)
+    {kEscXxx, kEscXxx, kEscXxx, kEscXxx, kEscXxx, ByRm(kDAUnordered), kEscXxx, kEscXxx},
+    // DBh (C0-DF: fcmovcc, E8-F7: fucomi and fcomi of later processors)
+    {kEscXxx, kEscXxx, kEscXxx, kEscXxx, ByRm(kDBControl), kEscXxx, kEscXxx, kEscXxx},
+    // DCh (D0-DF, undocumented fcom and fcomp, are refused)
+    {Op("fadd", Stack::Last), Op("fmul", Stack::Last), kEscXxx, kEscXxx, Op("fsubr", Stack::Last),
+     Op("fsub", Stack::Last), Op("fdivr", Stack::Last), Op("fdiv", Stack::Last)},
+    // DDh (C8-CF, an undocumented fxch, is refused)
+    {Op("ffree", Stack::Alone), kEscXxx, Op("fst", Stack::First), Op("fstp", Stack::First),
+     Op("fucom", Stack::First), Op("fucomp", Stack::First), kEscXxx, kEscXxx},
+    // DEh (D0-D7, an undocumented fcomp, is refused)
+    {Op("faddp", Stack::Last), Op("fmulp", Stack::Last), kEscXxx, ByRm(kDECompare), Op("fsubrp", Stack::Last),
+     Op("fsubp", Stack::Last), Op("fdivrp", Stack::Last), Op("fdivp", Stack::Last)},
+    // DFh (C8-DF, undocumented fxch and fstp, are refused; E8-F7: fucomip
+    // and fcomip of later processors)
+    {Op("ffreep", Stack::Alone), kEscXxx, kEscXxx, kEscXxx, ByRm(kDFStatus), kEscXxx, kEscXxx, kEscXxx},
 };
-const char* const kBody16Size[8] = {"dword ptr ", "dword ptr ", "dword ptr ", "dword ptr ",
-                                    "qword ptr ", "qword ptr ", "word ptr ",  "word ptr "};
 
 const char* const kStackRegs[8] = {"st(0)", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"};
+
+// A register form the Pentium refuses: DAh's escape notation, or ESCXXX.
+void WriteRefusedRegisterForm(kesdrunState& app, int32_t index, int esc) {
+  if (esc == 2) {
+    FormatFpuEscUse16(app, index);
+    Put(Put(app.instructionText, "esc "), app.rmOperandText);
+  } else {
+    WriteText(app, "ESCXXX");
+  }
+}
 
 }  // namespace
 
 namespace decoder {
 
 int32_t WriteFpuRegisterForm(kesdrunState& app, int32_t index, int esc, uint8_t modrm) {
-  int reg = (modrm >> 3) & 7, rm = modrm & 7;
-  char* p = app.instructionText;
-  if (esc == 2) {
-    // DAh: reg field 5 is fucompp; the other fields have no mnemonic and
-    // get the escape notation "esc 1r, reg8".
-    if (reg == 5) {
-      Put(p, "fucompp ");
-    } else {
-      FormatFpuEscUse16(app, index);
-      Put(Put(p, "esc "), app.rmOperandText);
-    }
+  const RegisterField& field = kRegister[esc][(modrm >> 3) & 7];
+  const int rm = modrm & 7;
+  const char* mnemonic = field.stack == Stack::ByRm ? field.byRm[rm] : field.mnemonic;
+  if (!mnemonic) {
+    WriteRefusedRegisterForm(app, index, esc);
     return index + 1;
   }
-  const RegisterForms& forms = kRegister[esc];
-  p = Put(Put(p, forms.mnemonic[reg]), " ");
-  if (forms.stFirst) {
-    Put(Put(p, "st, "), kStackRegs[rm]);
-  } else {
-    Put(Put(p, kStackRegs[rm]), ", st");
+  char* p = Put(app.instructionText, mnemonic);
+  switch (field.stack) {
+    case Stack::First: Put(Put(p, " st, "), kStackRegs[rm]); break;
+    case Stack::Last: Put(Put(Put(p, " "), kStackRegs[rm]), ", st"); break;
+    case Stack::Alone: Put(Put(p, " "), kStackRegs[rm]); break;
+    case Stack::ByRm: break;
   }
   return index + 1;
 }
@@ -97,13 +126,9 @@ int32_t WriteFpuEscapeAddr32(kesdrunState& app, int32_t index, int esc) {
   uint8_t modrm = Byte(app, index, 1);
   if ((modrm >> 6) == 3) return WriteFpuRegisterForm(app, index, esc, modrm);
   const char* mnemonic = kMemory[esc][(modrm >> 3) & 7];
-  if (!mnemonic) {
-    WriteText(app, "ESCXXX");
-    return index + 6;
-  }
   int32_t result = DecodeFpuMemAddr32(app, index);
   Put(app.instructionText, app.rmOperandText);
-  JoinMnemonic(app, mnemonic);
+  JoinMnemonic(app, mnemonic ? mnemonic : "ESCXXX ");
   return result + 1;
 }
 
@@ -125,33 +150,29 @@ int32_t EscapeUse16(kesdrunState& app, int32_t index, int esc, AddressingBody bo
   return WriteFpuEscapeAddr32(app, index, esc);
 }
 
-// A body with 16-bit addressing: the register form, or every reg field's
-// memory mnemonic with the escape's size word and the operand.
+// An escape with 16-bit addressing: the register form, or the memory form
+// of the same table with the 16-bit operand.
 int32_t Body16(kesdrunState& app, int32_t index, int esc) {
   uint8_t modrm = Byte(app, index, 1);
   if ((modrm >> 6) == 3) return WriteFpuRegisterForm(app, index, esc, modrm);
+  const char* mnemonic = kMemory[esc][(modrm >> 3) & 7];
   char operand[kOperandTextSize];
   int n;
-  PutMem16(app, operand, index, modrm, kBody16Size[esc], &n);
-  PutLimited(Put(app.instructionText, kBody16[esc][(modrm >> 3) & 7]), operand, kOperandLimit);
+  PutMem16(app, operand, index, modrm, "", &n);
+  PutLimited(Put(app.instructionText, mnemonic ? mnemonic : "ESCXXX "), operand, kOperandLimit);
   return index + 1 + n;
-}
-
-int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
-  WriteText(app, text);
-  return index;
 }
 
 }  // namespace
 
 int32_t FormatOpD8Addr16(kesdrunState& app, int32_t index) { return Body16(app, index, 0); }
 int32_t FormatOpD9Addr16(kesdrunState& app, int32_t index) { return Body16(app, index, 1); }
-int32_t FormatOpDAAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dah"); }
-int32_t FormatOpDBAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dbh"); }
-int32_t FormatOpDCAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dch"); }
-int32_t FormatOpDDAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0ddh"); }
-int32_t FormatOpDEAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0deh"); }
-int32_t FormatOpDFAddr16(kesdrunState& app, int32_t index) { return DataByte(app, index, "BYTE 0dfh"); }
+int32_t FormatOpDAAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 2); }
+int32_t FormatOpDBAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 3); }
+int32_t FormatOpDCAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 4); }
+int32_t FormatOpDDAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 5); }
+int32_t FormatOpDEAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 6); }
+int32_t FormatOpDFAddr16(kesdrunState& app, int32_t index) { return Body16(app, index, 7); }
 
 int32_t HandleOpD8(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 0, FormatOpD8Addr16); }
 int32_t HandleOpD9(kesdrunState& app, uint8_t, int32_t index) { return Escape(app, index, 1, FormatOpD9Addr16); }

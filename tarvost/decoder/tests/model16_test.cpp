@@ -231,51 +231,51 @@ struct Model {
   void Run();
 };
 
+// The Pentium's x87 register forms, DAh's register forms in the escape
+// notation and every other refused one as ESCXXX.
+std::string FpuRegisterForm(int esc, int reg, int rm) {
+  const std::string st = "st(" + std::to_string(rm) + ")";
+  // D9 D0 to D9 FF by second byte.
+  static const char* const d9[48] = {
+      "fnop",  nullptr, nullptr,  nullptr,  nullptr,   nullptr,  nullptr,   nullptr,
+      nullptr, nullptr, nullptr,  nullptr,  nullptr,   nullptr,  nullptr,   nullptr,
+      "fchs",  "fabs",  nullptr,  nullptr,  "ftst",    "fxam",   nullptr,   nullptr,
+      "fld1",  "fldl2t", "fldl2e", "fldpi", "fldlg2",  "fldln2", "fldz",    nullptr,
+      "f2xm1", "fyl2x", "fptan",  "fpatan", "fxtract", "fprem1", "fdecstp", "fincstp",
+      "fprem", "fyl2xp1", "fsqrt", "fsincos", "frndint", "fscale", "fsin",   "fcos"};
+  static const char* const arith[8] = {"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"};
+  static const char* const toSt[8] = {"fadd", "fmul", nullptr, nullptr, "fsubr", "fsub", "fdivr", "fdiv"};
+  static const char* const pop[8] = {"faddp", "fmulp", nullptr, nullptr, "fsubrp", "fsubp", "fdivrp", "fdivp"};
+  static const char* const control[8] = {"fneni", "fndisi", "fnclex", "fninit", "fnsetpm"};
+  static const char* const store[8] = {nullptr, nullptr, "fst", "fstp", "fucom", "fucomp"};
+  switch (esc) {
+    case 0: return std::string(arith[reg]) + " st, " + st;
+    case 1:
+      if (reg < 2) return std::string(reg ? "fxch" : "fld") + " st, " + st;
+      return d9[(reg - 2) * 8 + rm] ? d9[(reg - 2) * 8 + rm] : "ESCXXX";
+    case 2:
+      if (reg == 5 && rm == 1) return "fucompp ";
+      return "esc 1" + std::to_string(reg) + ", " + R8[rm];
+    case 3: return reg == 4 && control[rm] ? control[rm] : "ESCXXX";
+    case 4: return toSt[reg] ? std::string(toSt[reg]) + " " + st + ", st" : "ESCXXX";
+    case 5:
+      if (reg == 0) return "ffree " + st;
+      return store[reg] ? std::string(store[reg]) + " st, " + st : "ESCXXX";
+    case 6:
+      if (reg == 3) return rm == 1 ? "fcompp" : "ESCXXX";
+      return pop[reg] ? std::string(pop[reg]) + " " + st + ", st" : "ESCXXX";
+    default:
+      if (reg == 0) return "ffreep " + st;
+      return reg == 4 && rm == 0 ? "fnstsw ax" : "ESCXXX";
+  }
+}
+
 void Model::Fpu(uint8_t op) {
   int esc = op - 0xD8;
   uint8_t m = B(1);
-  int reg = (m >> 3) & 7, rm = m & 7;
-  if ((m >> 6) == 3) {
-    static const char* const names[8][8] = {
-        {"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"},
-        {"fld", "esc", "fst", "fstp", "fldenv", "fldcw", "fnstenv", "fnstcw"},
-        {},
-        {"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"},
-        {"fadd", "fmul", "fcom", "fcomp", "fsubr", "fsub", "fdivr", "fdiv"},
-        {"fld", "esc", "fst", "fstp", "fsub", "esc", "fnsave", "fnstsw"},
-        {"faddp", "fmulp", "fcomp", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"},
-        {"faddp", "fmulp", "ESC XXX", "fcompp", "fsubrp", "fsubp", "fdivrp", "fdivp"},
-    };
-    std::string st = "st(" + std::to_string(rm) + ")";
-    if (esc == 2) {
-      // DAh: fucompp, or the escape notation "esc 1r, reg8" (also on the
-      // 67h path, where the text is the implementer's choice).
-      Text(reg == 5 ? "fucompp " : "esc 1" + std::to_string(reg) + ", " + R8[rm], 2);
-    } else if (esc == 0 || esc == 1 || esc == 5) {
-      Text(std::string(names[esc][reg]) + " st, " + st, 2);
-    } else {
-      Text(std::string(names[esc][reg]) + " " + st + ", st", 2);
-    }
-    return;
-  }
-  if (!in.a32) {
-    static const char* const names[8][8] = {
-        {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
-        {"fld ", "esc ", "fst ", "fstp ", "fldenv ", "fldcw ", "fnstenv ", "fnstcw "},
-        {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
-        {"fild ", "ESCXXX ", "fist ", "fistp ", "ESCXXX ", "fld qword ", "ESCXXX ", "fstp qword "},
-        {"fadd ", "fmul ", "fcom ", "fcomp ", "fsub ", "fsubr ", "fdiv ", "fdivr "},
-        {"fld ", "esc ", "fst ", "fstp ", "fsub ", "esc ", "fnsave ", "fnstsw "},
-        {"fiadd ", "fimul ", "ficom ", "ficomp ", "fisub ", "fisubr ", "fidiv ", "fidivr "},
-        {"fild ", "ESCXXX ", "fist ", "fistp ", "fbld tbyte ", "fild qword ", "fbstp tbye ", "fistp qword "},
-    };
-    static const char* const sizes[8] = {"dword ptr ", "dword ptr ", "dword ptr ", "dword ptr ",
-                                         "qword ptr ", "qword ptr ", "word ptr ", "word ptr "};
-    int n;
-    std::string operand = Mem16(1, sizes[esc], n);
-    Text(names[esc][reg] + operand, 2 + n);
-    return;
-  }
+  int reg = (m >> 3) & 7;
+  if ((m >> 6) == 3) return Text(FpuRegisterForm(esc, reg, m & 7), 2);
+  // Memory forms, the same with either addressing; null = ESCXXX.
   static const char* const mem[8][8] = {
       {"fadd dword ptr ", "fmul dword ptr ", "fcom dword ptr ", "fcomp dword ptr ", "fsub dword ptr ",
        "fsubr dword ptr ", "fdiv dword ptr ", "fdivr dword ptr "},
@@ -287,17 +287,16 @@ void Model::Fpu(uint8_t op) {
        "fstp tbyte ptr "},
       {"fadd qword ptr ", "fmul qword ptr ", "fcom qword ptr ", "fcomp qword ptr ", "fsub qword ptr ",
        "fsubr qword ptr ", "fdiv qword ptr ", "fdivr qword ptr "},
-      {"fld qword ptr ", nullptr, "fst qword ptr ", "fstp qword ptr ", "frstor ", "ESCXXX ", "fnsave ",
+      {"fld qword ptr ", nullptr, "fst qword ptr ", "fstp qword ptr ", "frstor ", nullptr, "fnsave ",
        "fnstsw word ptr "},
       {"fiadd word ptr ", "fimul word ptr ", "ficom word ptr ", "ficomp word ptr ", "fisub word ptr ",
        "fisubr word ptr ", "fidiv word ptr ", "fidivr word ptr "},
       {"fild word ptr ", nullptr, "fist word ptr ", "fistp word ptr ", "fbld tbyte ptr ", "fild qword ptr ",
        "fbstp tbyte ptr ", "fistp qword ptr "},
   };
-  if (!mem[esc][reg]) return Text("ESCXXX", 7);
   int n;
-  std::string operand = Rm(1, "", R32, true, n, true);
-  Text(mem[esc][reg] + operand, 2 + n);
+  std::string operand = Rm(1, "", R32, in.a32, n, true);
+  Text((mem[esc][reg] ? mem[esc][reg] : "ESCXXX ") + operand, 2 + n);
 }
 
 void Model::Page0F() {

@@ -16,11 +16,13 @@
 // plain nops end exactly at the next case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,11 +129,6 @@ const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vec
     case 0xFF:
       if (reg == 7) return "FFh /7 is one data byte";
       break;
-    case 0xD9: case 0xDB: case 0xDD: case 0xDF:
-      if (!body && mod != 3 &&
-          (reg == 1 || (op == 0xDB && (reg == 4 || reg == 6))))
-        return "reserved FPU memory fields with 32-bit addressing are ESCXXX, seven bytes whatever they hold";
-      break;
     case 0x0F: {
       uint8_t op2 = next;
       if (!On0FPage(mode, op2)) return "second bytes off the 0Fh page are one data byte";
@@ -152,8 +149,6 @@ const char* LengthExclusion(int mode, bool opsize, bool addrsize, const std::vec
     default:
       break;
   }
-  if (op >= 0xDA && op <= 0xDF && body && mode == 1)
-    return "the 32-bit pass's DAh-DFh with 16-bit addressing are one data byte";
   return nullptr;
 }
 
@@ -362,5 +357,300 @@ TEST_F(ObjdumpLengths, ThirtyTwoBitPass) {
 TEST_F(ObjdumpLengths, SixteenBitPass) {
   Compare(0, Use16DispatchTable(), "i8086", 16, 90000);
 }
+
+// ---------------------------------------------------------------------------
+// Floating-point escapes D8h-DFh: texts and lengths against objdump.
+//
+// Every escape with every ModR/M byte (so every second byte of the register
+// rows and every reg field of the memory rows), SIB bytes and three
+// displacements (positive, negative, the sign edge) on the memory forms,
+// under no prefix, 66h, 67h, both, and segment prefixes, through both
+// passes' tables. A case holds exactly the bytes of its instruction: the
+// listing must take all of them, and objdump too where it names an
+// instruction. Texts are compared after both are brought to one form.
+//
+// Presentation that stays the listing's own, normalised away here:
+// - hexadecimal numbers without "0x" and zero-padded; a displacement is
+//   compared as its value modulo the address width;
+// - SIB forms "[base + 4*index]" (objdump "[base+index*4]", with "eiz" for
+//   no index) and objdump's "ds:" in front of a bare address;
+// - the two-operand x87 style "fcom st, st(1)" (objdump "fcom st(1)");
+// - no size suffix on fldenv, fnstenv, frstor and fnsave under 66h
+//   (objdump "fldenvw", "fnsaved"); objdump's "data16", "data32",
+//   "addr16" and "addr32" words, the segment prefix it names on its own
+//   in front of a register form, and its "(8087 only)", "(287 only)" notes;
+// - the trailing blank of "fucompp ".
+//
+// Encodings the Pentium refuses must be listed as refused (ESCXXX, or DAh's
+// escape notation "esc 1r, reg8"), a memory form with its operand: those
+// objdump calls "(bad)" (reserved fields, and the undocumented aliases of
+// fcom, fcomp, fxch and fstp in the register rows) and these, which objdump
+// names by the mnemonics starting so:
+const char* const kRefusedOnThePentium[] = {
+    "fcmov",   // fcmovb ... fcmovnu (DA C0-DF, DB C0-DF): later processors
+    "fcomi",   // fcomi, fcomip (DB F0-F7, DF F0-F7): later processors
+    "fucomi",  // fucomi, fucomip (DB E8-EF, DF E8-EF): later processors
+    "fisttp",  // DB /1, DD /1, DF /1 memory forms: later processors
+    "frstpm",  // DB E5: the 80287XL's only
+};
+
+namespace x87 {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string WithoutBlanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+bool IsRegister(const std::string& t) {
+  static const char* const names[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "eiz",
+                                      "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di"};
+  for (const char* n : names)
+    if (t == n) return true;
+  return false;
+}
+
+// The inside of a memory operand (either tool's form, without blanks) as
+// "[reg+reg*scale+0xN]": registers in their order, without "eiz" and "*1",
+// the displacement summed modulo the address width, last and only when it
+// is not zero.
+std::string Memory(const std::string& inside, uint32_t mask) {
+  std::string regs;
+  uint32_t disp = 0;
+  size_t i = 0;
+  while (i < inside.size()) {
+    bool negative = false;
+    if (inside[i] == '+' || inside[i] == '-') negative = inside[i++] == '-';
+    size_t end = inside.find_first_of("+-", i);
+    if (end == std::string::npos) end = inside.size();
+    std::string term = inside.substr(i, end - i);
+    i = end;
+    size_t star = term.find('*');
+    if (star != std::string::npos) {
+      std::string a = term.substr(0, star), b = term.substr(star + 1);
+      const std::string& reg = IsRegister(a) ? a : b;
+      const std::string& scale = IsRegister(a) ? b : a;
+      if (reg != "eiz") regs += (regs.empty() ? "" : "+") + reg + (scale == "1" ? "" : "*" + scale);
+    } else if (IsRegister(term)) {
+      if (term != "eiz") regs += (regs.empty() ? "" : "+") + term;
+    } else {
+      const char* digits = term.c_str() + (term.compare(0, 2, "0x") == 0 ? 2 : 0);
+      uint32_t v = static_cast<uint32_t>(std::strtoul(digits, nullptr, 16));
+      disp += negative ? 0u - v : v;
+    }
+  }
+  disp &= mask;
+  char number[16] = "";
+  if (disp) std::snprintf(number, sizeof number, "%s0x%x", regs.empty() ? "" : "+", disp);
+  return "[" + regs + number + "]";
+}
+
+// One operand: size word and segment text kept, memory forms as above,
+// objdump's bare "seg:0xN" as "seg:[0xN]" and its implied "ds:" dropped.
+std::string Operand(const std::string& text, uint32_t mask) {
+  std::string op = WithoutBlanks(text);
+  size_t open = op.find('[');
+  if (open != std::string::npos) {
+    size_t close = op.find(']', open);
+    if (close == std::string::npos) close = op.size();
+    return op.substr(0, open) + Memory(op.substr(open + 1, close - open - 1), mask);
+  }
+  size_t bare = op.find(":0x");
+  if (bare != std::string::npos) {
+    std::string front = op.substr(0, bare + 1);
+    if (front.size() >= 3 && front.compare(front.size() - 3, 3, "ds:") == 0) front.resize(front.size() - 3);
+    return front + Memory(op.substr(bare + 1), mask);
+  }
+  return op;
+}
+
+struct Item {
+  std::string mnemonic;
+  std::vector<std::string> operands;
+  bool operator==(const Item& o) const { return mnemonic == o.mnemonic && operands == o.operands; }
+};
+
+Item Canonical(const std::string& text, uint32_t mask) {
+  std::string t = Lower(text);
+  for (const char* note : {"(8087 only)", "(287 only)"}) {
+    size_t at = t.find(note);
+    if (at != std::string::npos) t.erase(at, std::strlen(note));
+  }
+  std::istringstream words(t);
+  Item item;
+  static const std::set<std::string> prefixWords = {"data16", "data32", "addr16", "addr32", "cs",
+                                                    "ds",     "es",     "ss",     "fs",     "gs"};
+  while (words >> item.mnemonic && prefixWords.count(item.mnemonic)) {
+  }
+  for (const char* m : {"fldenv", "fnstenv", "frstor", "fnsave"}) {
+    const size_t n = std::strlen(m);
+    if (item.mnemonic.size() == n + 1 && item.mnemonic.compare(0, n, m) == 0) item.mnemonic.resize(n);
+  }
+  std::string rest;
+  std::getline(words, rest);
+  size_t from = 0;
+  while (rest.find_first_not_of(' ', from) != std::string::npos) {
+    size_t comma = rest.find(',', from);
+    if (comma == std::string::npos) comma = rest.size();
+    item.operands.push_back(Operand(rest.substr(from, comma - from), mask));
+    from = comma + 1;
+  }
+  if (item.operands.size() == 2 && item.operands[0] == "st" && item.operands[1].compare(0, 3, "st(") == 0)
+    item.operands.erase(item.operands.begin());
+  return item;
+}
+
+std::string Show(const Item& item) {
+  std::string s = item.mnemonic;
+  for (size_t k = 0; k < item.operands.size(); ++k) s += (k ? "," : " ") + item.operands[k];
+  return s;
+}
+
+bool RefusedOnThePentium(const std::string& mnemonic) {
+  if (mnemonic == "(bad)") return true;
+  for (const char* m : kRefusedOnThePentium)
+    if (mnemonic.compare(0, std::strlen(m), m) == 0) return true;
+  return false;
+}
+
+// The listing's refused forms.
+bool ListedAsRefused(const std::string& text) {
+  return text.compare(0, 6, "ESCXXX") == 0 || text.compare(0, 5, "esc 1") == 0;
+}
+
+// The operand objdump writes for an encoding it refuses or the Pentium
+// does, without its size word ("(bad) [eax]", "fisttp DWORD PTR [eax]").
+std::vector<std::string> RefusedOperands(Item item) {
+  for (std::string& op : item.operands) {
+    size_t ptr = op.find("ptr");
+    if (ptr != std::string::npos) op.erase(0, ptr + 3);
+  }
+  return item.operands;
+}
+
+bool IsMemoryForm(uint8_t modrm) { return (modrm >> 6) != 3; }
+
+// Bytes after the ModR/M byte, SIB and displacement, by the processor's
+// rule.
+size_t OperandBytes(uint8_t modrm, uint8_t sib, bool addr16) {
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (mod == 3) return 0;
+  if (addr16) return mod == 0 ? (rm == 6 ? 2 : 0) : static_cast<size_t>(mod);
+  if (mod == 0 && rm == 5) return 4;
+  size_t n = rm == 4 ? 1 : 0;
+  if (rm == 4 && mod == 0 && (sib & 7) == 5) n += 4;
+  return n + (mod == 1 ? 1 : mod == 2 ? 4 : 0);
+}
+
+}  // namespace x87
+
+class ObjdumpFpu : public ObjdumpLengths {
+ protected:
+  // Every escape and ModR/M byte under each prefix set, with exactly the
+  // bytes its operand takes.
+  void GenerateFpu(int mode) {
+    const std::vector<std::vector<uint8_t>> prefixSets = {{},     {0x66},       {0x67},      {0x66, 0x67},
+                                                         {0x2E}, {0x26, 0x67}, {0x64, 0x66}};
+    // Displacements by width: positive, negative, the sign edge.
+    const uint32_t displacements[3][3] = {{0x12, 0xF0, 0x80},
+                                          {0x3412, 0xFFF0, 0x8000},
+                                          {0x78563412, 0xFFFFFFF0, 0x80000000}};
+    const std::vector<uint8_t> sibs = {0x24, 0x88, 0x25, 0x8D, 0x64, 0xFD};
+    for (const auto& prefixes : prefixSets) {
+      const bool has67 = std::find(prefixes.begin(), prefixes.end(), 0x67) != prefixes.end();
+      const bool addr16 = has67 == (mode == 1);
+      for (int op = 0xD8; op <= 0xDF; ++op) {
+        for (int m = 0; m < 256; ++m) {
+          const uint8_t modrm = static_cast<uint8_t>(m);
+          const bool withSib = !addr16 && (m >> 6) != 3 && (m & 7) == 4;
+          for (uint8_t sib : withSib ? sibs : std::vector<uint8_t>{0}) {
+            const size_t width = x87::OperandBytes(modrm, sib, addr16) - (withSib ? 1 : 0);
+            for (int d = 0; d < (width ? 3 : 1); ++d) {
+              std::vector<uint8_t> bytes = prefixes;
+              bytes.insert(bytes.end(), {static_cast<uint8_t>(op), modrm});
+              if (withSib) bytes.push_back(sib);
+              const uint32_t value = width ? displacements[width == 1 ? 0 : width == 2 ? 1 : 2][d] : 0;
+              for (size_t k = 0; k < width; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+              Add(bytes, prefixes.size());
+            }
+          }
+        }
+      }
+    }
+  }
+
+  void CompareFpu(int mode, const DispatchTable& table, const char* machine) {
+    GenerateFpu(mode);
+    // A file of its own: the length test may run at the same time.
+    std::string path = WriteBlob((std::string("x87_") + machine).c_str());
+    std::map<uint32_t, Listed> listed = Objdump(path, machine);
+    std::remove(path.c_str());
+    ASSERT_FALSE(listed.empty()) << "objdump gave no listing";
+
+    app->codeBuffer = static_cast<uint8_t*>(host.Allocate(blob.size() + kCodeBufferSlack));
+    app->codeBufferSize = static_cast<uint32_t>(blob.size() + kCodeBufferSlack);
+    std::copy(blob.begin(), blob.end(), app->codeBuffer);
+    app->engineMode = mode;
+
+    int named = 0, refused = 0, differences = 0, missing = 0;
+    std::ostringstream report;
+    for (const Case& c : cases) {
+      const bool has67 = std::find(c.bytes.begin(), c.bytes.begin() + c.prefixes, 0x67) != c.bytes.begin() + c.prefixes;
+      const uint32_t mask = has67 == (mode == 1) ? 0xFFFF : 0xFFFFFFFF;
+      auto it = listed.find(c.start);
+      if (it == listed.end()) {
+        ++missing;
+        continue;
+      }
+      int32_t last = decoder_test::DecodeItem(*app, table, static_cast<int32_t>(c.start), 0,
+                                              static_cast<int32_t>(blob.size()));
+      const int ours = last - static_cast<int32_t>(c.start) + 1;
+      const std::string text = app->instructionText;
+      const x87::Item reference = x87::Canonical(it->second.text, mask);
+      std::string problem;
+      if (ours != static_cast<int>(c.bytes.size())) problem = "length " + std::to_string(ours);
+      if (x87::RefusedOnThePentium(reference.mnemonic)) {
+        ++refused;
+        const x87::Item mine = x87::Canonical(text, mask);
+        if (!x87::ListedAsRefused(text)) {
+          problem += " not listed as refused";
+        } else if (x87::IsMemoryForm(c.bytes[c.prefixes + 1]) && x87::RefusedOperands(reference) != mine.operands) {
+          problem += " operand";
+        }
+      } else {
+        ++named;
+        if (it->second.length != static_cast<int>(c.bytes.size())) problem += " objdump's length";
+        if (!(x87::Canonical(text, mask) == reference)) problem += " text";
+      }
+      if (!problem.empty() && ++differences <= 40) {
+        report << "  ";
+        for (uint8_t b : c.bytes) report << std::hex << (b < 16 ? "0" : "") << int(b) << ' ';
+        report << std::dec << "->" << problem << ": ours \"" << text << "\" ("
+               << x87::Show(x87::Canonical(text, mask)) << "), objdump \"" << it->second.text << "\" ("
+               << x87::Show(reference) << ")\n";
+      }
+    }
+    std::printf("%s x87: %zu cases, %d named, %d refused on the Pentium\n", machine, cases.size(), named, refused);
+    EXPECT_EQ(differences, 0) << "differences (first 40):\n" << report.str();
+    EXPECT_EQ(missing, 0) << "cases objdump did not list at their start";
+    EXPECT_GT(named, 20000);
+    EXPECT_GT(refused, 2000);
+  }
+};
+
+TEST_F(ObjdumpFpu, ThirtyTwoBitPass) {
+  CompareFpu(1, CoreDispatchTable(), "i386");
+}
+
+TEST_F(ObjdumpFpu, SixteenBitPass) {
+  CompareFpu(0, Use16DispatchTable(), "i8086");
+}
+// ---------------------------------------------------------------------------
 
 }  // namespace
