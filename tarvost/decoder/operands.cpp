@@ -190,6 +190,22 @@ int32_t PutMem32(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const
   return result;
 }
 
+int32_t DecodeRm(kesdrunState& app, int32_t index, bool addr16, const char* sizeWord, const char* const* regs) {
+  const uint8_t modrm = Byte(app, index, 1);
+  if ((modrm >> 6) == 3) {
+    Put(app.rmOperandText, regs[modrm & 7]);
+    return index;
+  }
+  if (addr16) {
+    int n;
+    PutMem16(app, app.rmOperandText, index, modrm, sizeWord, &n);
+    return index + n;
+  }
+  bool bare;
+  uint32_t address;
+  return PutMem32(app, app.rmOperandText, index, modrm, sizeWord, &bare, &address);
+}
+
 }  // namespace decoder
 
 using namespace decoder;

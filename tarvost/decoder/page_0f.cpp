@@ -48,6 +48,21 @@ int32_t Fixed(kesdrunState& app, int32_t index, const char* text, int bytes) {
 
 int32_t NotOnPage(kesdrunState& app, int32_t index) { return Fixed(app, index, "BYTE 0fh", 1); }
 
+// The address size of an instruction on each page: the 32-bit pass takes
+// 16-bit addressing under 67h, the 16-bit pass without it.
+inline bool Addr16(const kesdrunState& app, bool use16) { return (app.addressSizePrefix != 0) != use16; }
+
+inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, index, 2) >> 3) & 7; }
+
+// movzx and movsx: the destination by the operand size, the source a byte
+// or a word (an 8-bit or 16-bit register, or "byte ptr"/"word ptr" memory).
+int32_t MoveExtended(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool byteSource) {
+  int32_t result = DecodeRm(app, index + 1, Addr16(app, use16), byteSource ? "byte ptr " : "word ptr ",
+                            byteSource ? kReg8 : kReg16);
+  WriteOperands(app, mnemonic, WordRegs(app)[RegField(app, index)], app.rmOperandText);
+  return result + 1;
+}
+
 }  // namespace
 
 int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
@@ -91,14 +106,13 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0xB3: return ModRm(app, index, "btr ", kW, kRm);
     case 0xB4: return ModRm(app, index, "lfs ", kW, kReg);
     case 0xB5: return ModRm(app, index, "lgs ", kW, kReg);
-    // movzx and movsx put the source size in front of the destination.
-    case 0xB6: return ModRm(app, index, "movzx byte ptr ", kW, kReg);
-    case 0xB7: return ModRm(app, index, "movzx word ptr ", kW, kReg);
+    case 0xB6: return MoveExtended(app, index, false, "movzx ", true);
+    case 0xB7: return MoveExtended(app, index, false, "movzx ", false);
     case 0xBB: return ModRm(app, index, "btc ", kW, kRm);
     case 0xBC: return ModRm(app, index, "bsf ", kW, kReg);
     case 0xBD: return ModRm(app, index, "bsr ", kW, kReg);
-    case 0xBE: return ModRm(app, index, "movsx byte ptr ", kW, kReg);
-    case 0xBF: return ModRm(app, index, "movsx word ptr ", kW, kReg);
+    case 0xBE: return MoveExtended(app, index, false, "movsx ", true);
+    case 0xBF: return MoveExtended(app, index, false, "movsx ", false);
     case 0xC0: return FixedEbx(app, index, "xadd ", ",al");
     case 0xC1: return FixedEbx(app, index, "xadd ", ",eax");
     default: return NotOnPage(app, index);
@@ -156,8 +170,10 @@ int32_t ShiftDoubleUse16(kesdrunState& app, int32_t index, const char* mnemonic,
   return last + 1;
 }
 
-// movzx: the decoder writes the source as a byte or a word.
-int32_t MovzxUse16(kesdrunState& app, int32_t index, int32_t& sourceFlag) {
+// movzx: with 16-bit addressing the pass's decoder writes the source as a
+// byte or a word.
+int32_t MovzxUse16(kesdrunState& app, int32_t index, int32_t& sourceFlag, bool byteSource) {
+  if (app.addressSizePrefix) return MoveExtended(app, index, true, "movzx ", byteSource);
   sourceFlag = 1;
   return ModRmUse16(app, index, "movzx ", kW, kReg);
 }
@@ -233,15 +249,13 @@ int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
     case 0xB3: return ModRmUse16(app, index, "btr ", kW, kRm);
     case 0xB4: return ModRmUse16(app, index, "lfs ", kW, kReg);
     case 0xB5: return ModRmUse16(app, index, "lgs ", kW, kReg);
-    case 0xB6: return MovzxUse16(app, index, app.byteSourceFlag);
-    case 0xB7: return MovzxUse16(app, index, app.wordSourceFlag);
+    case 0xB6: return MovzxUse16(app, index, app.byteSourceFlag, true);
+    case 0xB7: return MovzxUse16(app, index, app.wordSourceFlag, false);
     case 0xBB: return ModRmUse16(app, index, "btc ", kW, kRm);
     case 0xBC: return ModRmUse16(app, index, "bsf ", kW, kReg);
     case 0xBD: return ModRmUse16(app, index, "bsr ", kW, kReg);
-    // movsx keeps the core page's form: the source size before the
-    // destination.
-    case 0xBE: return ModRmUse16(app, index, "movsx byte ptr ", kW, kReg);
-    case 0xBF: return ModRmUse16(app, index, "movsx word ptr ", kW, kReg);
+    case 0xBE: return MoveExtended(app, index, true, "movsx ", true);
+    case 0xBF: return MoveExtended(app, index, true, "movsx ", false);
     case 0xC0: return ModRmUse16(app, index, "xadd ", kB, kRm);
     case 0xC1: return ModRmUse16(app, index, "xadd ", kW, kRm);
     default: return NotOnPage(app, index);

@@ -268,9 +268,13 @@ TEST_F(Page0FTwin, ModRmForms) {
       {"0F B7 00", "movzx ax, word ptr [bx+si]", 3},
       {"0F B7 C1", "movzx ax, cx", 3},
       {"66 0F B7 C1", "movzx eax, cx", 4},
-      {"67 0F B6 00", "movzx ax, [eax]", 4},
-      {"0F BE C1", "movsx byte ptr ax, cx", 3},
-      {"0F BF 06 34 12", "movsx word ptr ax, [1234]", 5},
+      {"67 0F B6 00", "movzx ax, byte ptr [eax]", 4},
+      {"67 0F B6 C1", "movzx ax, cl", 4},
+      {"66 67 0F B7 44 24 08", "movzx eax, word ptr [esp + 08]", 7},
+      {"0F BE C1", "movsx ax, cl", 3},
+      {"0F BF 06 34 12", "movsx ax, word ptr [1234]", 5},
+      {"66 0F BE 46 FE", "movsx eax, byte ptr [bp-02]", 5},
+      {"66 67 0F BF C8", "movsx ecx, ax", 5},
   };
   EXPECT_DECODES16(cases);
 }

@@ -377,13 +377,18 @@ void Model::Page0F() {
     case 0xB3: return ModRm(p, "btr", kWord, false);
     case 0xB4: return ModRm(p, "lfs", kWord, true);
     case 0xB5: return ModRm(p, "lgs", kWord, true);
-    case 0xB6: o.byteSrc = 1; return ModRm(p, "movzx", kWord, true);
-    case 0xB7: o.wordSrc = 1; return ModRm(p, "movzx", kWord, true);
+    case 0xB6: case 0xB7: case 0xBE: case 0xBF: {
+      // movzx and movsx: a byte or word source; with 16-bit addressing
+      // movzx tells the pass's decoder so through its source flags.
+      const bool byteSource = !(op2 & 1);
+      if (op2 <= 0xB7 && !in.a32) (byteSource ? o.byteSrc : o.wordSrc) = 1;
+      int n;
+      std::string rm = Rm(p, byteSource ? "byte ptr " : "word ptr ", byteSource ? R8 : R16, in.a32, n);
+      return Text(std::string(op2 <= 0xB7 ? "movzx " : "movsx ") + WR()[reg] + ", " + rm, 3 + n);
+    }
     case 0xBB: return ModRm(p, "btc", kWord, false);
     case 0xBC: return ModRm(p, "bsf", kWord, true);
     case 0xBD: return ModRm(p, "bsr", kWord, true);
-    case 0xBE: return ModRm(p, "movsx byte ptr", kWord, true);
-    case 0xBF: return ModRm(p, "movsx word ptr", kWord, true);
     case 0xC0: return ModRm(p, "xadd", kByte, false);
     case 0xC1: return ModRm(p, "xadd", kWord, false);
     default: return Text("BYTE 0fh", 1);
