@@ -12,9 +12,8 @@ namespace {
 const char* const kJcc32[16] = {"jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jbe ", "ja ",
                                 "js ", "jns ", "jp ", "jnp ", "jl ", "jnl ", "jle ", "jg "};
 
-const char* const kSetcc[16] = {"seto al", "setno al", "setb al", "setnb al", "sete al", "setne al",
-                                "setbe al", "seta al", "sets al", "setns al", "setp al", "setnp al",
-                                "setl al", "setnl al", "setle al", "setg al"};
+const char* const kSetcc[16] = {"seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
+                                "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
 
 const char* const kBswap[8] = {"bswap eax", "bswap ecx", "bswap edx", "bswap ebx",
                                "bswap esp", "bswap ebp", "bswap esi", "bswap edi"};
@@ -54,6 +53,20 @@ inline bool Addr16(const kesdrunState& app, bool use16) { return (app.addressSiz
 
 inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, index, 2) >> 3) & 7; }
 
+// One r/m operand behind the mnemonic: a register of `regs`, or the memory
+// form with `sizeWord`.
+int32_t Single(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, const char* sizeWord,
+               const char* const* regs) {
+  int32_t result = DecodeRm(app, index + 1, Addr16(app, use16), sizeWord, regs);
+  WriteOperands(app, mnemonic, app.rmOperandText, nullptr);
+  return result + 1;
+}
+
+// setcc writes a byte register or a byte in memory.
+int32_t Setcc(kesdrunState& app, int32_t index, bool use16, uint8_t second) {
+  return Single(app, index, use16, kSetcc[second & 15], "byte ptr ", kReg8);
+}
+
 // movzx and movsx: the destination by the operand size, the source a byte
 // or a word (an 8-bit or 16-bit register, or "byte ptr"/"word ptr" memory).
 int32_t MoveExtended(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool byteSource) {
@@ -72,7 +85,7 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     PutHex8(Put(app.instructionText, kJcc32[second & 15]), target);
     return index + 5;
   }
-  if (second >= 0x90 && second <= 0x9F) return Fixed(app, index, kSetcc[second & 15], 3);
+  if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, false, second);
   if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswap[second & 7], 2);
   switch (second) {
     case 0x00: return FixedEbx(app, index, "sldt ", "");
@@ -122,9 +135,6 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
 // --- The 16-bit pass's page
 
 namespace {
-
-const char* const kSetccUse16[16] = {"seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
-                                     "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
 
 // bswap keeps the 16-bit names whatever the operand size.
 const char* const kBswapUse16[8] = {"bswap ax", "bswap cx", "bswap dx", "bswap bx",
@@ -210,7 +220,7 @@ int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index) {
 }
 
 int32_t HandleOp0F90Use16(kesdrunState& app, uint8_t second, int32_t index) {
-  return PutSystemOperand(app, Put(app.instructionText, kSetccUse16[second & 15]), index);
+  return Setcc(app, index - 1, true, second);
 }
 
 int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {

@@ -325,7 +325,9 @@ void Model::Page0F() {
   if (op2 >= 0x90 && op2 <= 0x9F) {
     static const char* const set[16] = {"seto", "setno", "setb", "setnb", "sete", "setne", "setbe", "seta",
                                         "sets", "setns", "setp", "setnp", "setl", "setnl", "setle", "setg"};
-    return system(std::string(set[op2 & 15]) + " ");
+    int n;
+    std::string rm = Rm(p, "byte ptr ", R8, in.a32, n);
+    return Text(std::string(set[op2 & 15]) + " " + rm, 3 + n);
   }
   if (op2 >= 0xC8 && op2 <= 0xCF) return Text(std::string("bswap ") + R16[op2 & 7], 2);
   int reg = (B(p) >> 3) & 7;

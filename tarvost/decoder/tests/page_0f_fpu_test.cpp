@@ -60,6 +60,30 @@ TEST_F(Page0F, NearConditionalJumps) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(Page0F, SetccDecodesItsOperand) {
+  const DecodeCase cases[] = {
+      {"0F 90 C0", 1, 0, "seto al", 3},
+      {"0F 91 C3", 1, 0, "setno bl", 3},
+      {"0F 92 45 E0", 1, 0, "setb byte ptr [ebp-20]", 4},
+      {"0F 93 00", 1, 0, "setnb byte ptr [eax]", 3},
+      {"0F 94 C1", 1, 0, "sete cl", 3},
+      {"0F 95 C4", 1, 0, "setne ah", 3},
+      {"0F 96 04 24", 1, 0, "setbe byte ptr [esp]", 4},
+      {"0F 97 05 00 10 40 00", 1, 0, "seta byte ptr [00401000]", 7},
+      {"0F 98 C0", 1, 0, "sets al", 3},
+      {"0F 99 C0", 1, 0, "setns al", 3},
+      {"0F 9A C0", 1, 0, "setp al", 3},
+      {"0F 9B C0", 1, 0, "setnp al", 3},
+      {"0F 9C C0", 1, 0, "setl al", 3},
+      {"0F 9D C0", 1, 0, "setnl al", 3},
+      {"0F 9E C0", 1, 0, "setle al", 3},
+      {"0F 9F 84 24 00 01 00 00", 1, 0, "setg byte ptr [esp + 00000100]", 8},
+      {"64 0F 94 46 08", 1, 0, "sete byte ptr fs:[esi+08]", 5},
+      {"67 0F 94 46 FE", 1, 0, "sete byte ptr [bp-02]", 5},  // 16-bit addressing
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(Page0F, FixedForms) {
   const DecodeCase cases[] = {
       {"0F 00 C1 12 34 56", 1, 0, "sldt [ebx + 563412C1]", 6},
@@ -81,22 +105,6 @@ TEST_F(Page0F, FixedForms) {
       {"0F 25 C0", 1, 0, "BYTE 0fh", 1},
       {"0F 26 C0", 1, 0, "mov tr0, eax", 2},
       {"0F 31", 1, 0, "BYTE 0fh", 1},
-      {"0F 90 C0", 1, 0, "seto al", 3},
-      {"0F 91 C3", 1, 0, "setno al", 3},  // al whatever the ModR/M byte says
-      {"0F 92 00", 1, 0, "setb al", 3},
-      {"0F 93 00", 1, 0, "setnb al", 3},
-      {"0F 94 C1", 1, 0, "sete al", 3},
-      {"0F 95 00", 1, 0, "setne al", 3},
-      {"0F 96 00", 1, 0, "setbe al", 3},
-      {"0F 97 00", 1, 0, "seta al", 3},
-      {"0F 98 00", 1, 0, "sets al", 3},
-      {"0F 99 00", 1, 0, "setns al", 3},
-      {"0F 9A 00", 1, 0, "setp al", 3},
-      {"0F 9B 00", 1, 0, "setnp al", 3},
-      {"0F 9C 00", 1, 0, "setl al", 3},
-      {"0F 9D 00", 1, 0, "setnl al", 3},
-      {"0F 9E 00", 1, 0, "setle al", 3},
-      {"0F 9F 45 08", 1, 0, "setg al", 3},
       {"0F A0", 1, 0, "push fs", 2},
       {"0F A1", 1, 0, "pop fs", 2},
       {"0F A2", 1, 0, "BYTE 0fh", 1},
