@@ -53,6 +53,23 @@ inline bool Addr16(const kesdrunState& app, bool use16) { return (app.addressSiz
 
 inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, index, 2) >> 3) & 7; }
 
+inline OperandDecoder Decoder(const kesdrunState& app, bool use16, Operands kind) {
+  return use16 ? Use16Decoder(app, kind) : CoreDecoder(app, kind);
+}
+
+// shld and shrd: the r/m operand, the register and the count, an
+// immediate byte or cl.
+int32_t ShiftDouble(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool immediateCount) {
+  int32_t last = WriteModRm(app, index + 1, mnemonic, Decoder(app, use16, kW), kRm);
+  char* p = app.instructionText + std::strlen(app.instructionText);
+  if (!immediateCount) {
+    Put(p, ", cl");
+    return last;
+  }
+  PutHex2(Put(p, ", "), Byte(app, last, 1));
+  return last + 1;
+}
+
 // One r/m operand behind the mnemonic: a register of `regs`, or the memory
 // form with `sizeWord`.
 int32_t Single(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, const char* sizeWord,
@@ -105,13 +122,13 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0xA0: return Fixed(app, index, "push fs", 2);
     case 0xA1: return Fixed(app, index, "pop fs", 2);
     case 0xA3: return ModRm(app, index, "bt ", kW, kRm);
-    case 0xA4: return Fixed(app, index, "shld [eax], eax, byte", 2);
-    case 0xA5: return Fixed(app, index, "shld [eax], eax, cl", 2);
+    case 0xA4: return ShiftDouble(app, index, false, "shld ", true);
+    case 0xA5: return ShiftDouble(app, index, false, "shld ", false);
     case 0xA8: return Fixed(app, index, "push gs", 2);
     case 0xA9: return Fixed(app, index, "pop gs", 2);
     case 0xAB: return ModRm(app, index, "bts ", kW, kRm);
-    case 0xAC: return Fixed(app, index, "shrd [eax], eax, byte", 2);
-    case 0xAD: return Fixed(app, index, "shrd [eax], eax, cl", 2);
+    case 0xAC: return ShiftDouble(app, index, false, "shrd ", true);
+    case 0xAD: return ShiftDouble(app, index, false, "shrd ", false);
     case 0xAF: return ModRm(app, index, "imul ", kW, kReg);
     case 0xB0: return ModRm(app, index, "cmpxchg ", kB, kRm);
     case 0xB1: return ModRm(app, index, "cmpxchg ", kW, kRm);
@@ -168,16 +185,6 @@ int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
   PutHex8(p, target);
   if (second == 0x81 || second == 0x82 || second == 0x84) MarkJumpTarget(app, target);
   return index + 5;
-}
-
-// shld and shrd write the register before the r/m operand; the immediate
-// count of 0F A4 and 0F AC follows as ", hh".
-int32_t ShiftDoubleUse16(kesdrunState& app, int32_t index, const char* mnemonic, bool count) {
-  int32_t last = ModRmUse16(app, index, mnemonic, kW, kReg);
-  if (!count) return last;
-  char* p = app.instructionText + std::strlen(app.instructionText);
-  PutHex2(Put(p, ", "), Byte(app, last, 1));
-  return last + 1;
 }
 
 // movzx: with 16-bit addressing the pass's decoder writes the source as a
@@ -244,14 +251,14 @@ int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
     case 0xA1: return Fixed(app, index, "pop fs", 2);
     case 0xA2: return Fixed(app, index, "cpuid", 2);
     case 0xA3: return ModRmUse16(app, index, "bt ", kW, kRm);
-    case 0xA4: return ShiftDoubleUse16(app, index, "shld ", true);
-    case 0xA5: return ShiftDoubleUse16(app, index, "shld ", false);
+    case 0xA4: return ShiftDouble(app, index, true, "shld ", true);
+    case 0xA5: return ShiftDouble(app, index, true, "shld ", false);
     case 0xA8: return Fixed(app, index, "push gs", 2);
     case 0xA9: return Fixed(app, index, "pop gs", 2);
     case 0xAA: return Fixed(app, index, "rsm", 2);
     case 0xAB: return ModRmUse16(app, index, "bts ", kW, kRm);
-    case 0xAC: return ShiftDoubleUse16(app, index, "shrd ", true);
-    case 0xAD: return ShiftDoubleUse16(app, index, "shrd ", false);
+    case 0xAC: return ShiftDouble(app, index, true, "shrd ", true);
+    case 0xAD: return ShiftDouble(app, index, true, "shrd ", false);
     case 0xAF: return ModRmUse16(app, index, "imul ", kW, kReg);
     case 0xB0: return ModRmUse16(app, index, "cmpxchg ", kB, kRm);
     case 0xB1: return ModRmUse16(app, index, "cmpxchg ", kW, kRm);

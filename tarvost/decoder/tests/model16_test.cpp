@@ -360,18 +360,20 @@ void Model::Page0F() {
     case 0xA1: return fixed("pop fs");
     case 0xA2: return fixed("cpuid");
     case 0xA3: return ModRm(p, "bt", kWord, false);
-    case 0xA4: case 0xAC:
-      // The count byte is taken into the instruction as ", hh".
-      ModRm(p, op2 == 0xA4 ? "shld" : "shrd", kWord, true);
+    case 0xA4: case 0xAC: case 0xA5: case 0xAD:
+      // r/m, reg and the count: an immediate byte or cl.
+      ModRm(p, op2 & 8 ? "shrd" : "shld", kWord, false);
+      if (op2 & 1) {
+        o.text += ", cl";
+        return;
+      }
       o.text += ", " + X(B(o.len), 2);
       ++o.len;
       return;
-    case 0xA5: return ModRm(p, "shld", kWord, true);
     case 0xA8: return fixed("push gs");
     case 0xA9: return fixed("pop gs");
     case 0xAA: return fixed("rsm");
     case 0xAB: return ModRm(p, "bts", kWord, false);
-    case 0xAD: return ModRm(p, "shrd", kWord, true);
     case 0xAF: return ModRm(p, "imul", kWord, true);
     case 0xB0: return ModRm(p, "cmpxchg", kByte, false);
     case 0xB1: return ModRm(p, "cmpxchg", kWord, false);

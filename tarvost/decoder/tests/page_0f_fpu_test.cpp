@@ -84,6 +84,18 @@ TEST_F(Page0F, SetccDecodesItsOperand) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(Page0F, DoubleShiftsTakeRmRegisterAndCount) {
+  const DecodeCase cases[] = {
+      {"0F A4 C2 10", 1, 0, "shld edx, eax, 10", 4},
+      {"0F A5 C2", 1, 0, "shld edx, eax, cl", 3},
+      {"0F AC 45 08 03", 1, 0, "shrd [ebp+08], eax, 03", 5},
+      {"0F AD 14 24", 1, 0, "shrd [esp], edx, cl", 4},
+      {"66 0F A4 C2 10", 1, 0, "shld dx, ax, 10", 5},
+      {"67 0F AC 07 1F", 1, 0, "shrd [bx], eax, 1F", 5},
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(Page0F, FixedForms) {
   const DecodeCase cases[] = {
       {"0F 00 C1 12 34 56", 1, 0, "sldt [ebx + 563412C1]", 6},
@@ -108,12 +120,8 @@ TEST_F(Page0F, FixedForms) {
       {"0F A0", 1, 0, "push fs", 2},
       {"0F A1", 1, 0, "pop fs", 2},
       {"0F A2", 1, 0, "BYTE 0fh", 1},
-      {"0F A4 C1 04", 1, 0, "shld [eax], eax, byte", 2},
-      {"0F A5 C1", 1, 0, "shld [eax], eax, cl", 2},
       {"0F A8", 1, 0, "push gs", 2},
       {"0F A9", 1, 0, "pop gs", 2},
-      {"0F AC C1 04", 1, 0, "shrd [eax], eax, byte", 2},
-      {"0F AD C1", 1, 0, "shrd [eax], eax, cl", 2},
       {"0F C0 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],al", 6},
       {"0F C1 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],eax", 6},
       {"0F C8", 1, 0, "bswap eax", 2},
