@@ -32,14 +32,6 @@ int32_t ModRmUse16(kesdrunState& app, int32_t index, const char* mnemonic, Opera
   return WriteModRm(app, index + 1, mnemonic, Use16Decoder(app, kind), order);
 }
 
-// "<mnemonic> <seg>[ebx + <dword>]<tail>": the dword after the second byte,
-// whatever it encodes; six bytes.
-int32_t FixedEbx(kesdrunState& app, int32_t index, const char* mnemonic, const char* tail) {
-  char* p = Put(Put(Put(app.instructionText, mnemonic), app.segmentOverrideText), "[ebx + ");
-  Put(Put(PutHex8(p, Dword(app, index, 2)), "]"), tail);
-  return index + 5;
-}
-
 int32_t Fixed(kesdrunState& app, int32_t index, const char* text, int bytes) {
   WriteText(app, text);
   return index + bytes - 1;
@@ -84,13 +76,58 @@ int32_t Setcc(kesdrunState& app, int32_t index, bool use16, uint8_t second) {
   return Single(app, index, use16, kSetcc[second & 15], "byte ptr ", kReg8);
 }
 
-// movzx and movsx: the destination by the operand size, the source a byte
-// or a word (an 8-bit or 16-bit register, or "byte ptr"/"word ptr" memory).
-int32_t MoveExtended(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool byteSource) {
-  int32_t result = DecodeRm(app, index + 1, Addr16(app, use16), byteSource ? "byte ptr " : "word ptr ",
-                            byteSource ? kReg8 : kReg16);
+// A register by the operand size and a source of a size of its own: a
+// register of `sourceRegs`, or the memory form with `sizeWord`.
+int32_t RegisterAndSource(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, const char* sizeWord,
+                          const char* const* sourceRegs) {
+  int32_t result = DecodeRm(app, index + 1, Addr16(app, use16), sizeWord, sourceRegs);
   WriteOperands(app, mnemonic, WordRegs(app)[RegField(app, index)], app.rmOperandText);
   return result + 1;
+}
+
+// movzx and movsx: the source a byte or a word.
+int32_t MoveExtended(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool byteSource) {
+  return byteSource ? RegisterAndSource(app, index, use16, mnemonic, "byte ptr ", kReg8)
+                    : RegisterAndSource(app, index, use16, mnemonic, "word ptr ", kReg16);
+}
+
+// lar and lsl: the selector in a register of the operand size or a word
+// in memory.
+int32_t LoadSegmentInfo(kesdrunState& app, int32_t index, bool use16, const char* mnemonic) {
+  return RegisterAndSource(app, index, use16, mnemonic, "word ptr ", WordRegs(app));
+}
+
+// The system forms of 0F 00 and 0F 01 by reg field: the mnemonic (null:
+// refused), the size word of a memory operand, and the register of a
+// register operand: by the operand size (sized), 16-bit, or none (the
+// memory-only forms, whose register encodings are refused).
+struct SystemForm {
+  const char* mnemonic;
+  const char* sizeWord;
+  enum { kSized, kWord, kMemoryOnly } registers;
+};
+const SystemForm kSystem00[8] = {
+    {"sldt ", "word ptr ", SystemForm::kSized}, {"str ", "word ptr ", SystemForm::kSized},
+    {"lldt ", "word ptr ", SystemForm::kWord},  {"ltr ", "word ptr ", SystemForm::kWord},
+    {"verr ", "word ptr ", SystemForm::kWord},  {"verw ", "word ptr ", SystemForm::kWord},
+    {nullptr, nullptr, SystemForm::kWord},      {nullptr, nullptr, SystemForm::kWord},
+};
+const SystemForm kSystem01[8] = {
+    {"sgdt ", "", SystemForm::kMemoryOnly},     {"sidt ", "", SystemForm::kMemoryOnly},
+    {"lgdt ", "", SystemForm::kMemoryOnly},     {"lidt ", "", SystemForm::kMemoryOnly},
+    {"smsw ", "word ptr ", SystemForm::kSized}, {nullptr, nullptr, SystemForm::kWord},
+    {"lmsw ", "word ptr ", SystemForm::kWord},  {"invlpg ", "", SystemForm::kMemoryOnly},
+};
+
+int32_t System(kesdrunState& app, int32_t index, bool use16, uint8_t second) {
+  const uint8_t modrm = Byte(app, index, 2);
+  const SystemForm& form = (second == 0 ? kSystem00 : kSystem01)[(modrm >> 3) & 7];
+  const bool registerForm = (modrm >> 6) == 3;
+  if (!form.mnemonic || (registerForm && form.registers == SystemForm::kMemoryOnly)) {
+    return NotOnPage(app, index);
+  }
+  return Single(app, index, use16, form.mnemonic, form.sizeWord,
+                form.registers == SystemForm::kSized ? WordRegs(app) : kReg16);
 }
 
 }  // namespace
@@ -105,10 +142,9 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
   if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, false, second);
   if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswap[second & 7], 2);
   switch (second) {
-    case 0x00: return FixedEbx(app, index, "sldt ", "");
-    case 0x01: return FixedEbx(app, index, "sgdt ", "");
-    case 0x02: return FixedEbx(app, index, "lar ", "");
-    case 0x03: return FixedEbx(app, index, "lsl ", "");
+    case 0x00: case 0x01: return System(app, index, false, second);
+    case 0x02: return LoadSegmentInfo(app, index, false, "lar ");
+    case 0x03: return LoadSegmentInfo(app, index, false, "lsl ");
     case 0x05: return Fixed(app, index, "loadall", 2);
     case 0x06: return Fixed(app, index, "clts", 2);
     case 0x08: return Fixed(app, index, "invd", 2);
@@ -143,8 +179,8 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0xBD: return ModRm(app, index, "bsr ", kW, kReg);
     case 0xBE: return MoveExtended(app, index, false, "movsx ", true);
     case 0xBF: return MoveExtended(app, index, false, "movsx ", false);
-    case 0xC0: return FixedEbx(app, index, "xadd ", ",al");
-    case 0xC1: return FixedEbx(app, index, "xadd ", ",eax");
+    case 0xC0: return ModRm(app, index, "xadd ", kB, kRm);
+    case 0xC1: return ModRm(app, index, "xadd ", kW, kRm);
     default: return NotOnPage(app, index);
   }
 }
@@ -156,19 +192,6 @@ namespace {
 // bswap keeps the 16-bit names whatever the operand size.
 const char* const kBswapUse16[8] = {"bswap ax", "bswap cx", "bswap dx", "bswap bx",
                                     "bswap sp", "bswap bp", "bswap si", "bswap di"};
-
-// 0F 00 and 0F 01 by reg field; null: not an instruction.
-const char* const kSystem00[8] = {"sldt ", "str ", "lldt ", "ltr ", "verr ", "verw ", nullptr, nullptr};
-const char* const kSystem01[8] = {"sgdt ", "sidt ", "lgdt ", "lidt ", "smsw ", "invlpg ", "lmsw ", "invlpg "};
-
-// The operand of the system and setcc forms, whatever the prefixes say:
-// the 16-bit memory form without size word, or a 16-bit register. `index`
-// is the second byte's; returns the index of the instruction's last byte.
-int32_t PutSystemOperand(kesdrunState& app, char* p, int32_t index) {
-  int n;
-  PutRm16(app, p, index, "", kReg16, &n);
-  return index + 1 + n;
-}
 
 // Near conditional jumps: a 16-bit displacement whose target is marked, or
 // under 66h a 32-bit one, the target still reduced to 16 bits; of those
@@ -198,16 +221,11 @@ int32_t MovzxUse16(kesdrunState& app, int32_t index, int32_t& sourceFlag, bool b
 }  // namespace
 
 int32_t HandleOp0F00Use16(kesdrunState& app, uint8_t second, int32_t index) {
-  const char* const* mnemonics = second == 0 ? kSystem00 : kSystem01;
-  const char* mnemonic = mnemonics[(Byte(app, index, 1) >> 3) & 7];
-  if (!mnemonic) return Fixed(app, index - 1, "BYTE 0fh", 1);
-  return PutSystemOperand(app, Put(app.instructionText, mnemonic), index);
+  return System(app, index - 1, true, second);
 }
 
 int32_t HandleOp0F02Use16(kesdrunState& app, uint8_t second, int32_t index) {
-  char* p = Put(app.instructionText, second == 0x02 ? "lar " : "lsl ");
-  p = Put(Put(p, kReg16[(Byte(app, index, 1) >> 3) & 7]), ", ");
-  return PutSystemOperand(app, p, index);
+  return LoadSegmentInfo(app, index - 1, true, second == 0x02 ? "lar " : "lsl ");
 }
 
 int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index) {

@@ -304,11 +304,10 @@ void Model::Page0F() {
   uint8_t op2 = B(1);
   const int p = 2;  // the ModR/M byte
   auto fixed = [&](const char* text) { Text(text, 2); };
-  // The operand of the system and setcc forms: 16-bit memory form without
-  // size word, or a 16-bit register, whatever the prefixes.
-  auto system = [&](const std::string& front) {
+  // One r/m operand of the system forms: a register or a word in memory.
+  auto system = [&](const std::string& front, const std::string& size, const char* const* regs) {
     int n;
-    std::string rm = Rm(p, "", R16, false, n);
+    std::string rm = Rm(p, size, regs, in.a32, n);
     Text(front + rm, 3 + n);
   };
   if (op2 >= 0x80 && op2 <= 0x8F) {
@@ -335,14 +334,17 @@ void Model::Page0F() {
     case 0x00: {
       static const char* const names[8] = {"sldt", "str", "lldt", "ltr", "verr", "verw", nullptr, nullptr};
       if (!names[reg]) return Text("BYTE 0fh", 1);
-      return system(std::string(names[reg]) + " ");
+      return system(std::string(names[reg]) + " ", "word ptr ", reg < 2 ? WR() : R16);
     }
     case 0x01: {
-      static const char* const names[8] = {"sgdt", "sidt", "lgdt", "lidt", "smsw", "invlpg", "lmsw", "invlpg"};
-      return system(std::string(names[reg]) + " ");
+      // sgdt, sidt, lgdt, lidt and invlpg take memory only, with no size word.
+      static const char* const names[8] = {"sgdt", "sidt", "lgdt", "lidt", "smsw", nullptr, "lmsw", "invlpg"};
+      bool memoryOnly = reg < 4 || reg == 7;
+      if (!names[reg] || (memoryOnly && (B(p) >> 6) == 3)) return Text("BYTE 0fh", 1);
+      return system(std::string(names[reg]) + " ", memoryOnly ? "" : "word ptr ", reg == 4 ? WR() : R16);
     }
-    case 0x02: return system(std::string("lar ") + R16[reg] + ", ");
-    case 0x03: return system(std::string("lsl ") + R16[reg] + ", ");
+    case 0x02: return system(std::string("lar ") + WR()[reg] + ", ", "word ptr ", WR());
+    case 0x03: return system(std::string("lsl ") + WR()[reg] + ", ", "word ptr ", WR());
     case 0x05: return fixed("loadall");
     case 0x06: return fixed("clts");
     case 0x08: return fixed("invd");

@@ -96,13 +96,40 @@ TEST_F(Page0F, DoubleShiftsTakeRmRegisterAndCount) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(Page0F, SystemFormsAndXaddDecodeTheirOperands) {
+  const DecodeCase cases[] = {
+      {"0F 00 C1", 1, 0, "sldt ecx", 3},
+      {"66 0F 00 C1", 1, 0, "sldt cx", 4},
+      {"64 0F 00 0D 00 10 00 00", 1, 0, "str word ptr fs:[00001000]", 8},
+      {"0F 00 D0", 1, 0, "lldt ax", 3},
+      {"0F 00 5D 08", 1, 0, "ltr word ptr [ebp+08]", 4},
+      {"0F 00 E3", 1, 0, "verr bx", 3},
+      {"0F 00 2C 24", 1, 0, "verw word ptr [esp]", 4},
+      {"0F 00 30", 1, 0, "BYTE 0fh", 1},
+      {"0F 01 15 00 20 40 00", 1, 0, "lgdt [00402000]", 7},
+      {"0F 01 00", 1, 0, "sgdt [eax]", 3},
+      {"0F 01 4D F8", 1, 0, "sidt [ebp-08]", 4},
+      {"0F 01 18", 1, 0, "lidt [eax]", 3},
+      {"0F 01 E0", 1, 0, "smsw eax", 3},
+      {"0F 01 20", 1, 0, "smsw word ptr [eax]", 3},
+      {"0F 01 F1", 1, 0, "lmsw cx", 3},
+      {"0F 01 3F", 1, 0, "invlpg [edi]", 3},
+      {"0F 01 28", 1, 0, "BYTE 0fh", 1},   // /5
+      {"0F 01 C1", 1, 0, "BYTE 0fh", 1},   // sgdt takes memory only
+      {"0F 01 F8", 1, 0, "BYTE 0fh", 1},   // so does invlpg
+      {"0F 02 C1", 1, 0, "lar eax, ecx", 3},
+      {"0F 02 00", 1, 0, "lar eax, word ptr [eax]", 3},
+      {"66 0F 03 4E 04", 1, 0, "lsl cx, word ptr [esi+04]", 5},
+      {"67 0F 03 07", 1, 0, "lsl eax, word ptr [bx]", 4},
+      {"0F C0 C1", 1, 0, "xadd cl, al", 3},
+      {"0F C1 08", 1, 0, "xadd [eax], ecx", 3},
+      {"0F C1 0D 00 10 40 00", 1, 0, "xadd [00401000], ecx", 7},
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(Page0F, FixedForms) {
   const DecodeCase cases[] = {
-      {"0F 00 C1 12 34 56", 1, 0, "sldt [ebx + 563412C1]", 6},
-      {"64 0F 00 C1 12 34 56", 1, 0, "sldt fs:[ebx + 563412C1]", 7},
-      {"0F 01 15 00 20 40 00", 1, 0, "sgdt [ebx + 40200015]", 6},
-      {"0F 02 C1 00 00 00", 1, 0, "lar [ebx + 000000C1]", 6},
-      {"0F 03 C1 00 00 00", 1, 0, "lsl [ebx + 000000C1]", 6},
       {"0F 04", 1, 0, "BYTE 0fh", 1},
       {"0F 05", 1, 0, "loadall", 2},
       {"0F 06", 1, 0, "clts", 2},
@@ -122,8 +149,6 @@ TEST_F(Page0F, FixedForms) {
       {"0F A2", 1, 0, "BYTE 0fh", 1},
       {"0F A8", 1, 0, "push gs", 2},
       {"0F A9", 1, 0, "pop gs", 2},
-      {"0F C0 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],al", 6},
-      {"0F C1 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],eax", 6},
       {"0F C8", 1, 0, "bswap eax", 2},
       {"0F C9", 1, 0, "bswap ecx", 2},
       {"0F CA", 1, 0, "bswap edx", 2},
