@@ -97,6 +97,25 @@ int32_t LoadSegmentInfo(kesdrunState& app, int32_t index, bool use16, const char
   return RegisterAndSource(app, index, use16, mnemonic, "word ptr ", WordRegs(app));
 }
 
+// The moves to and from control, debug and test registers: the special
+// register by the reg field, the general register by the r/m field with
+// its 32-bit name whatever the mod bits and prefixes say; three bytes.
+int32_t ControlMove(kesdrunState& app, int32_t index, uint8_t second) {
+  const uint8_t modrm = Byte(app, index, 2);
+  const char* general = kReg32[modrm & 7];
+  const char special[2] = {kHexDigits[(modrm >> 3) & 7], 0};
+  char* p = Put(app.instructionText, "mov ");
+  switch (second) {
+    case 0x20: Put(Put(Put(p, general), ", cr"), special); break;
+    case 0x21: Put(Put(Put(p, general), ", dr"), special); break;
+    case 0x22: Put(Put(Put(Put(p, "cr"), special), ", "), general); break;
+    case 0x23: Put(Put(Put(Put(p, "dr"), special), ", "), general); break;
+    case 0x24: Put(Put(Put(p, general), ", tr"), special); break;
+    default: Put(Put(Put(Put(p, "tr"), special), ", "), general); break;
+  }
+  return index + 2;
+}
+
 // The system forms of 0F 00 and 0F 01 by reg field: the mnemonic (null:
 // refused), the size word of a memory operand, and the register of a
 // register operand: by the operand size (sized), 16-bit, or none (the
@@ -149,12 +168,7 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0x06: return Fixed(app, index, "clts", 2);
     case 0x08: return Fixed(app, index, "invd", 2);
     case 0x09: return Fixed(app, index, "wbinvd", 2);
-    case 0x20: return Fixed(app, index, "mov eax, cr0", 2);
-    case 0x21: return Fixed(app, index, "mov eax, dr0", 2);
-    case 0x22: return Fixed(app, index, "mov cr0, eax", 2);
-    case 0x23: return Fixed(app, index, "mov dr0, eax", 2);
-    case 0x24: return Fixed(app, index, "mov eax, tr0", 2);
-    case 0x26: return Fixed(app, index, "mov tr0, eax", 2);
+    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: return ControlMove(app, index, second);
     case 0xA0: return Fixed(app, index, "push fs", 2);
     case 0xA1: return Fixed(app, index, "pop fs", 2);
     case 0xA3: return ModRm(app, index, "bt ", kW, kRm);
@@ -229,19 +243,7 @@ int32_t HandleOp0F02Use16(kesdrunState& app, uint8_t second, int32_t index) {
 }
 
 int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index) {
-  uint8_t modrm = Byte(app, index, 1);
-  const char* general = kReg32[modrm & 7];
-  const char special[2] = {kHexDigits[(modrm >> 3) & 7], 0};
-  char* p = Put(app.instructionText, "mov ");
-  switch (second) {
-    case 0x20: Put(Put(Put(p, general), ", cr"), special); break;
-    case 0x21: Put(Put(Put(p, general), ", dr"), special); break;
-    case 0x22: Put(Put(Put(Put(p, "cr"), special), ", "), general); break;
-    case 0x23: Put(Put(Put(Put(p, "dr"), special), ", "), general); break;
-    case 0x24: Put(Put(Put(p, general), ", tr"), special); break;
-    default: Put(Put(Put(Put(p, "tr"), special), ", "), general); break;
-  }
-  return index + 1;
+  return ControlMove(app, index - 1, second);
 }
 
 int32_t HandleOp0F90Use16(kesdrunState& app, uint8_t second, int32_t index) {

@@ -136,13 +136,15 @@ TEST_F(Page0F, FixedForms) {
       {"0F 07", 1, 0, "BYTE 0fh", 1},
       {"0F 08", 1, 0, "invd", 2},
       {"0F 09", 1, 0, "wbinvd", 2},
-      {"0F 20 C0", 1, 0, "mov eax, cr0", 2},
-      {"0F 21 C0", 1, 0, "mov eax, dr0", 2},
-      {"0F 22 D8", 1, 0, "mov cr0, eax", 2},
-      {"0F 23 C0", 1, 0, "mov dr0, eax", 2},
-      {"0F 24 C0", 1, 0, "mov eax, tr0", 2},
+      {"0F 20 C0", 1, 0, "mov eax, cr0", 3},
+      {"0F 20 E1", 1, 0, "mov ecx, cr4", 3},
+      {"0F 21 FA", 1, 0, "mov edx, dr7", 3},
+      {"0F 22 D8", 1, 0, "mov cr3, eax", 3},
+      {"0F 22 06", 1, 0, "mov cr0, esi", 3},  // the mod bits are not looked at
+      {"0F 23 C3", 1, 0, "mov dr0, ebx", 3},
+      {"0F 24 F0", 1, 0, "mov eax, tr6", 3},
       {"0F 25 C0", 1, 0, "BYTE 0fh", 1},
-      {"0F 26 C0", 1, 0, "mov tr0, eax", 2},
+      {"66 0F 26 FF", 1, 0, "mov tr7, edi", 4},
       {"0F 31", 1, 0, "BYTE 0fh", 1},
       {"0F A0", 1, 0, "push fs", 2},
       {"0F A1", 1, 0, "pop fs", 2},
@@ -164,14 +166,14 @@ TEST_F(Page0F, FixedForms) {
 }
 
 // What a fixed form does not consume starts the next item.
-TEST_F(Page0F, BytesAfterAFixedFormStartTheNextItem) {
-  Load(HexBytes("0F 20 C0 0F 31"));
+TEST_F(Page0F, TheItemAfterAControlRegisterMoveStartsAfterItsModRmByte) {
+  Load(HexBytes("0F 22 C0 40"));
   const DispatchTable& table = CoreDispatchTable();
   int32_t last = decoder_test::DecodeItem(*app, table, 0, 0, codeLength);
-  EXPECT_EQ(last, 1);
+  EXPECT_EQ(last, 2);
   last = decoder_test::DecodeItem(*app, table, last + 1, 0, codeLength);
-  EXPECT_STREQ(app->instructionText, "ror byte ptr [edi], 31");  // C0 0F 31
-  EXPECT_EQ(last, 4);
+  EXPECT_STREQ(app->instructionText, "inc eax");
+  EXPECT_EQ(last, 3);
 }
 
 TEST_F(FpuEscapes, MemoryForms) {
