@@ -97,6 +97,27 @@ int32_t LoadSegmentInfo(kesdrunState& app, int32_t index, bool use16, const char
   return RegisterAndSource(app, index, use16, mnemonic, "word ptr ", WordRegs(app));
 }
 
+// bt, bts, btr and btc with an immediate bit number (0F BA /4 to /7): the
+// r/m operand and the number. The other reg fields are refused.
+int32_t BitTestImmediate(kesdrunState& app, int32_t index, bool use16) {
+  static const char* const kBitTests[8] = {nullptr, nullptr, nullptr, nullptr, "bt ", "bts ", "btr ", "btc "};
+  const char* mnemonic = kBitTests[RegField(app, index)];
+  if (!mnemonic) return NotOnPage(app, index);
+  int32_t result =
+      DecodeRm(app, index + 1, Addr16(app, use16), WordOperands(app) ? "word ptr " : "dword ptr ", WordRegs(app));
+  PutHex2(app.regOperandText, Byte(app, result, 2));
+  WriteOperands(app, mnemonic, app.rmOperandText, app.regOperandText);
+  return result + 2;
+}
+
+// cmpxchg8b (0F C7 /1) takes a qword in memory; every other form of 0F C7
+// is refused.
+int32_t CompareExchange8(kesdrunState& app, int32_t index, bool use16) {
+  const uint8_t modrm = Byte(app, index, 2);
+  if ((modrm >> 6) == 3 || ((modrm >> 3) & 7) != 1) return NotOnPage(app, index);
+  return Single(app, index, use16, "cmpxchg8b ", "qword ptr ", kReg32);
+}
+
 // The moves to and from control, debug and test registers: the special
 // register by the reg field, the general register by the r/m field with
 // its 32-bit name whatever the mod bits and prefixes say; three bytes.
@@ -171,6 +192,13 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: return ControlMove(app, index, second);
     case 0xA0: return Fixed(app, index, "push fs", 2);
     case 0xA1: return Fixed(app, index, "pop fs", 2);
+    case 0x30: return Fixed(app, index, "wrmsr", 2);
+    case 0x31: return Fixed(app, index, "rdtsc", 2);
+    case 0x32: return Fixed(app, index, "rdmsr", 2);
+    case 0xA2: return Fixed(app, index, "cpuid", 2);
+    case 0xAA: return Fixed(app, index, "rsm", 2);
+    case 0xBA: return BitTestImmediate(app, index, false);
+    case 0xC7: return CompareExchange8(app, index, false);
     case 0xA3: return ModRm(app, index, "bt ", kW, kRm);
     case 0xA4: return ShiftDouble(app, index, false, "shld ", true);
     case 0xA5: return ShiftDouble(app, index, false, "shld ", false);
@@ -270,6 +298,8 @@ int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
     case 0xA0: return Fixed(app, index, "push fs", 2);
     case 0xA1: return Fixed(app, index, "pop fs", 2);
     case 0xA2: return Fixed(app, index, "cpuid", 2);
+    case 0xBA: return BitTestImmediate(app, index, true);
+    case 0xC7: return CompareExchange8(app, index, true);
     case 0xA3: return ModRmUse16(app, index, "bt ", kW, kRm);
     case 0xA4: return ShiftDouble(app, index, true, "shld ", true);
     case 0xA5: return ShiftDouble(app, index, true, "shld ", false);

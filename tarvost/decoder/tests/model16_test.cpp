@@ -361,6 +361,17 @@ void Model::Page0F() {
     case 0xA0: return fixed("push fs");
     case 0xA1: return fixed("pop fs");
     case 0xA2: return fixed("cpuid");
+    case 0xBA: {
+      static const char* const names[8] = {nullptr, nullptr, nullptr, nullptr, "bt", "bts", "btr", "btc"};
+      if (!names[reg]) return Text("BYTE 0fh", 1);
+      int n;
+      std::string rm = Rm(p, WSize(), WR(), in.a32, n);
+      return Text(std::string(names[reg]) + " " + rm + ", " + X(B(3 + n), 2), 4 + n);
+    }
+    case 0xC7: {
+      if (reg != 1 || (B(p) >> 6) == 3) return Text("BYTE 0fh", 1);
+      return system("cmpxchg8b ", "qword ptr ", R32);
+    }
     case 0xA3: return ModRm(p, "bt", kWord, false);
     case 0xA4: case 0xAC: case 0xA5: case 0xAD:
       // r/m, reg and the count: an immediate byte or cl.

@@ -128,6 +128,27 @@ TEST_F(Page0F, SystemFormsAndXaddDecodeTheirOperands) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(Page0F, PentiumInstructions) {
+  const DecodeCase cases[] = {
+      {"0F 30", 1, 0, "wrmsr", 2},
+      {"0F 31", 1, 0, "rdtsc", 2},
+      {"0F 32", 1, 0, "rdmsr", 2},
+      {"0F A2", 1, 0, "cpuid", 2},
+      {"0F AA", 1, 0, "rsm", 2},
+      {"0F BA E0 05", 1, 0, "bt eax, 05", 4},
+      {"0F BA 6D 08 1F", 1, 0, "bts dword ptr [ebp+08], 1F", 5},
+      {"0F BA 34 24 00", 1, 0, "btr dword ptr [esp], 00", 5},
+      {"66 0F BA F9 0F", 1, 0, "btc cx, 0F", 5},
+      {"67 0F BA 27 03", 1, 0, "bt dword ptr [bx], 03", 5},
+      {"0F BA D8 05", 1, 0, "BYTE 0fh", 1},  // /0 to /3 are refused
+      {"0F C7 0E", 1, 0, "cmpxchg8b qword ptr [esi]", 3},
+      {"0F C7 4D F8", 1, 0, "cmpxchg8b qword ptr [ebp-08]", 4},
+      {"0F C7 C9", 1, 0, "BYTE 0fh", 1},  // memory only
+      {"0F C7 16", 1, 0, "BYTE 0fh", 1},  // /1 only
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(Page0F, FixedForms) {
   const DecodeCase cases[] = {
       {"0F 04", 1, 0, "BYTE 0fh", 1},
@@ -145,10 +166,8 @@ TEST_F(Page0F, FixedForms) {
       {"0F 24 F0", 1, 0, "mov eax, tr6", 3},
       {"0F 25 C0", 1, 0, "BYTE 0fh", 1},
       {"66 0F 26 FF", 1, 0, "mov tr7, edi", 4},
-      {"0F 31", 1, 0, "BYTE 0fh", 1},
       {"0F A0", 1, 0, "push fs", 2},
       {"0F A1", 1, 0, "pop fs", 2},
-      {"0F A2", 1, 0, "BYTE 0fh", 1},
       {"0F A8", 1, 0, "push gs", 2},
       {"0F A9", 1, 0, "pop gs", 2},
       {"0F C8", 1, 0, "bswap eax", 2},
