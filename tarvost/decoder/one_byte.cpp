@@ -161,11 +161,11 @@ int32_t LoopUse16(kesdrunState& app, int32_t index, const char* mnemonic) {
 
 // The 16-bit pass's call and jmp near: a 16-bit displacement (kept in
 // lastWordOperand) whose target is marked and kept in branchTargetWord, or
-// under 66h a 32-bit displacement with neither mark nor flag. call keeps
-// the whole 32-bit target, jmp only its low 16 bits.
-int32_t BranchNearUse16(kesdrunState& app, int32_t index, const char* mnemonic, uint32_t target32Mask) {
+// under 66h a 32-bit displacement, whose target keeps its 32 bits, with
+// neither mark nor flag.
+int32_t BranchNearUse16(kesdrunState& app, int32_t index, const char* mnemonic) {
   if (app.operandSizePrefix) {
-    uint32_t target = (app.instructionAddress + 5 + Dword(app, index, 1)) & target32Mask;
+    uint32_t target = app.instructionAddress + 5 + Dword(app, index, 1);
     PutHex8(Put(app.instructionText, mnemonic), target);
     return index + 4;
   }
@@ -639,8 +639,8 @@ HANDLER(HandleOpEBUse16) {
   }
   return index + 1;
 }
-HANDLER(HandleOpE8Use16) { return BranchNearUse16(app, index, "call ", 0xFFFFFFFFu); }
-HANDLER(HandleOpE9Use16) { return BranchNearUse16(app, index, "jmp ", 0xFFFFu); }
+HANDLER(HandleOpE8Use16) { return BranchNearUse16(app, index, "call "); }
+HANDLER(HandleOpE9Use16) { return BranchNearUse16(app, index, "jmp "); }
 HANDLER(HandleOpEAUse16) {
   if (app.operandSizePrefix) return FarBranch32(app, index, "jmp ");
   app.hasWordOperand = 1;

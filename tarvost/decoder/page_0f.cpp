@@ -15,8 +15,6 @@ const char* const kJcc32[16] = {"jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jb
 const char* const kSetcc[16] = {"seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
                                 "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
 
-const char* const kBswap[8] = {"bswap eax", "bswap ecx", "bswap edx", "bswap ebx",
-                               "bswap esp", "bswap ebp", "bswap esi", "bswap edi"};
 
 constexpr Operands kB = Operands::Byte;
 constexpr Operands kW = Operands::Word;
@@ -118,6 +116,12 @@ int32_t CompareExchange8(kesdrunState& app, int32_t index, bool use16) {
   return Single(app, index, use16, "cmpxchg8b ", "qword ptr ", kReg32);
 }
 
+// bswap names the register of the operand size.
+int32_t ByteSwap(kesdrunState& app, int32_t index, uint8_t second) {
+  Put(Put(app.instructionText, "bswap "), WordRegs(app)[second & 7]);
+  return index + 1;
+}
+
 // The moves to and from control, debug and test registers: the special
 // register by the reg field, the general register by the r/m field with
 // its 32-bit name whatever the mod bits and prefixes say; three bytes.
@@ -180,7 +184,7 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
     return index + 5;
   }
   if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, false, second);
-  if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswap[second & 7], 2);
+  if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
   switch (second) {
     case 0x00: case 0x01: return System(app, index, false, second);
     case 0x02: return LoadSegmentInfo(app, index, false, "lar ");
@@ -231,13 +235,9 @@ int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
 
 namespace {
 
-// bswap keeps the 16-bit names whatever the operand size.
-const char* const kBswapUse16[8] = {"bswap ax", "bswap cx", "bswap dx", "bswap bx",
-                                    "bswap sp", "bswap bp", "bswap si", "bswap di"};
-
 // Near conditional jumps: a 16-bit displacement whose target is marked, or
-// under 66h a 32-bit one, the target still reduced to 16 bits; of those
-// only jno, jb and je mark their target.
+// under 66h a 32-bit one whose target keeps its 32 bits; of those only jno,
+// jb and je mark their target, when it lies in the segment.
 int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
   char* p = Put(app.instructionText, kJcc32[second & 15]);
   if (!app.operandSizePrefix) {
@@ -246,9 +246,9 @@ int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
     MarkJumpTarget(app, target);
     return index + 3;
   }
-  uint32_t target = (app.instructionAddress + 6 + Dword(app, index, 2)) & 0xFFFF;
+  uint32_t target = app.instructionAddress + 6 + Dword(app, index, 2);
   PutHex8(p, target);
-  if (second == 0x81 || second == 0x82 || second == 0x84) MarkJumpTarget(app, target);
+  if ((second == 0x81 || second == 0x82 || second == 0x84) && target <= 0xFFFF) MarkJumpTarget(app, target);
   return index + 5;
 }
 
@@ -282,7 +282,7 @@ int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
   uint8_t second = Byte(app, index, 1);
   if (second >= 0x80 && second <= 0x8F) return JccUse16(app, index, second);
   if (second >= 0x90 && second <= 0x9F) return HandleOp0F90Use16(app, second, index + 1);
-  if (second >= 0xC8 && second <= 0xCF) return Fixed(app, index, kBswapUse16[second & 7], 2);
+  if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
   switch (second) {
     case 0x00: case 0x01: return HandleOp0F00Use16(app, second, index + 1);
     case 0x02: case 0x03: return HandleOp0F02Use16(app, second, index + 1);

@@ -180,7 +180,7 @@ TEST_F(Page0FTwin, ConditionalJumps) {
       {"66 0F 85 FA FF FF FF", "jne 00001000", 7, 0, -1, 0x1000},
       {"66 0F 84 FA FF FF FF", "je 00001000", 7, 0, 0x1000, 0x1000},
       {"66 0F 81 FA FF FF FF", "jno 00001000", 7, 0, 0x1000, 0x1000},
-      {"66 0F 82 FA FF 01 00", "jb 00001000", 7, 0, 0x1000, 0x1000},   // reduced to 16 bits
+      {"66 0F 82 FA FF 00 00", "jb 00011000", 7, 0, -1, 0x1000},       // keeps its 32 bits, marks nothing
       {"66 0F 80 FA FF FF FF", "jo 00001000", 7, 0, -1, 0x1000},
   };
   EXPECT_DECODES16(cases);
@@ -192,7 +192,7 @@ TEST_F(Page0FTwin, FixedTextsAndBytesOffThePage) {
       {"0F 09", "wbinvd", 2},    {"0F 30", "wrmsr", 2},      {"0F 31", "rdtsc", 2},
       {"0F 32", "rdmsr", 2},     {"0F A0", "push fs", 2},    {"0F A1", "pop fs", 2},
       {"0F A2", "cpuid", 2},     {"0F A8", "push gs", 2},    {"0F A9", "pop gs", 2},
-      {"0F AA", "rsm", 2},       {"0F C8", "bswap ax", 2},   {"66 0F C8", "bswap ax", 3},
+      {"0F AA", "rsm", 2},       {"0F C8", "bswap ax", 2},   {"66 0F C8", "bswap eax", 3},
       {"0F CF", "bswap di", 2},  {"0F 07", "BYTE 0fh", 1},   {"0F BA D8 03", "BYTE 0fh", 1},
       {"0F 04", "BYTE 0fh", 1},  {"0F 0B", "BYTE 0fh", 1},   {"0F 25", "BYTE 0fh", 1},
       {"0F 33", "BYTE 0fh", 1},  {"0F A6", "BYTE 0fh", 1},   {"0F AE", "BYTE 0fh", 1},

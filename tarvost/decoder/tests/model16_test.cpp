@@ -317,8 +317,8 @@ void Model::Page0F() {
       Mark(target);
       return Text(mn + X(target, 4), 4);
     }
-    uint32_t target = (in.addr + 6 + D(2)) & 0xFFFF;
-    if (op2 == 0x81 || op2 == 0x82 || op2 == 0x84) Mark(target);
+    uint32_t target = in.addr + 6 + D(2);
+    if ((op2 == 0x81 || op2 == 0x82 || op2 == 0x84) && target <= 0xFFFF) Mark(target);
     return Text(mn + X(target, 8), 6);
   }
   if (op2 >= 0x90 && op2 <= 0x9F) {
@@ -328,7 +328,7 @@ void Model::Page0F() {
     std::string rm = Rm(p, "byte ptr ", R8, in.a32, n);
     return Text(std::string(set[op2 & 15]) + " " + rm, 3 + n);
   }
-  if (op2 >= 0xC8 && op2 <= 0xCF) return Text(std::string("bswap ") + R16[op2 & 7], 2);
+  if (op2 >= 0xC8 && op2 <= 0xCF) return Text(std::string("bswap ") + WR()[op2 & 7], 2);
   int reg = (B(p) >> 3) & 7;
   switch (op2) {
     case 0x00: {
@@ -626,9 +626,7 @@ void Model::Run() {
     case 0xE8: case 0xE9: {
       std::string mn = op == 0xE8 ? "call " : "jmp ";
       if (!w) {
-        uint32_t target = in.addr + 5 + D(1);
-        if (op == 0xE9) target &= 0xFFFF;
-        return Text(mn + X(target, 8), 5);
+        return Text(mn + X(in.addr + 5 + D(1), 8), 5);
       }
       uint32_t target = (in.addr + 3 + W(1)) & 0xFFFF;
       o.lastWord = W(1);

@@ -178,6 +178,7 @@ TEST_F(Page0F, FixedForms) {
       {"0F CD", 1, 0, "bswap ebp", 2},
       {"0F CE", 1, 0, "bswap esi", 2},
       {"0F CF", 1, 0, "bswap edi", 2},
+      {"66 0F CA", 1, 0, "bswap dx", 3},
       {"0F D0", 1, 0, "BYTE 0fh", 1},
       {"0F FF", 1, 0, "BYTE 0fh", 1},
   };
