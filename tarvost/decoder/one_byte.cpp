@@ -27,6 +27,22 @@ constexpr Operands kS = Operands::Sreg;
 constexpr Order kRm = Order::RmFirst;
 constexpr Order kReg = Order::RegFirst;
 
+// bound: the register, then the pair of bounds in memory (two words, or two
+// dwords under the 32-bit operand size).
+int32_t Bound(kesdrunState& app, int32_t index, bool addr16) {
+  int32_t result = DecodeRm(app, index, addr16, WordOperands(app) ? "dword ptr " : "qword ptr ", WordRegs(app));
+  WriteOperands(app, "bound ", WordRegs(app)[(Byte(app, index, 1) >> 3) & 7], app.rmOperandText);
+  return result + 1;
+}
+
+// arpl: a selector, a word in memory or a 16-bit register, and a 16-bit
+// register, whatever the operand size.
+int32_t Arpl(kesdrunState& app, int32_t index, bool addr16) {
+  int32_t result = DecodeRm(app, index, addr16, "word ptr ", kReg16);
+  WriteOperands(app, "arpl ", app.rmOperandText, kReg16[(Byte(app, index, 1) >> 3) & 7]);
+  return result + 1;
+}
+
 // --- Family 2: accumulator with an immediate.
 int32_t AccImm8(kesdrunState& app, int32_t index, const char* text) {
   PutHex2(Put(app.instructionText, text), Byte(app, index, 1));
@@ -290,8 +306,8 @@ HANDLER(HandleOp38) { return ModRm(app, index, "cmp ", kB, kRm); }
 HANDLER(HandleOp39) { return ModRm(app, index, "cmp ", kW, kRm); }
 HANDLER(HandleOp3A) { return ModRm(app, index, "cmp ", kB, kReg); }
 HANDLER(HandleOp3B) { return ModRm(app, index, "cmp ", kW, kReg); }
-HANDLER(HandleOp62) { return ModRm(app, index, "bound ", kW, kRm); }
-HANDLER(HandleOp63) { return ModRm(app, index, "arpl ", kW, kRm); }
+HANDLER(HandleOp62) { return Bound(app, index, app.addressSizePrefix != 0); }
+HANDLER(HandleOp63) { return Arpl(app, index, app.addressSizePrefix != 0); }
 HANDLER(HandleOp84) { return ModRm(app, index, "test ", kB, kRm); }
 HANDLER(HandleOp85) { return ModRm(app, index, "test ", kW, kRm); }
 HANDLER(HandleOp86) { return ModRm(app, index, "xchg ", kB, kRm); }
@@ -596,8 +612,8 @@ HANDLER(HandleOp38Use16) { return ModRmUse16(app, index, "cmp ", kB, kRm); }
 HANDLER(HandleOp39Use16) { return ModRmUse16(app, index, "cmp ", kW, kRm); }
 HANDLER(HandleOp3AUse16) { return ModRmUse16(app, index, "cmp ", kB, kReg); }
 HANDLER(HandleOp3BUse16) { return ModRmUse16(app, index, "cmp ", kW, kReg); }
-HANDLER(HandleOp62Use16) { return ModRmUse16(app, index, "bound ", kW, kRm); }
-HANDLER(HandleOp63Use16) { return ModRmUse16(app, index, "arpl ", kW, kRm); }
+HANDLER(HandleOp62Use16) { return Bound(app, index, app.addressSizePrefix == 0); }
+HANDLER(HandleOp63Use16) { return Arpl(app, index, app.addressSizePrefix == 0); }
 HANDLER(HandleOp84Use16) { return ModRmUse16(app, index, "test ", kB, kRm); }
 HANDLER(HandleOp85Use16) { return ModRmUse16(app, index, "test ", kW, kRm); }
 HANDLER(HandleOp86Use16) { return ModRmUse16(app, index, "xchg ", kB, kRm); }

@@ -468,8 +468,14 @@ void Model::Run() {
     case 0x3F: return Text("aas", 1);
     case 0x60: return Text(w ? "pusha" : "pushad", 1);
     case 0x61: return Text(w ? "popa" : "popad", 1);
-    case 0x62: return ModRm(1, "bound", kWord, false);
-    case 0x63: return ModRm(1, "arpl", kWord, false);
+    case 0x62: {
+      std::string rm = Rm(1, w ? "dword ptr " : "qword ptr ", WR(), in.a32, n);
+      return Text(std::string("bound ") + WR()[reg] + ", " + rm, 2 + n);
+    }
+    case 0x63: {
+      std::string rm = Rm(1, "word ptr ", R16, in.a32, n);
+      return Text("arpl " + rm + ", " + R16[reg], 2 + n);
+    }
     case 0x68:
       if (!w) {
         o.ref32 = 7;

@@ -51,8 +51,11 @@ TEST_F(OneByteTwins, TwoOperandFormsTakeSixteenBitAddressingByDefault) {
       {"39 C1", "cmp cx, ax", 2},
       {"3A C1", "cmp al, cl", 2},
       {"3B 46 FE", "cmp ax, [bp-02]", 3},
-      {"62 46 02", "bound [bp+02], ax", 3},     // r/m first, as the core handler
+      {"62 46 02", "bound ax, dword ptr [bp+02]", 3},
+      {"66 62 46 02", "bound eax, qword ptr [bp+02]", 4},
+      {"67 62 00", "bound ax, dword ptr [eax]", 3},
       {"63 C1", "arpl cx, ax", 2},
+      {"66 63 07", "arpl word ptr [bx], ax", 3},
       {"84 C1", "test cl, al", 2},
       {"85 C1", "test cx, ax", 2},
       {"66 85 C1", "test ecx, eax", 3},
