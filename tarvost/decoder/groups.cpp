@@ -179,10 +179,10 @@ int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, boo
 
 // --- Bodies with 16-bit addressing
 
-// The core bodies are fixed at the word form, apart from 81h and 83h; the
-// 16-bit pass's bodies of 81h, 8Fh, C1h, C7h, D1h and D3h follow the
-// operand-size rule (word by default there). The immediate of 81h is kept
-// in lastWordOperand by the core body only.
+// The word-sized bodies follow the operand-size rule: dword operands by
+// default in the 32-bit pass (under 67h) and word operands by default in
+// the 16-bit pass. The immediate of 81h is kept in lastWordOperand by the
+// core body only.
 
 int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
   return Body16(app, index, kGroup1[RegField(app, index)], kByteForm, Tail::Imm8);
@@ -205,12 +205,10 @@ int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOp83Addr16Use16(kesdrunState& app, int32_t index) { return FormatOp83Addr16(app, index); }
 
 int32_t FormatOp8FAddr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, "pop ", kWordForm, Tail::None);
-}
-
-int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index) {
   return Body16(app, index, "pop ", WordForm(WordOperands(app)), Tail::None);
 }
+
+int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index) { return FormatOp8FAddr16(app, index); }
 
 int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::Imm8);
@@ -219,12 +217,10 @@ int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpC0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC0Addr16(app, index); }
 
 int32_t FormatOpC1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::Imm8);
-}
-
-int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::Imm8);
 }
+
+int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC1Addr16(app, index); }
 
 int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
   return Body16(app, index, "mov ", kByteForm, Tail::Imm8);
@@ -233,12 +229,10 @@ int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpC6Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC6Addr16(app, index); }
 
 int32_t FormatOpC7Addr16(kesdrunState& app, int32_t index) {
-  return ImmediateBody16(app, index, "mov ", true, Tail::Imm16);
-}
-
-int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index) {
   return ImmediateBody16(app, index, "mov ", WordOperands(app), Tail::Imm16);
 }
+
+int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC7Addr16(app, index); }
 
 int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::CountOne);
@@ -247,12 +241,10 @@ int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpD0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD0Addr16(app, index); }
 
 int32_t FormatOpD1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::CountOne);
-}
-
-int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountOne);
 }
+
+int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD1Addr16(app, index); }
 
 int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::CountCl);
@@ -261,12 +253,10 @@ int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpD2Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD2Addr16(app, index); }
 
 int32_t FormatOpD3Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::CountCl);
-}
-
-int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountCl);
 }
+
+int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD3Addr16(app, index); }
 
 int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
   int reg = RegField(app, index);
@@ -275,9 +265,10 @@ int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
 }
 
 int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index) {
-  int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", kWordForm, Tail::None);
-  return Body16(app, index, kGroup3[reg], kWordForm, reg == 0 ? Tail::Imm16 : Tail::None);
+  const int reg = RegField(app, index);
+  const bool word = WordOperands(app);
+  if (reg == 1) return Body16(app, index, "BYTE ", WordForm(word), Tail::None);
+  return Body16(app, index, kGroup3[reg], WordForm(word), reg != 0 ? Tail::None : word ? Tail::Imm16 : Tail::Imm32);
 }
 
 int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index) {
@@ -291,7 +282,7 @@ int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
   int reg = (modrm >> 3) & 7;
   const char* mnemonic = kGroup5[reg];
   if (!mnemonic) return DataByte(app, index, "BYTE 0ffh");
-  int32_t result = Body16(app, index, mnemonic, kWordForm, Tail::None);
+  int32_t result = Body16(app, index, mnemonic, WordForm(WordOperands(app)), Tail::None);
 
   // The pre-processing pass of a 16-bit segment collects the starts of
   // jump tables from jmp cs:[bx+disp]. At most 100 are kept.

@@ -135,36 +135,60 @@ int32_t ImulImm(kesdrunState& app, int32_t index, OperandDecoder decoder, bool b
   return last;
 }
 
-// --- Family 8: relative branches.
+// --- Family 8: relative branches. Under the 16-bit operand size the
+// processor keeps only the low 16 bits of the target; under the 32-bit one
+// (66h in the 16-bit pass) all 32.
+uint32_t Target8(const kesdrunState& app, int32_t index) {
+  return app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
+}
+
+// A 16-bit target in four digits, marked where mark memory exists.
+void PutTarget16(kesdrunState& app, char* p, uint32_t target) {
+  target &= 0xFFFF;
+  PutHex4(p, target);
+  MarkJumpTarget(app, target);
+}
+
+// Conditional jumps of both passes: the 16-bit pass marks every target
+// within the segment.
 int32_t Jcc8(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target = app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
+  const uint32_t target = Target8(app, index);
   char* p = Put(app.instructionText, mnemonic);
-  if (app.engineMode == 0) {
-    target &= 0xFFFF;
-    PutHex4(p, target);
-    MarkJumpTarget(app, target);
+  if (WordOperands(app)) {
+    PutTarget16(app, p, target);
+  } else {
+    PutHex8(p, target);
+    if (app.engineMode == 0 && target <= 0xFFFF) MarkJumpTarget(app, target);
+  }
+  return index + 1;
+}
+
+// The 32-bit pass's loop forms and jmp short.
+int32_t Branch8(kesdrunState& app, int32_t index, const char* mnemonic) {
+  const uint32_t target = Target8(app, index);
+  char* p = Put(app.instructionText, mnemonic);
+  if (app.operandSizePrefix) {
+    PutTarget16(app, p, target);
   } else {
     PutHex8(p, target);
   }
   return index + 1;
 }
 
-// loop forms and jmp short: the 32-bit target of an 8-bit displacement.
-int32_t Branch8(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target = app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
-  PutHex8(Put(app.instructionText, mnemonic), target);
-  return index + 1;
+// jcxz tests cx under 16-bit addressing, jecxz ecx under 32-bit.
+inline const char* JumpIfCountZero(const kesdrunState& app) {
+  return app.addressSizePrefix != app.engineMode ? "jecxz " : "jcxz ";
 }
 
-// The 16-bit pass's loop forms and jmp short: a 16-bit target, printed in
-// four digits, or in eight under 66h. Returns the target.
+// The 16-bit pass's loop forms and jmp short: a 16-bit target in four
+// digits, or under 66h a 32-bit one in eight. Returns the target.
 uint32_t Branch8Use16(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target =
-      (app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)))) & 0xFFFF;
+  uint32_t target = Target8(app, index);
   char* p = Put(app.instructionText, mnemonic);
   if (app.operandSizePrefix) {
     PutHex8(p, target);
   } else {
+    target &= 0xFFFF;
     PutHex4(p, target);
   }
   return target;
@@ -382,9 +406,9 @@ HANDLER(HandleOpCF) { return Fixed(app, index, "iret"); }
 HANDLER(HandleOpD6) { return Fixed(app, index, "BYTE 0d6h"); }
 HANDLER(HandleOpD7) { return Fixed(app, index, "xlat"); }
 HANDLER(HandleOpEC) { return Fixed(app, index, "in al, dx"); }
-HANDLER(HandleOpED) { return Fixed(app, index, "in ax, dx"); }
+HANDLER(HandleOpED) { return Sized(app, index, "in eax, dx", "in ax, dx"); }
 HANDLER(HandleOpEE) { return Fixed(app, index, "out dx, al"); }
-HANDLER(HandleOpEF) { return Fixed(app, index, "out dx, ax"); }
+HANDLER(HandleOpEF) { return Sized(app, index, "out dx, eax", "out dx, ax"); }
 HANDLER(HandleOpF0) { return Fixed(app, index, "lock"); }
 HANDLER(HandleOpF1) { return Fixed(app, index, "BYTE 0f1h"); }
 HANDLER(HandleOpF2) { return Fixed(app, index, "repnz"); }
@@ -520,7 +544,7 @@ HANDLER(HandleOp7F) { return Jcc8(app, index, "jg "); }
 HANDLER(HandleOpE0) { return Branch8(app, index, "loopnz "); }
 HANDLER(HandleOpE1) { return Branch8(app, index, "loopz "); }
 HANDLER(HandleOpE2) { return Branch8(app, index, "loop "); }
-HANDLER(HandleOpE3) { return Branch8(app, index, "jcxz "); }
+HANDLER(HandleOpE3) { return Branch8(app, index, JumpIfCountZero(app)); }
 HANDLER(HandleOpEB) { return Branch8(app, index, "jmp "); }
 HANDLER(HandleOpE8) { return BranchNear(app, index, "call "); }
 HANDLER(HandleOpE9) { return BranchNear(app, index, "jmp "); }
@@ -572,9 +596,9 @@ HANDLER(HandleOpCD) { return PortImm(app, index, "int ", ""); }
 HANDLER(HandleOpD4) { return AsciiAdjust(app, index, "aam", "BYTE 0d4h"); }
 HANDLER(HandleOpD5) { return AsciiAdjust(app, index, "aad", "BYTE 0d5h"); }
 HANDLER(HandleOpE4) { return PortImm(app, index, "in al, ", ""); }
-HANDLER(HandleOpE5) { return PortImm(app, index, "in ax, ", ""); }
+HANDLER(HandleOpE5) { return PortImm(app, index, WordOperands(app) ? "in ax, " : "in eax, ", ""); }
 HANDLER(HandleOpE6) { return PortImm(app, index, "out ", ", al"); }
-HANDLER(HandleOpE7) { return PortImm(app, index, "out ", ", ax"); }
+HANDLER(HandleOpE7) { return PortImm(app, index, "out ", WordOperands(app) ? ", ax" : ", eax"); }
 
 // --- Twins of the 16-bit pass: 16-bit addressing by default and 32-bit
 // addressing under 67h, 16-bit operands by default and 32-bit ones under
@@ -646,7 +670,7 @@ HANDLER(HandleOpD6Use16) { return Fixed(app, index, "setalc"); }
 HANDLER(HandleOpE0Use16) { return LoopUse16(app, index, "loopnz "); }
 HANDLER(HandleOpE1Use16) { return LoopUse16(app, index, "loopz "); }
 HANDLER(HandleOpE2Use16) { return LoopUse16(app, index, "loop "); }
-HANDLER(HandleOpE3Use16) { return LoopUse16(app, index, "jcxz "); }
+HANDLER(HandleOpE3Use16) { return LoopUse16(app, index, JumpIfCountZero(app)); }
 HANDLER(HandleOpEBUse16) {
   uint32_t target = Branch8Use16(app, index, "jmp ");
   if (!app.operandSizePrefix) {

@@ -47,6 +47,20 @@ inline OperandDecoder Decoder(const kesdrunState& app, bool use16, Operands kind
   return use16 ? Use16Decoder(app, kind) : CoreDecoder(app, kind);
 }
 
+// Near conditional jumps: a 32-bit displacement, or under 66h a 16-bit one
+// whose target keeps only its low 16 bits (marked where mark memory exists).
+int32_t Jcc(kesdrunState& app, int32_t index, uint8_t second) {
+  char* p = Put(app.instructionText, kJcc32[second & 15]);
+  if (app.operandSizePrefix) {
+    const uint32_t target = (app.instructionAddress + 4 + Word(app, index, 2)) & 0xFFFF;
+    PutHex4(p, target);
+    MarkJumpTarget(app, target);
+    return index + 3;
+  }
+  PutHex8(p, app.instructionAddress + 6 + Dword(app, index, 2));
+  return index + 5;
+}
+
 // shld and shrd: the r/m operand, the register and the count, an
 // immediate byte or cl.
 int32_t ShiftDouble(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, bool immediateCount) {
@@ -178,11 +192,7 @@ int32_t System(kesdrunState& app, int32_t index, bool use16, uint8_t second) {
 
 int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
   uint8_t second = Byte(app, index, 1);
-  if (second >= 0x80 && second <= 0x8F) {
-    uint32_t target = app.instructionAddress + 6 + Dword(app, index, 2);
-    PutHex8(Put(app.instructionText, kJcc32[second & 15]), target);
-    return index + 5;
-  }
+  if (second >= 0x80 && second <= 0x8F) return Jcc(app, index, second);
   if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, false, second);
   if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
   switch (second) {

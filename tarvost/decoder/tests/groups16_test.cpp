@@ -71,18 +71,19 @@ TEST_F(GroupTwins, ShiftsAndMoves) {
   EXPECT_DECODES16(cases);
 }
 
-TEST_F(GroupTwins, Groups3To5KeepTheCoreBodies) {
+TEST_F(GroupTwins, Groups3To5FollowTheOperandSize) {
   const Case16 cases[] = {
       {"F6 C1 05", "test cl, 05", 3},
       {"F6 D9", "neg cl", 2},
       {"F6 C9", "BYTE cl", 2},                     // /1 takes no immediate
       {"67 F6 C9", "BYTE 0f6h", 2},
       {"67 F6 00 05", "test byte ptr [eax], 05", 4},
-      {"66 F7 06 34 12 78 56", "test word ptr [1234], 5678", 7},   // the body ignores 66h
+      {"F7 06 34 12 78 56", "test word ptr [1234], 5678", 6},
+      {"66 F7 06 34 12 78 56 34 12", "test dword ptr [1234], 12345678", 9},
       {"67 F7 00 34 12", "test word ptr [eax], 1234", 5},
       {"66 67 F7 00 78 56 34 12", "test dword ptr [eax], 12345678", 8},
       {"F7 D8", "neg ax", 2},
-      {"66 F7 D8", "neg ax", 3},
+      {"66 F7 D8", "neg eax", 3},
       {"F7 C8", "BYTE ax", 2},
       {"67 F7 C8", "BYTE 0f7h", 2},
       {"67 F7 18", "neg word ptr [eax]", 3},
@@ -94,7 +95,9 @@ TEST_F(GroupTwins, Groups3To5KeepTheCoreBodies) {
       {"67 FE 38", "BYTE 0feh", 2},
       {"FF 2E 34 12", "jmp far word ptr [1234]", 4},
       {"FF 16 34 12", "call word ptr [1234]", 4},
-      {"66 FF D0", "call ax", 3},
+      {"FF D0", "call ax", 2},
+      {"66 FF D0", "call eax", 3},
+      {"66 FF 46 FE", "inc dword ptr [bp-02]", 4},
       {"FF 76 04", "push word ptr [bp+04]", 3},
       {"FF F8", "BYTE 0ffh", 1},
       {"67 FF F8", "BYTE 0ffh", 2},

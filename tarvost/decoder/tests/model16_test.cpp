@@ -434,9 +434,14 @@ void Model::Run() {
     return Text(names[(op - 0x40) >> 3] + std::string(w ? R16[op & 7] : R32[op & 7]), 1);
   }
   if (op >= 0x70 && op < 0x80) {
-    uint32_t target = (in.addr + 2 + static_cast<int8_t>(B(1))) & 0xFFFF;
+    // Under 66h the target keeps its 32 bits, marked within the segment.
+    uint32_t target = in.addr + 2 + static_cast<int8_t>(B(1));
+    if (!w) {
+      if (target <= 0xFFFF) Mark(target);
+      return Text(std::string(JCC8[op & 15]) + " " + X(target, 8), 2);
+    }
     Mark(target);
-    return Text(std::string(JCC8[op & 15]) + " " + X(target, 4), 2);
+    return Text(std::string(JCC8[op & 15]) + " " + X(target & 0xFFFF, 4), 2);
   }
   if (op >= 0x91 && op <= 0x97) return Text(std::string("xchg ") + (w ? "ax," : "eax,") + WR()[op & 7], 1);
   if (op >= 0xB0 && op <= 0xB7) return Text(std::string("mov ") + R8[op & 7] + ", " + X(B(1), 2), 2);
@@ -618,7 +623,9 @@ void Model::Run() {
     case 0xD7: return Text("xlat", 1);
     case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xEB: {
       static const char* const names[4] = {"loopnz ", "loopz ", "loop ", "jcxz "};
-      uint32_t target = (in.addr + 2 + static_cast<int8_t>(B(1))) & 0xFFFF;
+      uint32_t target = in.addr + 2 + static_cast<int8_t>(B(1));
+      if (w) target &= 0xFFFF;
+      if (op == 0xE3 && in.a32) return Text("jecxz " + X(target, w ? 4 : 8), 2);
       if (op == 0xEB && w) {
         o.hasWord = 1;
         Mark(target);
@@ -626,9 +633,9 @@ void Model::Run() {
       return Text((op == 0xEB ? "jmp " : names[op & 3]) + X(target, w ? 4 : 8), 2);
     }
     case 0xE4: return Text("in al, " + X(B(1), 2), 2);
-    case 0xE5: return Text("in ax, " + X(B(1), 2), 2);
+    case 0xE5: return Text(std::string("in ") + (w ? "ax, " : "eax, ") + X(B(1), 2), 2);
     case 0xE6: return Text("out " + X(B(1), 2) + ", al", 2);
-    case 0xE7: return Text("out " + X(B(1), 2) + ", ax", 2);
+    case 0xE7: return Text("out " + X(B(1), 2) + (w ? ", ax" : ", eax"), 2);
     case 0xE8: case 0xE9: {
       std::string mn = op == 0xE8 ? "call " : "jmp ";
       if (!w) {
@@ -648,9 +655,9 @@ void Model::Run() {
       if (W(3) == in.curSeg + 1) Mark(W(1));
       return Text("jmp " + X(W(3), 4) + ":" + X(W(1), 4), 5);
     case 0xEC: return Text("in al, dx", 1);
-    case 0xED: return Text("in ax, dx", 1);
+    case 0xED: return Text(w ? "in ax, dx" : "in eax, dx", 1);
     case 0xEE: return Text("out dx, al", 1);
-    case 0xEF: return Text("out dx, ax", 1);
+    case 0xEF: return Text(w ? "out dx, ax" : "out dx, eax", 1);
     case 0xF0: return Text("lock", 1);
     case 0xF1: return Text("BYTE 0f1h", 1);
     case 0xF2: return Text("repnz", 1);
@@ -661,11 +668,9 @@ void Model::Run() {
       static const char* const names[8] = {"test", "BYTE", "not", "neg", "mul", "imul", "div", "idiv"};
       bool word = op == 0xF7;
       if (reg == 1 && in.a32) return Text(word ? "BYTE 0f7h" : "BYTE 0f6h", 1);
-      // The bodies of F6h and F7h are fixed at byte and word whatever 66h
-      // says; the 32-bit-addressing path follows 66h.
-      std::string size = !word ? "byte ptr " : in.a32 ? WSize() : "word ptr ";
-      const char* const* regs = !word ? R8 : in.a32 ? WR() : R16;
-      bool wordImm = !in.a32 || w;
+      std::string size = !word ? "byte ptr " : WSize();
+      const char* const* regs = !word ? R8 : WR();
+      bool wordImm = w;
       std::string tail;
       int tailBytes = 0;
       if (reg == 0) {
@@ -693,7 +698,7 @@ void Model::Run() {
         if (reg == 2 || reg == 4) o.indirectBranch = 1;
         return Group(names[reg], WSize(), WR(), "", 0);
       }
-      Group(names[reg], "word ptr ", R16, "", 0);
+      Group(names[reg], WSize(), WR(), "", 0);
       int mod = B(1) >> 6;
       if (in.pass == 0 && in.seg == "cs:" && (B(1) & 7) == 7 && (mod == 1 || mod == 2) && reg == 4) {
         uint16_t candidate = mod == 1 ? static_cast<uint16_t>(B(2) + in.bx) : W(2);

@@ -95,8 +95,8 @@ TEST_F(OneByteMap, FixedAndSizedTexts) {
       {"AE", 1, 0, "scasb", 1},     {"C3", 1, 0, "ret", 1},       {"C9", 1, 0, "leave", 1},
       {"CB", 1, 0, "retf", 1},      {"CC", 1, 0, "int 03", 1},    {"CE", 1, 0, "into", 1},
       {"CF", 1, 0, "iret", 1},      {"D6", 1, 0, "BYTE 0d6h", 1}, {"D7", 1, 0, "xlat", 1},
-      {"EC", 1, 0, "in al, dx", 1}, {"ED", 1, 0, "in ax, dx", 1}, {"EE", 1, 0, "out dx, al", 1},
-      {"EF", 1, 0, "out dx, ax", 1}, {"F0", 1, 0, "lock", 1},     {"F1", 1, 0, "BYTE 0f1h", 1},
+      {"EC", 1, 0, "in al, dx", 1}, {"ED", 1, 0, "in eax, dx", 1}, {"EE", 1, 0, "out dx, al", 1},
+      {"EF", 1, 0, "out dx, eax", 1}, {"F0", 1, 0, "lock", 1},     {"F1", 1, 0, "BYTE 0f1h", 1},
       {"F2", 1, 0, "repnz", 1},     {"F3", 1, 0, "repz", 1},      {"F4", 1, 0, "hlt", 1},
       {"F5", 1, 0, "cmc", 1},       {"F8", 1, 0, "clc", 1},       {"F9", 1, 0, "stc", 1},
       {"FA", 1, 0, "cli", 1},       {"FB", 1, 0, "sti", 1},       {"FC", 1, 0, "cld", 1},
@@ -111,7 +111,8 @@ TEST_F(OneByteMap, FixedAndSizedTexts) {
       {"97", 0, 0, "xchg ax,di", 1}, {"98", 1, 0, "cwde", 1},     {"99", 0, 0, "cwd", 1},
       {"9C", 1, 0, "pushfd", 1},    {"9D", 0, 0, "popf", 1},      {"A5", 1, 0, "movsd", 1},
       {"A7", 0, 0, "cmpsw", 1},     {"AB", 1, 0, "stosd", 1},     {"AD", 0, 0, "lodsw", 1},
-      {"AF", 1, 0, "scasd", 1},
+      {"AF", 1, 0, "scasd", 1},     {"66 ED", 1, 0, "in ax, dx", 2}, {"EF", 0, 0, "out dx, ax", 1},
+      {"66 EF", 0, 0, "out dx, eax", 2},
   };
   EXPECT_DECODES(cases);
 }
@@ -164,7 +165,11 @@ TEST_F(OneByteMap, BranchesPrintAbsoluteTargets) {
       {"E0 FE", 1, 0x1000, "loopnz 00001000", 2},
       {"E1 10", 1, 0x1000, "loopz 00001012", 2},
       {"E2 F0", 1, 0x1000, "loop 00000FF2", 2},
-      {"E3 00", 1, 0x1000, "jcxz 00001002", 2},
+      {"E3 00", 1, 0x1000, "jecxz 00001002", 2},
+      {"67 E3 00", 1, 0x1000, "jcxz 00001003", 3},
+      {"66 74 10", 1, 0x12345, "je 2358", 3},       // the processor keeps 16 bits of EIP
+      {"66 E2 FE", 1, 0x12345, "loop 2346", 3},
+      {"66 EB 00", 1, 0x1FFFE, "jmp 0001", 3},
       {"EB 05", 1, 0x401000, "jmp 00401007", 2},
       {"E8 FB FF FF FF", 1, 0x401000, "call 00401000", 5},
       {"E9 00 01 00 00", 1, 0x401000, "jmp 00401105", 5},
@@ -206,9 +211,14 @@ TEST_F(OneByteMap, MoffsAndOtherOperands) {
       {"D5 0A", 1, 0, "aad", 2},
       {"D5 00", 1, 0, "BYTE 0d5h", 1},
       {"E4 60", 1, 0, "in al, 60", 2},
-      {"E5 60", 1, 0, "in ax, 60", 2},
+      {"E5 60", 1, 0, "in eax, 60", 2},
+      {"66 E5 60", 1, 0, "in ax, 60", 3},
+      {"E5 60", 0, 0, "in ax, 60", 2},
+      {"66 E5 60", 0, 0, "in eax, 60", 3},
       {"E6 20", 1, 0, "out 20, al", 2},
-      {"E7 20", 1, 0, "out 20, ax", 2},
+      {"E7 20", 1, 0, "out 20, eax", 2},
+      {"66 E7 20", 1, 0, "out 20, ax", 3},
+      {"E7 20", 0, 0, "out 20, ax", 2},
   };
   EXPECT_DECODES(cases);
 }

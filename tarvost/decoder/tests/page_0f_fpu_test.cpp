@@ -55,7 +55,8 @@ TEST_F(Page0F, NearConditionalJumps) {
       {"0F 8D 00 00 00 00", 1, 0, "jnl 00000006", 6},
       {"0F 8E 00 00 00 00", 1, 0, "jle 00000006", 6},
       {"0F 8F 00 00 00 00", 1, 0, "jg 00000006", 6},
-      {"66 0F 84 00 01 00 00", 1, 0, "je 00000107", 7},  // always a 32-bit displacement
+      {"66 0F 84 00 01", 1, 0, "je 0105", 5},  // a 16-bit displacement
+      {"66 0F 85 F0 FF", 1, 0x12345, "jne 233A", 5},  // the processor keeps 16 bits of EIP
   };
   EXPECT_DECODES(cases);
 }
