@@ -44,6 +44,8 @@ const OperandForm kByteForm{"byte ptr ", kReg8};
 const OperandForm kWordForm{"word ptr ", kReg16};
 const OperandForm kDwordForm{"dword ptr ", kReg32};
 inline OperandForm WordForm(bool word) { return word ? kWordForm : kDwordForm; }
+// The far pointer of call far and jmp far: offset and selector.
+inline OperandForm FarForm(bool word) { return word ? OperandForm{"dword ptr ", kReg16} : OperandForm{"fword ptr ", kReg32}; }
 
 // A body with 16-bit addressing: mnemonic, then the operand text (size
 // word, segment text and memory form, or the register) and its tail,
@@ -157,8 +159,10 @@ int32_t Group4Core(kesdrunState& app, int32_t index) {
 
 // FFh: call and jmp through r/m are indirect branches; in the 32-bit pass
 // jmp also arms the jump-table detector, and the SIB decoder captures
-// [index*4 + table] and moves it to 2.
-int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, bool jumpTables) {
+// [index*4 + table] and moves it to 2. call far and jmp far take a far
+// pointer through `farDecoder`.
+int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, OperandDecoder farDecoder,
+                   bool jumpTables) {
   int reg = RegField(app, index);
   switch (reg) {
     case 2: app.indirectBranchFlag = 1; break;
@@ -169,7 +173,7 @@ int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, boo
     case 7: return DataByte(app, index, "BYTE 0ffh");
     default: break;
   }
-  int32_t result = decoder(app, index);
+  int32_t result = (reg == 3 || reg == 5 ? farDecoder : decoder)(app, index);
   if (jumpTables && app.jumpTableState != 2) app.jumpTableState = 0;
   WriteOperands(app, kGroup5[reg], app.rmOperandText, nullptr);
   return result + 1;
@@ -282,7 +286,8 @@ int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
   int reg = (modrm >> 3) & 7;
   const char* mnemonic = kGroup5[reg];
   if (!mnemonic) return DataByte(app, index, "BYTE 0ffh");
-  int32_t result = Body16(app, index, mnemonic, WordForm(WordOperands(app)), Tail::None);
+  const bool far = reg == 3 || reg == 5;
+  int32_t result = Body16(app, index, mnemonic, (far ? FarForm : WordForm)(WordOperands(app)), Tail::None);
 
   // The pre-processing pass of a 16-bit segment collects the starts of
   // jump tables from jmp cs:[bx+disp]. At most 100 are kept.
@@ -405,7 +410,7 @@ HANDLER(HandleOpFE) {
 HANDLER(HandleOpFF) {
   app.indirectBranchFlag = 0;
   if (app.addressSizePrefix) return FormatOpFFAddr16(app, index);
-  return Group5Core(app, index, DecodeRmWordAddr32, true);
+  return Group5Core(app, index, DecodeRmWordAddr32, DecodeRmFarAddr32, true);
 }
 
 // --- Twins of the 16-bit pass: the body without 67h; under 67h the core
@@ -491,5 +496,5 @@ HANDLER(HandleOpFEUse16) {
 HANDLER(HandleOpFFUse16) {
   app.indirectBranchFlag = 0;
   if (!app.addressSizePrefix) return FormatOpFFAddr16(app, index);
-  return Group5Core(app, index, DecodeRmWordAddr32Use16, false);
+  return Group5Core(app, index, DecodeRmWordAddr32Use16, DecodeRmFarAddr32Use16, false);
 }

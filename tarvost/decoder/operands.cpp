@@ -320,6 +320,28 @@ int32_t DecodeRmWordAddr32Use16(kesdrunState& app, int32_t index) {
   return SingleRm32(app, index, WordSize(app), WordRegs(app), &bare);
 }
 
+namespace {
+
+// A far pointer, offset and selector: six bytes under the 32-bit operand
+// size, four under the 16-bit one.
+inline const char* FarSize(const kesdrunState& app) {
+  return WordOperands(app) ? "dword ptr " : "fword ptr ";
+}
+
+}  // namespace
+
+int32_t DecodeRmFarAddr32(kesdrunState& app, int32_t index) {
+  bool bare;
+  int32_t result = SingleRm32(app, index, FarSize(app), WordRegs(app), &bare);
+  if (bare) app.directAddressFlag = 1;
+  return result;
+}
+
+int32_t DecodeRmFarAddr32Use16(kesdrunState& app, int32_t index) {
+  bool bare;
+  return SingleRm32(app, index, FarSize(app), WordRegs(app), &bare);
+}
+
 int32_t DecodeRmByteAddr32(kesdrunState& app, int32_t index) {
   bool bare;
   return SingleRm32(app, index, "byte ptr ", kReg8, &bare);

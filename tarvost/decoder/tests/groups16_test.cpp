@@ -93,7 +93,9 @@ TEST_F(GroupTwins, Groups3To5FollowTheOperandSize) {
       {"FE F0", "push al", 2},
       {"67 FE 00", "inc byte ptr [eax]", 3},
       {"67 FE 38", "BYTE 0feh", 2},
-      {"FF 2E 34 12", "jmp far word ptr [1234]", 4},
+      {"FF 2E 34 12", "jmp far dword ptr [1234]", 4},
+      {"36 FF 1E CC 01", "call far dword ptr ss:[01CC]", 5},
+      {"66 FF 5E 04", "call far fword ptr [bp+04]", 4},
       {"FF 16 34 12", "call word ptr [1234]", 4},
       {"FF D0", "call ax", 2},
       {"66 FF D0", "call eax", 3},
@@ -101,7 +103,8 @@ TEST_F(GroupTwins, Groups3To5FollowTheOperandSize) {
       {"FF 76 04", "push word ptr [bp+04]", 3},
       {"FF F8", "BYTE 0ffh", 1},
       {"67 FF F8", "BYTE 0ffh", 2},
-      {"67 FF 1D 78 56 34 12", "call far word ptr [12345678]", 7},
+      {"67 FF 1D 78 56 34 12", "call far dword ptr [12345678]", 7},
+      {"66 67 FF 2C 24", "jmp far fword ptr [esp]", 5},
   };
   EXPECT_DECODES16(cases);
 }

@@ -694,11 +694,13 @@ void Model::Run() {
     case 0xFF: {
       static const char* const names[8] = {"inc", "dec", "call", "call far", "jmp", "jmp far", "push", nullptr};
       if (!names[reg]) return Text("BYTE 0ffh", 1);
+      // call far and jmp far take a far pointer: offset and selector.
+      std::string size = reg == 3 || reg == 5 ? (w ? "dword ptr " : "fword ptr ") : WSize();
       if (in.a32) {
         if (reg == 2 || reg == 4) o.indirectBranch = 1;
-        return Group(names[reg], WSize(), WR(), "", 0);
+        return Group(names[reg], size, WR(), "", 0);
       }
-      Group(names[reg], WSize(), WR(), "", 0);
+      Group(names[reg], size, WR(), "", 0);
       int mod = B(1) >> 6;
       if (in.pass == 0 && in.seg == "cs:" && (B(1) & 7) == 7 && (mod == 1 || mod == 2) && reg == 4) {
         uint16_t candidate = mod == 1 ? static_cast<uint16_t>(B(2) + in.bx) : W(2);
