@@ -16,8 +16,10 @@ const char* const kGroup1[8] = {"add ", "or ", "adc ", "sbb ", "and ", "sub ", "
 namespace {
 
 // Mnemonic tables by reg field; null marks a reg field that is not accepted.
-const char* const kShift[8] = {"rol ", "ror ", "rcl ", "rcr ", "shl ", "shr ", nullptr, "sar "};
-const char* const kGroup3[8] = {"test ", nullptr, "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
+// The processor takes the shifts' reg field 6 as shl and group 3's reg
+// field 1 as test.
+const char* const kShift[8] = {"rol ", "ror ", "rcl ", "rcr ", "shl ", "shr ", "shl ", "sar "};
+const char* const kGroup3[8] = {"test ", "test ", "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
 const char* const kGroup4[8] = {"inc ", "dec ", nullptr, nullptr, nullptr, nullptr, "push ", nullptr};
 const char* const kGroup5[8] = {"inc ", "dec ", "call ", "call far ", "jmp ", "jmp far ", "push ", nullptr};
 
@@ -92,10 +94,8 @@ int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, OperandFo
   return index + 1 + n + immBytes;
 }
 
-// Shift bodies: reg field 6 writes "BYTE " in front of the whole operand.
 int32_t ShiftBody16(kesdrunState& app, int32_t index, OperandForm form, Tail tail) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  return Body16(app, index, mnemonic ? mnemonic : "BYTE ", form, tail);
+  return Body16(app, index, kShift[RegField(app, index)], form, tail);
 }
 
 // The word-sized bodies of 81h and C7h: a 16-bit immediate with word
@@ -129,25 +129,18 @@ int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
 
 // The paths with 32-bit addressing, shared by the core handlers and the
 // twins, which differ only by the decoders they pass.
-int32_t ShiftCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, dataByte);
-  return Core(app, index, mnemonic, decoder, true);
+int32_t ShiftCore(kesdrunState& app, int32_t index, OperandDecoder decoder) {
+  return Core(app, index, kShift[RegField(app, index)], decoder, true);
 }
 
-int32_t ShiftCountCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder,
-                       const char* count) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, dataByte);
-  return CoreWithCount(app, index, mnemonic, decoder, count);
+int32_t ShiftCountCore(kesdrunState& app, int32_t index, OperandDecoder decoder, const char* count) {
+  return CoreWithCount(app, index, kShift[RegField(app, index)], decoder, count);
 }
 
-// F6h/F7h: test takes an immediate, /1 is not accepted.
-int32_t Group3Core(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder testDecoder,
-                   OperandDecoder decoder) {
+// F6h/F7h: test (/0 and /1) takes an immediate.
+int32_t Group3Core(kesdrunState& app, int32_t index, OperandDecoder testDecoder, OperandDecoder decoder) {
   int reg = RegField(app, index);
-  if (reg == 1) return DataByte(app, index, dataByte);
-  if (reg == 0) return Core(app, index, "test ", testDecoder, true);
+  if (reg <= 1) return Core(app, index, "test ", testDecoder, true);
   return Core(app, index, kGroup3[reg], decoder, false);
 }
 
@@ -263,16 +256,14 @@ int32_t FormatOpD3Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD3Addr16(app, index); }
 
 int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
-  int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", kByteForm, Tail::None);
-  return Body16(app, index, kGroup3[reg], kByteForm, reg == 0 ? Tail::Imm8 : Tail::None);
+  const int reg = RegField(app, index);
+  return Body16(app, index, kGroup3[reg], kByteForm, reg <= 1 ? Tail::Imm8 : Tail::None);
 }
 
 int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index) {
   const int reg = RegField(app, index);
   const bool word = WordOperands(app);
-  if (reg == 1) return Body16(app, index, "BYTE ", WordForm(word), Tail::None);
-  return Body16(app, index, kGroup3[reg], WordForm(word), reg != 0 ? Tail::None : word ? Tail::Imm16 : Tail::Imm32);
+  return Body16(app, index, kGroup3[reg], WordForm(word), reg > 1 ? Tail::None : word ? Tail::Imm16 : Tail::Imm32);
 }
 
 int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index) {
@@ -344,12 +335,12 @@ HANDLER(HandleOp8F) {
 
 HANDLER(HandleOpC0) {
   if (app.addressSizePrefix) return FormatOpC0Addr16(app, index);
-  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
+  return ShiftCore(app, index, DecodeRmByteImm8Addr32);
 }
 
 HANDLER(HandleOpC1) {
   if (app.addressSizePrefix) return FormatOpC1Addr16(app, index);
-  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32);
+  return ShiftCore(app, index, DecodeRmWordCount8Addr32);
 }
 
 HANDLER(HandleOpC6) {
@@ -373,33 +364,33 @@ HANDLER(HandleOpC7) {
 
 HANDLER(HandleOpD0) {
   if (app.addressSizePrefix) return FormatOpD0Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", 1");
 }
 
 HANDLER(HandleOpD1) {
   if (app.addressSizePrefix) return FormatOpD1Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32, ", 1");
 }
 
 HANDLER(HandleOpD2) {
   if (app.addressSizePrefix) return FormatOpD2Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", cl");
 }
 
 HANDLER(HandleOpD3) {
   if (app.addressSizePrefix) return FormatOpD3Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32, ", cl");
 }
 
 HANDLER(HandleOpF6) {
   if (app.addressSizePrefix) return FormatOpF6Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
+  return Group3Core(app, index, DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
 }
 
 HANDLER(HandleOpF7) {
   if (app.addressSizePrefix) return FormatOpF7Addr16(app, index);
   // test r/m, imm32 leaves the flags its decoder raised as they are.
-  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32, DecodeRmWordAddr32);
+  return Group3Core(app, index, DecodeRmWordImmAddr32, DecodeRmWordAddr32);
 }
 
 HANDLER(HandleOpFE) {
@@ -434,12 +425,12 @@ HANDLER(HandleOp8FUse16) {
 
 HANDLER(HandleOpC0Use16) {
   if (!app.addressSizePrefix) return FormatOpC0Addr16Use16(app, index);
-  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
+  return ShiftCore(app, index, DecodeRmByteImm8Addr32);
 }
 
 HANDLER(HandleOpC1Use16) {
   if (!app.addressSizePrefix) return FormatOpC1Addr16Use16(app, index);
-  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32Use16);
+  return ShiftCore(app, index, DecodeRmWordCount8Addr32Use16);
 }
 
 HANDLER(HandleOpC6Use16) {
@@ -458,34 +449,34 @@ HANDLER(HandleOpC7Use16) {
 
 HANDLER(HandleOpD0Use16) {
   if (!app.addressSizePrefix) return FormatOpD0Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", 1");
 }
 
 HANDLER(HandleOpD1Use16) {
   if (!app.addressSizePrefix) return FormatOpD1Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32Use16, ", 1");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32Use16, ", 1");
 }
 
 HANDLER(HandleOpD2Use16) {
   if (!app.addressSizePrefix) return FormatOpD2Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", cl");
 }
 
 HANDLER(HandleOpD3Use16) {
   if (!app.addressSizePrefix) return FormatOpD3Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32Use16, ", cl");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32Use16, ", cl");
 }
 
 // F6h, F7h, FEh and FFh without 67h go to the core bodies, fixed at their
 // byte and word forms whatever 66h says.
 HANDLER(HandleOpF6Use16) {
   if (!app.addressSizePrefix) return FormatOpF6Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
+  return Group3Core(app, index, DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
 }
 
 HANDLER(HandleOpF7Use16) {
   if (!app.addressSizePrefix) return FormatOpF7Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32Use16, DecodeRmWordAddr32Use16);
+  return Group3Core(app, index, DecodeRmWordImmAddr32Use16, DecodeRmWordAddr32Use16);
 }
 
 HANDLER(HandleOpFEUse16) {

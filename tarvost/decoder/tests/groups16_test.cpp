@@ -37,12 +37,12 @@ TEST_F(GroupTwins, ShiftsAndMoves) {
       {"C1 86 F0 FF 03", "rol word ptr [bp-0010], 03", 5},
       {"66 C1 E0 04", "shl eax, 04", 4},
       {"66 C1 26 34 12 04", "shl dword ptr [1234], 04", 6},
-      {"C1 F0 04", "BYTE ax, 04", 3},              // reg field 6 keeps its operand
-      {"67 C1 F0 04", "BYTE 0c1h", 2},             // one byte on the 32-bit path
+      {"C1 F0 04", "shl ax, 04", 3},               // reg field 6 is shl
+      {"67 C1 F0 04", "shl ax, 04", 4},
       {"C0 80 00 80 05", "rol byte ptr [bx+si-8000], 05", 5},
       {"66 C0 E0 04", "shl al, 04", 4},
-      {"C0 F0 05", "BYTE al, 05", 3},
-      {"67 C0 F0 05", "BYTE 0c0h", 2},
+      {"C0 F0 05", "shl al, 05", 3},
+      {"67 C0 F0 05", "shl al, 05", 4},
       {"67 C0 00 05", "rol byte ptr [eax], 05", 4},
       {"C6 46 FE 12", "mov byte ptr [bp-02], 12", 4},
       {"C6 C0 12", "mov al, 12", 3},
@@ -53,8 +53,8 @@ TEST_F(GroupTwins, ShiftsAndMoves) {
       {"67 C7 00 34 12", "mov word ptr [eax], 1234", 5},   // no word flag on this path
       {"66 67 C7 00 78 56 34 12", "mov dword ptr [eax], 12345678", 8},
       {"D0 E0", "shl al, 01", 2},
-      {"D0 F0", "BYTE al, 01", 2},
-      {"67 D0 F0", "BYTE 0d0h", 2},
+      {"D0 F0", "shl al, 01", 2},
+      {"67 D0 F0", "shl al, 1", 3},
       {"67 D0 20", "shl byte ptr [eax], 1", 3},
       {"D1 E0", "shl ax, 01", 2},
       {"66 D1 E0", "shl eax, 01", 3},
@@ -66,7 +66,7 @@ TEST_F(GroupTwins, ShiftsAndMoves) {
       {"D3 66 02", "shl word ptr [bp+02], cl ", 3},
       {"66 D3 E0", "shl eax, cl ", 3},
       {"67 D3 E0", "shl ax, cl", 3},
-      {"67 D3 F0", "BYTE 0d3h", 2},
+      {"67 D3 F0", "shl ax, cl", 3},
   };
   EXPECT_DECODES16(cases);
 }
@@ -75,8 +75,8 @@ TEST_F(GroupTwins, Groups3To5FollowTheOperandSize) {
   const Case16 cases[] = {
       {"F6 C1 05", "test cl, 05", 3},
       {"F6 D9", "neg cl", 2},
-      {"F6 C9", "BYTE cl", 2},                     // /1 takes no immediate
-      {"67 F6 C9", "BYTE 0f6h", 2},
+      {"F6 C9 05", "test cl, 05", 3},              // /1 is test
+      {"67 F6 C9 05", "test cl, 05", 4},
       {"67 F6 00 05", "test byte ptr [eax], 05", 4},
       {"F7 06 34 12 78 56", "test word ptr [1234], 5678", 6},
       {"66 F7 06 34 12 78 56 34 12", "test dword ptr [1234], 12345678", 9},
@@ -84,8 +84,8 @@ TEST_F(GroupTwins, Groups3To5FollowTheOperandSize) {
       {"66 67 F7 00 78 56 34 12", "test dword ptr [eax], 12345678", 8},
       {"F7 D8", "neg ax", 2},
       {"66 F7 D8", "neg eax", 3},
-      {"F7 C8", "BYTE ax", 2},
-      {"67 F7 C8", "BYTE 0f7h", 2},
+      {"F7 C8 34 12", "test ax, 1234", 4},
+      {"67 F7 C8 34 12", "test ax, 1234", 5},
       {"67 F7 18", "neg word ptr [eax]", 3},
       {"66 67 F7 18", "neg dword ptr [eax]", 4},
       {"FE 38", "BYTE 0feh", 1},

@@ -69,16 +69,28 @@ TEST_F(GroupOpcodes, ThirtyTwoBitAddressing) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(GroupOpcodes, ShiftField6IsShlAndGroup3Field1IsTest) {
+  const DecodeCase cases[] = {
+      {"C0 F0 05", 1, 0, "shl al, 05", 3},
+      {"C1 74 24 08 03", 1, 0, "shl dword ptr [esp + 08], 03", 5},
+      {"D0 F0", 1, 0, "shl al, 1", 2},
+      {"66 D1 F1", 1, 0, "shl cx, 1", 3},
+      {"D2 36", 1, 0, "shl byte ptr [esi], cl", 2},
+      {"D3 F0", 1, 0, "shl eax, cl", 2},
+      {"F6 C8 05", 1, 0, "test al, 05", 3},
+      {"F7 C8 78 56 34 12", 1, 0, "test eax, 12345678", 6},
+      {"66 F7 4D 08 34 12", 1, 0, "test word ptr [ebp+08], 1234", 6},
+      {"67 C0 F0 05", 1, 0, "shl al, 05", 4},
+      {"67 C1 36 34 12 05", 1, 0, "shl dword ptr [1234], 05", 6},
+      {"67 D3 76 10", 1, 0, "shl dword ptr [bp+10], cl ", 4},
+      {"67 F6 C8 05", 1, 0, "test al, 05", 4},
+      {"67 F7 0E 34 12 78 56 34 12", 1, 0, "test dword ptr [1234], 12345678", 9},
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(GroupOpcodes, RejectedRegFieldsAreOneDataByte) {
   const DecodeCase cases[] = {
-      {"C0 F0 05", 1, 0, "BYTE 0c0h", 1},
-      {"C1 F0 05", 1, 0, "BYTE 0c1h", 1},
-      {"D0 F0", 1, 0, "BYTE 0d0h", 1},
-      {"D1 F0", 1, 0, "BYTE 0d1h", 1},
-      {"D2 F0", 1, 0, "BYTE 0d2h", 1},
-      {"D3 F0", 1, 0, "BYTE 0d3h", 1},
-      {"F6 C8 05", 1, 0, "BYTE 0f6h", 1},
-      {"F7 C8", 1, 0, "BYTE 0f7h", 1},
       {"FE D0", 1, 0, "BYTE 0feh", 1},
       {"FE D8", 1, 0, "BYTE 0feh", 1},
       {"FE E0", 1, 0, "BYTE 0feh", 1},
@@ -141,15 +153,6 @@ TEST_F(GroupOpcodes, SixteenBitBodies) {
       {"66 67 FF F6", 1, 0, "push si", 4},
       {"26 67 FF 77 FE", 1, 0, "push dword ptr es:[bx-02]", 5},
       {"66 26 67 FF 77 FE", 1, 0, "push word ptr es:[bx-02]", 6},
-      // Reg fields without an instruction: the operand follows "BYTE ".
-      {"67 C0 F0 05", 1, 0, "BYTE al, 05", 4},
-      {"67 C1 36 34 12 05", 1, 0, "BYTE dword ptr [1234], 05", 6},
-      {"67 D0 F1", 1, 0, "BYTE cl, 01", 3},
-      {"67 D1 F1", 1, 0, "BYTE ecx, 01", 3},
-      {"67 D2 F1", 1, 0, "BYTE cl, cl ", 3},
-      {"67 D3 76 10", 1, 0, "BYTE dword ptr [bp+10], cl ", 4},
-      {"67 F6 C8 05", 1, 0, "BYTE al", 3},
-      {"67 F7 0E 34 12", 1, 0, "BYTE dword ptr [1234]", 5},
   };
   EXPECT_DECODES(cases);
 }

@@ -29,7 +29,7 @@ const char* const R16[8] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char* const R32[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
 const char* const SR[8] = {"es", "cs", "ss", "ds", "fs", "gs", "xx", "xx"};
 const char* const ALU[8] = {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"};
-const char* const SHIFT[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"};
+const char* const SHIFT[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "shl", "sar"};
 const char* const JCC8[16] = {"jo", "jno", "jb", "jnb", "je", "jne", "jbe", "ja",
                               "js", "jns", "jpe", "jpo", "jl", "jge", "jle", "jg"};
 const char* const JCC16[16] = {"jo", "jno", "jb", "jnb", "je", "jne", "jbe", "ja",
@@ -579,10 +579,8 @@ void Model::Run() {
     case 0xAF: return Text(w ? "scasw" : "scasd", 1);
     case 0xC0: case 0xC1: {
       bool word = op == 0xC1;
-      const char* mn = SHIFT[reg];
-      if (!mn && in.a32) return Text(word ? "BYTE 0c1h" : "BYTE 0c0h", 1);
       std::string rm = Rm(1, word ? WSize() : "byte ptr ", word ? WR() : R8, in.a32, n);
-      return Text(std::string(mn ? mn : "BYTE") + " " + rm + ", " + X(B(2 + n), 2), 3 + n);
+      return Text(std::string(SHIFT[reg]) + " " + rm + ", " + X(B(2 + n), 2), 3 + n);
     }
     case 0xC2: o.lastWord = W(1); return Text("ret " + X(W(1), 4), 3);
     case 0xC3: return Text("ret", 1);
@@ -610,12 +608,10 @@ void Model::Run() {
     case 0xCF: return Text("iret", 1);
     case 0xD0: case 0xD1: case 0xD2: case 0xD3: {
       bool word = op & 1, cl = op & 2;
-      const char* mn = SHIFT[reg];
-      if (!mn && in.a32) return Text("BYTE 0d" + std::to_string(op & 3) + "h", 1);
       // The bodies write the count as "01" and "cl " (with its blank), the
       // 32-bit-addressing path as "1" and "cl".
       std::string count = in.a32 ? (cl ? ", cl" : ", 1") : (cl ? ", cl " : ", 01");
-      return Group(mn ? mn : "BYTE", word ? WSize() : "byte ptr ", word ? WR() : R8, count, 0);
+      return Group(SHIFT[reg], word ? WSize() : "byte ptr ", word ? WR() : R8, count, 0);
     }
     case 0xD4: return B(1) == 0x0A ? Text("aam", 2) : Text("BYTE 0d4h", 1);
     case 0xD5: return B(1) == 0x0A ? Text("aad", 2) : Text("BYTE 0d5h", 1);
@@ -665,15 +661,14 @@ void Model::Run() {
     case 0xF4: return Text("hlt", 1);
     case 0xF5: return Text("cmc", 1);
     case 0xF6: case 0xF7: {
-      static const char* const names[8] = {"test", "BYTE", "not", "neg", "mul", "imul", "div", "idiv"};
+      static const char* const names[8] = {"test", "test", "not", "neg", "mul", "imul", "div", "idiv"};
       bool word = op == 0xF7;
-      if (reg == 1 && in.a32) return Text(word ? "BYTE 0f7h" : "BYTE 0f6h", 1);
       std::string size = !word ? "byte ptr " : WSize();
       const char* const* regs = !word ? R8 : WR();
       bool wordImm = w;
       std::string tail;
       int tailBytes = 0;
-      if (reg == 0) {
+      if (reg <= 1) {
         int k = 2 + RmBytes();
         tail = ", " + (!word ? X(B(k), 2) : wordImm ? X(W(k), 4) : X(D(k), 8));
         tailBytes = !word ? 1 : wordImm ? 2 : 4;
