@@ -86,6 +86,26 @@ int32_t Sized(kesdrunState& app, int32_t index, const char* text32, const char* 
   return index;
 }
 
+// The string instructions that read through ds:[esi] (and xlat through
+// ds:[ebx]): a segment override applies to that source and follows the
+// mnemonic, with the address register of the address size ("lodsb cs:[si]").
+int32_t SourceOverride(kesdrunState& app, int32_t index, const char* text, const char* reg16, const char* reg32) {
+  char* p = Put(app.instructionText, text);
+  if (app.segmentOverrideText[0]) {
+    const bool addr16 = app.addressSizePrefix == app.engineMode;
+    Put(Put(Put(Put(p, " "), app.segmentOverrideText), addr16 ? reg16 : reg32), "]");
+  }
+  return index;
+}
+
+int32_t StringSource(kesdrunState& app, int32_t index, const char* text) {
+  return SourceOverride(app, index, text, "[si", "[esi");
+}
+
+int32_t SizedStringSource(kesdrunState& app, int32_t index, const char* text32, const char* text16) {
+  return StringSource(app, index, WordOperands(app) ? text16 : text32);
+}
+
 // --- Family 5: mov reg, imm.
 int32_t MovReg8Imm(kesdrunState& app, int32_t index, int reg) {
   char* p = Put(Put(Put(app.instructionText, "mov "), kReg8[reg]), ", ");
@@ -387,15 +407,15 @@ HANDLER(HandleOp2F) { return Fixed(app, index, "das"); }
 HANDLER(HandleOp37) { return Fixed(app, index, "aaa"); }
 HANDLER(HandleOp3F) { return Fixed(app, index, "aas"); }
 HANDLER(HandleOp6C) { return Fixed(app, index, "insb"); }
-HANDLER(HandleOp6E) { return Fixed(app, index, "outsb"); }
+HANDLER(HandleOp6E) { return StringSource(app, index, "outsb"); }
 HANDLER(HandleOp90) { return Fixed(app, index, "nop"); }
 HANDLER(HandleOp9B) { return Fixed(app, index, "wait"); }
 HANDLER(HandleOp9E) { return Fixed(app, index, "sahf"); }
 HANDLER(HandleOp9F) { return Fixed(app, index, "lahf"); }
-HANDLER(HandleOpA4) { return Fixed(app, index, "movsb"); }
-HANDLER(HandleOpA6) { return Fixed(app, index, "cmpsb"); }
+HANDLER(HandleOpA4) { return StringSource(app, index, "movsb"); }
+HANDLER(HandleOpA6) { return StringSource(app, index, "cmpsb"); }
 HANDLER(HandleOpAA) { return Fixed(app, index, "stosb"); }
-HANDLER(HandleOpAC) { return Fixed(app, index, "lodsb"); }
+HANDLER(HandleOpAC) { return StringSource(app, index, "lodsb"); }
 HANDLER(HandleOpAE) { return Fixed(app, index, "scasb"); }
 HANDLER(HandleOpC3) { return Fixed(app, index, "ret"); }
 HANDLER(HandleOpC9) { return Fixed(app, index, "leave"); }
@@ -404,7 +424,7 @@ HANDLER(HandleOpCC) { return Fixed(app, index, "int 03"); }
 HANDLER(HandleOpCE) { return Fixed(app, index, "into"); }
 HANDLER(HandleOpCF) { return Fixed(app, index, "iret"); }
 HANDLER(HandleOpD6) { return Fixed(app, index, "BYTE 0d6h"); }
-HANDLER(HandleOpD7) { return Fixed(app, index, "xlat"); }
+HANDLER(HandleOpD7) { return SourceOverride(app, index, "xlat", "[bx", "[ebx"); }
 HANDLER(HandleOpEC) { return Fixed(app, index, "in al, dx"); }
 HANDLER(HandleOpED) { return Sized(app, index, "in eax, dx", "in ax, dx"); }
 HANDLER(HandleOpEE) { return Fixed(app, index, "out dx, al"); }
@@ -458,7 +478,7 @@ HANDLER(HandleOp5F) { return Sized(app, index, "pop edi", "pop di"); }
 HANDLER(HandleOp60) { return Sized(app, index, "pushad", "pusha"); }
 HANDLER(HandleOp61) { return Sized(app, index, "popad", "popa"); }
 HANDLER(HandleOp6D) { return Sized(app, index, "inswd", "insw"); }
-HANDLER(HandleOp6F) { return Sized(app, index, "outsd", "outsw"); }
+HANDLER(HandleOp6F) { return SizedStringSource(app, index, "outsd", "outsw"); }
 HANDLER(HandleOp91) { return Sized(app, index, "xchg eax,ecx", "xchg ax,cx"); }
 HANDLER(HandleOp92) { return Sized(app, index, "xchg eax,edx", "xchg ax,dx"); }
 HANDLER(HandleOp93) { return Sized(app, index, "xchg eax,ebx", "xchg ax,bx"); }
@@ -470,10 +490,10 @@ HANDLER(HandleOp98) { return Sized(app, index, "cwde", "cbw"); }
 HANDLER(HandleOp99) { return Sized(app, index, "cdq", "cwd"); }
 HANDLER(HandleOp9C) { return Sized(app, index, "pushfd", "pushf"); }
 HANDLER(HandleOp9D) { return Sized(app, index, "popfd", "popf"); }
-HANDLER(HandleOpA5) { return Sized(app, index, "movsd", "movsw"); }
-HANDLER(HandleOpA7) { return Sized(app, index, "cmpsd", "cmpsw"); }
+HANDLER(HandleOpA5) { return SizedStringSource(app, index, "movsd", "movsw"); }
+HANDLER(HandleOpA7) { return SizedStringSource(app, index, "cmpsd", "cmpsw"); }
 HANDLER(HandleOpAB) { return Sized(app, index, "stosd", "stosw"); }
-HANDLER(HandleOpAD) { return Sized(app, index, "lodsd", "lodsw"); }
+HANDLER(HandleOpAD) { return SizedStringSource(app, index, "lodsd", "lodsw"); }
 HANDLER(HandleOpAF) { return Sized(app, index, "scasd", "scasw"); }
 
 // --- Family 5

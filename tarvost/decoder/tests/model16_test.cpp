@@ -226,6 +226,13 @@ struct Model {
     return n;
   }
 
+  // A segment override of a string source (or of xlat's table) follows the
+  // mnemonic.
+  std::string Source(const std::string& reg = "si") const {
+    if (in.seg.empty()) return "";
+    return " " + in.seg + "[" + (in.a32 ? "e" : "") + reg + "]";
+  }
+
   void Fpu(uint8_t op);
   void Page0F();
   void Run();
@@ -512,8 +519,8 @@ void Model::Run() {
     }
     case 0x6C: return Text("insb", 1);
     case 0x6D: return Text(w ? "insw" : "inswd", 1);
-    case 0x6E: return Text("outsb", 1);
-    case 0x6F: return Text(w ? "outsw" : "outsd", 1);
+    case 0x6E: return Text("outsb" + Source(), 1);
+    case 0x6F: return Text((w ? "outsw" : "outsd") + Source(), 1);
     case 0x80: case 0x82: {
       // Group 1 with a byte immediate: the shared handler.
       std::string rm = Rm(1, "byte ptr ", R8, in.a32, n);
@@ -566,15 +573,15 @@ void Model::Run() {
       if (op <= 0xA1) return Text("mov " + acc + ", " + moffs, len);
       return Text("mov " + moffs + ", " + acc, len);
     }
-    case 0xA4: return Text("movsb", 1);
-    case 0xA5: return Text(w ? "movsw" : "movsd", 1);
-    case 0xA6: return Text("cmpsb", 1);
-    case 0xA7: return Text(w ? "cmpsw" : "cmpsd", 1);
+    case 0xA4: return Text("movsb" + Source(), 1);
+    case 0xA5: return Text((w ? "movsw" : "movsd") + Source(), 1);
+    case 0xA6: return Text("cmpsb" + Source(), 1);
+    case 0xA7: return Text((w ? "cmpsw" : "cmpsd") + Source(), 1);
     case 0xA8: return Text("test al, " + X(B(1), 2), 2);
     case 0xAA: return Text("stosb", 1);
     case 0xAB: return Text(w ? "stosw" : "stosd", 1);
-    case 0xAC: return Text("lodsb", 1);
-    case 0xAD: return Text(w ? "lodsw" : "lodsd", 1);
+    case 0xAC: return Text("lodsb" + Source(), 1);
+    case 0xAD: return Text((w ? "lodsw" : "lodsd") + Source(), 1);
     case 0xAE: return Text("scasb", 1);
     case 0xAF: return Text(w ? "scasw" : "scasd", 1);
     case 0xC0: case 0xC1: {
@@ -616,7 +623,7 @@ void Model::Run() {
     case 0xD4: return B(1) == 0x0A ? Text("aam", 2) : Text("BYTE 0d4h", 1);
     case 0xD5: return B(1) == 0x0A ? Text("aad", 2) : Text("BYTE 0d5h", 1);
     case 0xD6: return Text("setalc", 1);
-    case 0xD7: return Text("xlat", 1);
+    case 0xD7: return Text("xlat" + Source("bx"), 1);
     case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xEB: {
       static const char* const names[4] = {"loopnz ", "loopz ", "loop ", "jcxz "};
       uint32_t target = in.addr + 2 + static_cast<int8_t>(B(1));

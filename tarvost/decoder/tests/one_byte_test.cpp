@@ -83,6 +83,26 @@ TEST_F(OneByteMap, AccumulatorImmediates) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(OneByteMap, ASegmentOverrideOfAStringSourceIsShown) {
+  const DecodeCase cases[] = {
+      {"2E AD", 1, 0, "lodsd cs:[esi]", 2},
+      {"AD", 1, 0, "lodsd", 1},
+      {"3E A4", 1, 0, "movsb ds:[esi]", 2},
+      {"26 66 A5", 1, 0, "movsw es:[esi]", 3},
+      {"64 67 A6", 1, 0, "cmpsb fs:[si]", 3},
+      {"65 A7", 1, 0, "cmpsd gs:[esi]", 2},
+      {"36 AC", 1, 0, "lodsb ss:[esi]", 2},
+      {"2E 6E", 1, 0, "outsb cs:[esi]", 2},
+      {"2E 6F", 1, 0, "outsd cs:[esi]", 2},
+      {"2E D7", 1, 0, "xlat cs:[ebx]", 2},
+      {"2E AD", 0, 0, "lodsw cs:[si]", 2},
+      {"26 67 A4", 0, 0, "movsb es:[esi]", 3},
+      {"2E 66 6F", 0, 0, "outsd cs:[si]", 3},
+      {"26 D7", 0, 0, "xlat es:[bx]", 2},
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(OneByteMap, FixedAndSizedTexts) {
   const DecodeCase cases[] = {
       {"06", 1, 0, "push es", 1},   {"07", 1, 0, "pop es", 1},    {"0E", 1, 0, "push cs", 1},
