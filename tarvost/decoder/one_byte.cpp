@@ -300,14 +300,13 @@ int32_t RetImm(kesdrunState& app, int32_t index, const char* mnemonic) {
   return index + 2;
 }
 
-// --- Family 11: D4/D5 take only the base 0Ah.
-int32_t AsciiAdjust(kesdrunState& app, int32_t index, const char* text, const char* dataByte) {
-  if (Byte(app, index, 1) == 0x0A) {
-    WriteText(app, text);
-    return index + 1;
-  }
-  WriteText(app, dataByte);
-  return index;
+// --- Family 11: aam and aad with their base, written only where it is
+// not the usual 0Ah.
+int32_t AsciiAdjust(kesdrunState& app, int32_t index, const char* mnemonic) {
+  const uint8_t base = Byte(app, index, 1);
+  char* p = Put(app.instructionText, mnemonic);
+  if (base != 0x0A) PutHex2(Put(p, " "), base);
+  return index + 1;
 }
 
 int32_t PortImm(kesdrunState& app, int32_t index, const char* before, const char* after) {
@@ -613,8 +612,8 @@ HANDLER(HandleOpC8) {
   return index + 3;
 }
 HANDLER(HandleOpCD) { return PortImm(app, index, "int ", ""); }
-HANDLER(HandleOpD4) { return AsciiAdjust(app, index, "aam", "BYTE 0d4h"); }
-HANDLER(HandleOpD5) { return AsciiAdjust(app, index, "aad", "BYTE 0d5h"); }
+HANDLER(HandleOpD4) { return AsciiAdjust(app, index, "aam"); }
+HANDLER(HandleOpD5) { return AsciiAdjust(app, index, "aad"); }
 HANDLER(HandleOpE4) { return PortImm(app, index, "in al, ", ""); }
 HANDLER(HandleOpE5) { return PortImm(app, index, WordOperands(app) ? "in ax, " : "in eax, ", ""); }
 HANDLER(HandleOpE6) { return PortImm(app, index, "out ", ", al"); }

@@ -620,8 +620,8 @@ void Model::Run() {
       std::string count = in.a32 ? (cl ? ", cl" : ", 1") : (cl ? ", cl " : ", 01");
       return Group(SHIFT[reg], word ? WSize() : "byte ptr ", word ? WR() : R8, count, 0);
     }
-    case 0xD4: return B(1) == 0x0A ? Text("aam", 2) : Text("BYTE 0d4h", 1);
-    case 0xD5: return B(1) == 0x0A ? Text("aad", 2) : Text("BYTE 0d5h", 1);
+    case 0xD4: return Text(B(1) == 0x0A ? "aam" : "aam " + X(B(1), 2), 2);
+    case 0xD5: return Text(B(1) == 0x0A ? "aad" : "aad " + X(B(1), 2), 2);
     case 0xD6: return Text("setalc", 1);
     case 0xD7: return Text("xlat" + Source("bx"), 1);
     case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xEB: {

@@ -227,9 +227,9 @@ TEST_F(OneByteMap, MoffsAndOtherOperands) {
       {"C8 10 00 01", 1, 0, "enter 0010, 01", 4},
       {"CD 21", 0, 0, "int 21", 2},
       {"D4 0A", 1, 0, "aam", 2},
-      {"D4 0B", 1, 0, "BYTE 0d4h", 1},
+      {"D4 10", 1, 0, "aam 10", 2},
       {"D5 0A", 1, 0, "aad", 2},
-      {"D5 00", 1, 0, "BYTE 0d5h", 1},
+      {"D5 00", 0, 0, "aad 00", 2},
       {"E4 60", 1, 0, "in al, 60", 2},
       {"E5 60", 1, 0, "in eax, 60", 2},
       {"66 E5 60", 1, 0, "in ax, 60", 3},
@@ -243,13 +243,14 @@ TEST_F(OneByteMap, MoffsAndOtherOperands) {
   EXPECT_DECODES(cases);
 }
 
-// After D4 0B only the D4h byte is consumed; the 0Bh starts the next item.
-TEST_F(OneByteMap, RejectedEncodingsConsumeOneByte) {
-  Load(HexBytes("D4 0B C1"));
+// aam and aad take any base: D4 0B is one item, and 40h starts the next.
+TEST_F(OneByteMap, AamWithAnotherBaseIsOneItem) {
+  Load(HexBytes("D4 0B 40"));
   int32_t last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 0, 0, codeLength);
-  EXPECT_EQ(last, 0);
-  last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 1, 0, codeLength);
-  EXPECT_STREQ(app->instructionText, "or eax, ecx");
+  EXPECT_STREQ(app->instructionText, "aam 0B");
+  EXPECT_EQ(last, 1);
+  last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 2, 0, codeLength);
+  EXPECT_STREQ(app->instructionText, "inc eax");
   EXPECT_EQ(last, 2);
 }
 
