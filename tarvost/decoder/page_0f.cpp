@@ -1,7 +1,7 @@
-// The two-byte page 0Fh: the compact page of the 32-bit pass (near
-// conditional jumps, the ModR/M forms, and fixed texts whose lengths do not
-// follow their encoding) and the fuller page of the 16-bit pass, which
-// decodes the operands of its system, setcc and control-register forms.
+// The two-byte page 0Fh, the Pentium's, shared by both passes: they differ
+// in the address size they take by default, in their two-operand decoders
+// and in their near conditional jumps (the 16-bit pass's mark their
+// targets). Second bytes off the page are one data byte.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -15,20 +15,10 @@ const char* const kJcc32[16] = {"jo ", "jno ", "jb ", "jnb ", "je ", "jne ", "jb
 const char* const kSetcc[16] = {"seto ", "setno ", "setb ", "setnb ", "sete ", "setne ", "setbe ", "seta ",
                                 "sets ", "setns ", "setp ", "setnp ", "setl ", "setnl ", "setle ", "setg "};
 
-
 constexpr Operands kB = Operands::Byte;
 constexpr Operands kW = Operands::Word;
 constexpr Order kRm = Order::RmFirst;
 constexpr Order kReg = Order::RegFirst;
-
-// ModR/M forms: the decoder reads its ModR/M byte after the second byte.
-int32_t ModRm(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
-  return WriteModRm(app, index + 1, mnemonic, CoreDecoder(app, kind), order);
-}
-
-int32_t ModRmUse16(kesdrunState& app, int32_t index, const char* mnemonic, Operands kind, Order order) {
-  return WriteModRm(app, index + 1, mnemonic, Use16Decoder(app, kind), order);
-}
 
 int32_t Fixed(kesdrunState& app, int32_t index, const char* text, int bytes) {
   WriteText(app, text);
@@ -45,6 +35,11 @@ inline int RegField(const kesdrunState& app, int32_t index) { return (Byte(app, 
 
 inline OperandDecoder Decoder(const kesdrunState& app, bool use16, Operands kind) {
   return use16 ? Use16Decoder(app, kind) : CoreDecoder(app, kind);
+}
+
+// ModR/M forms: the decoder reads its ModR/M byte after the second byte.
+int32_t ModRm(kesdrunState& app, int32_t index, bool use16, const char* mnemonic, Operands kind, Order order) {
+  return WriteModRm(app, index + 1, mnemonic, Decoder(app, use16, kind), order);
 }
 
 // Near conditional jumps: a 32-bit displacement, or under 66h a 16-bit one
@@ -188,66 +183,10 @@ int32_t System(kesdrunState& app, int32_t index, bool use16, uint8_t second) {
                 form.registers == SystemForm::kSized ? WordRegs(app) : kReg16);
 }
 
-}  // namespace
-
-int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) {
-  uint8_t second = Byte(app, index, 1);
-  if (second >= 0x80 && second <= 0x8F) return Jcc(app, index, second);
-  if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, false, second);
-  if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
-  switch (second) {
-    case 0x00: case 0x01: return System(app, index, false, second);
-    case 0x02: return LoadSegmentInfo(app, index, false, "lar ");
-    case 0x03: return LoadSegmentInfo(app, index, false, "lsl ");
-    case 0x05: return Fixed(app, index, "loadall", 2);
-    case 0x06: return Fixed(app, index, "clts", 2);
-    case 0x08: return Fixed(app, index, "invd", 2);
-    case 0x09: return Fixed(app, index, "wbinvd", 2);
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: return ControlMove(app, index, second);
-    case 0xA0: return Fixed(app, index, "push fs", 2);
-    case 0xA1: return Fixed(app, index, "pop fs", 2);
-    case 0x30: return Fixed(app, index, "wrmsr", 2);
-    case 0x31: return Fixed(app, index, "rdtsc", 2);
-    case 0x32: return Fixed(app, index, "rdmsr", 2);
-    case 0xA2: return Fixed(app, index, "cpuid", 2);
-    case 0xAA: return Fixed(app, index, "rsm", 2);
-    case 0xBA: return BitTestImmediate(app, index, false);
-    case 0xC7: return CompareExchange8(app, index, false);
-    case 0xA3: return ModRm(app, index, "bt ", kW, kRm);
-    case 0xA4: return ShiftDouble(app, index, false, "shld ", true);
-    case 0xA5: return ShiftDouble(app, index, false, "shld ", false);
-    case 0xA8: return Fixed(app, index, "push gs", 2);
-    case 0xA9: return Fixed(app, index, "pop gs", 2);
-    case 0xAB: return ModRm(app, index, "bts ", kW, kRm);
-    case 0xAC: return ShiftDouble(app, index, false, "shrd ", true);
-    case 0xAD: return ShiftDouble(app, index, false, "shrd ", false);
-    case 0xAF: return ModRm(app, index, "imul ", kW, kReg);
-    case 0xB0: return ModRm(app, index, "cmpxchg ", kB, kRm);
-    case 0xB1: return ModRm(app, index, "cmpxchg ", kW, kRm);
-    case 0xB2: return ModRm(app, index, "lss ", kW, kReg);
-    case 0xB3: return ModRm(app, index, "btr ", kW, kRm);
-    case 0xB4: return ModRm(app, index, "lfs ", kW, kReg);
-    case 0xB5: return ModRm(app, index, "lgs ", kW, kReg);
-    case 0xB6: return MoveExtended(app, index, false, "movzx ", true);
-    case 0xB7: return MoveExtended(app, index, false, "movzx ", false);
-    case 0xBB: return ModRm(app, index, "btc ", kW, kRm);
-    case 0xBC: return ModRm(app, index, "bsf ", kW, kReg);
-    case 0xBD: return ModRm(app, index, "bsr ", kW, kReg);
-    case 0xBE: return MoveExtended(app, index, false, "movsx ", true);
-    case 0xBF: return MoveExtended(app, index, false, "movsx ", false);
-    case 0xC0: return ModRm(app, index, "xadd ", kB, kRm);
-    case 0xC1: return ModRm(app, index, "xadd ", kW, kRm);
-    default: return NotOnPage(app, index);
-  }
-}
-
-// --- The 16-bit pass's page
-
-namespace {
-
-// Near conditional jumps: a 16-bit displacement whose target is marked, or
-// under 66h a 32-bit one whose target keeps its 32 bits; of those only jno,
-// jb and je mark their target, when it lies in the segment.
+// Near conditional jumps of the 16-bit pass: a 16-bit displacement whose
+// target is marked, or under 66h a 32-bit one whose target keeps its 32
+// bits; of those only jno, jb and je mark their target, when it lies in
+// the segment.
 int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
   char* p = Put(app.instructionText, kJcc32[second & 15]);
   if (!app.operandSizePrefix) {
@@ -262,15 +201,72 @@ int32_t JccUse16(kesdrunState& app, int32_t index, uint8_t second) {
   return index + 5;
 }
 
-// movzx: with 16-bit addressing the pass's decoder writes the source as a
-// byte or a word.
-int32_t MovzxUse16(kesdrunState& app, int32_t index, int32_t& sourceFlag, bool byteSource) {
-  if (app.addressSizePrefix) return MoveExtended(app, index, true, "movzx ", byteSource);
-  sourceFlag = 1;
-  return ModRmUse16(app, index, "movzx ", kW, kReg);
+// movzx: with the 16-bit pass's 16-bit addressing its decoder writes the
+// source, told so by the source flag.
+int32_t Movzx(kesdrunState& app, int32_t index, bool use16, bool byteSource) {
+  if (!use16 || app.addressSizePrefix) return MoveExtended(app, index, use16, "movzx ", byteSource);
+  (byteSource ? app.byteSourceFlag : app.wordSourceFlag) = 1;
+  return ModRm(app, index, use16, "movzx ", kW, kReg);
+}
+
+int32_t Page(kesdrunState& app, int32_t index, bool use16) {
+  const uint8_t second = Byte(app, index, 1);
+  if (second >= 0x80 && second <= 0x8F) return use16 ? JccUse16(app, index, second) : Jcc(app, index, second);
+  if (second >= 0x90 && second <= 0x9F) return Setcc(app, index, use16, second);
+  if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
+  switch (second) {
+    case 0x00: case 0x01: return System(app, index, use16, second);
+    case 0x02: return LoadSegmentInfo(app, index, use16, "lar ");
+    case 0x03: return LoadSegmentInfo(app, index, use16, "lsl ");
+    case 0x05: return Fixed(app, index, "loadall", 2);
+    case 0x06: return Fixed(app, index, "clts", 2);
+    case 0x08: return Fixed(app, index, "invd", 2);
+    case 0x09: return Fixed(app, index, "wbinvd", 2);
+    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: return ControlMove(app, index, second);
+    case 0x30: return Fixed(app, index, "wrmsr", 2);
+    case 0x31: return Fixed(app, index, "rdtsc", 2);
+    case 0x32: return Fixed(app, index, "rdmsr", 2);
+    case 0xA0: return Fixed(app, index, "push fs", 2);
+    case 0xA1: return Fixed(app, index, "pop fs", 2);
+    case 0xA2: return Fixed(app, index, "cpuid", 2);
+    case 0xA3: return ModRm(app, index, use16, "bt ", kW, kRm);
+    case 0xA4: return ShiftDouble(app, index, use16, "shld ", true);
+    case 0xA5: return ShiftDouble(app, index, use16, "shld ", false);
+    case 0xA8: return Fixed(app, index, "push gs", 2);
+    case 0xA9: return Fixed(app, index, "pop gs", 2);
+    case 0xAA: return Fixed(app, index, "rsm", 2);
+    case 0xAB: return ModRm(app, index, use16, "bts ", kW, kRm);
+    case 0xAC: return ShiftDouble(app, index, use16, "shrd ", true);
+    case 0xAD: return ShiftDouble(app, index, use16, "shrd ", false);
+    case 0xAF: return ModRm(app, index, use16, "imul ", kW, kReg);
+    case 0xB0: return ModRm(app, index, use16, "cmpxchg ", kB, kRm);
+    case 0xB1: return ModRm(app, index, use16, "cmpxchg ", kW, kRm);
+    case 0xB2: return ModRm(app, index, use16, "lss ", kW, kReg);
+    case 0xB3: return ModRm(app, index, use16, "btr ", kW, kRm);
+    case 0xB4: return ModRm(app, index, use16, "lfs ", kW, kReg);
+    case 0xB5: return ModRm(app, index, use16, "lgs ", kW, kReg);
+    case 0xB6: return Movzx(app, index, use16, true);
+    case 0xB7: return Movzx(app, index, use16, false);
+    case 0xBA: return BitTestImmediate(app, index, use16);
+    case 0xBB: return ModRm(app, index, use16, "btc ", kW, kRm);
+    case 0xBC: return ModRm(app, index, use16, "bsf ", kW, kReg);
+    case 0xBD: return ModRm(app, index, use16, "bsr ", kW, kReg);
+    case 0xBE: return MoveExtended(app, index, use16, "movsx ", true);
+    case 0xBF: return MoveExtended(app, index, use16, "movsx ", false);
+    case 0xC0: return ModRm(app, index, use16, "xadd ", kB, kRm);
+    case 0xC1: return ModRm(app, index, use16, "xadd ", kW, kRm);
+    case 0xC7: return CompareExchange8(app, index, use16);
+    default: return NotOnPage(app, index);
+  }
 }
 
 }  // namespace
+
+int32_t HandleOp0F(kesdrunState& app, uint8_t, int32_t index) { return Page(app, index, false); }
+
+int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) { return Page(app, index, true); }
+
+// The 16-bit page's parts, by the index of the second byte.
 
 int32_t HandleOp0F00Use16(kesdrunState& app, uint8_t second, int32_t index) {
   return System(app, index - 1, true, second);
@@ -286,55 +282,4 @@ int32_t HandleOp0F20Use16(kesdrunState& app, uint8_t second, int32_t index) {
 
 int32_t HandleOp0F90Use16(kesdrunState& app, uint8_t second, int32_t index) {
   return Setcc(app, index - 1, true, second);
-}
-
-int32_t HandleOp0FUse16(kesdrunState& app, uint8_t, int32_t index) {
-  uint8_t second = Byte(app, index, 1);
-  if (second >= 0x80 && second <= 0x8F) return JccUse16(app, index, second);
-  if (second >= 0x90 && second <= 0x9F) return HandleOp0F90Use16(app, second, index + 1);
-  if (second >= 0xC8 && second <= 0xCF) return ByteSwap(app, index, second);
-  switch (second) {
-    case 0x00: case 0x01: return HandleOp0F00Use16(app, second, index + 1);
-    case 0x02: case 0x03: return HandleOp0F02Use16(app, second, index + 1);
-    case 0x05: return Fixed(app, index, "loadall", 2);
-    case 0x06: return Fixed(app, index, "clts", 2);
-    case 0x08: return Fixed(app, index, "invd", 2);
-    case 0x09: return Fixed(app, index, "wbinvd", 2);
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26:
-      return HandleOp0F20Use16(app, second, index + 1);
-    case 0x30: return Fixed(app, index, "wrmsr", 2);
-    case 0x31: return Fixed(app, index, "rdtsc", 2);
-    case 0x32: return Fixed(app, index, "rdmsr", 2);
-    case 0xA0: return Fixed(app, index, "push fs", 2);
-    case 0xA1: return Fixed(app, index, "pop fs", 2);
-    case 0xA2: return Fixed(app, index, "cpuid", 2);
-    case 0xBA: return BitTestImmediate(app, index, true);
-    case 0xC7: return CompareExchange8(app, index, true);
-    case 0xA3: return ModRmUse16(app, index, "bt ", kW, kRm);
-    case 0xA4: return ShiftDouble(app, index, true, "shld ", true);
-    case 0xA5: return ShiftDouble(app, index, true, "shld ", false);
-    case 0xA8: return Fixed(app, index, "push gs", 2);
-    case 0xA9: return Fixed(app, index, "pop gs", 2);
-    case 0xAA: return Fixed(app, index, "rsm", 2);
-    case 0xAB: return ModRmUse16(app, index, "bts ", kW, kRm);
-    case 0xAC: return ShiftDouble(app, index, true, "shrd ", true);
-    case 0xAD: return ShiftDouble(app, index, true, "shrd ", false);
-    case 0xAF: return ModRmUse16(app, index, "imul ", kW, kReg);
-    case 0xB0: return ModRmUse16(app, index, "cmpxchg ", kB, kRm);
-    case 0xB1: return ModRmUse16(app, index, "cmpxchg ", kW, kRm);
-    case 0xB2: return ModRmUse16(app, index, "lss ", kW, kReg);
-    case 0xB3: return ModRmUse16(app, index, "btr ", kW, kRm);
-    case 0xB4: return ModRmUse16(app, index, "lfs ", kW, kReg);
-    case 0xB5: return ModRmUse16(app, index, "lgs ", kW, kReg);
-    case 0xB6: return MovzxUse16(app, index, app.byteSourceFlag, true);
-    case 0xB7: return MovzxUse16(app, index, app.wordSourceFlag, false);
-    case 0xBB: return ModRmUse16(app, index, "btc ", kW, kRm);
-    case 0xBC: return ModRmUse16(app, index, "bsf ", kW, kReg);
-    case 0xBD: return ModRmUse16(app, index, "bsr ", kW, kReg);
-    case 0xBE: return MoveExtended(app, index, true, "movsx ", true);
-    case 0xBF: return MoveExtended(app, index, true, "movsx ", false);
-    case 0xC0: return ModRmUse16(app, index, "xadd ", kB, kRm);
-    case 0xC1: return ModRmUse16(app, index, "xadd ", kW, kRm);
-    default: return NotOnPage(app, index);
-  }
 }
