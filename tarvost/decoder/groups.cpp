@@ -1,7 +1,7 @@
 // Group opcodes: the mnemonic comes from the reg field of the ModR/M byte.
 // With 32-bit addressing a handler joins its mnemonic with the operand
 // decoder's texts; with 16-bit addressing it hands the whole instruction to
-// its body, which writes fixed-size forms of its own.
+// its body, which writes the memory forms of its own.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -47,7 +47,9 @@ const OperandForm kWordForm{"word ptr ", kReg16};
 const OperandForm kDwordForm{"dword ptr ", kReg32};
 inline OperandForm WordForm(bool word) { return word ? kWordForm : kDwordForm; }
 // The far pointer of call far and jmp far: offset and selector.
-inline OperandForm FarForm(bool word) { return word ? OperandForm{"dword ptr ", kReg16} : OperandForm{"fword ptr ", kReg32}; }
+inline OperandForm FarForm(bool word) {
+  return word ? OperandForm{"dword ptr ", kReg16} : OperandForm{"fword ptr ", kReg32};
+}
 
 // A body with 16-bit addressing: mnemonic, then the operand text (size
 // word, segment text and memory form, or the register) and its tail,

@@ -25,7 +25,9 @@ TEST(PrefixFollower, BytesThatCannotTakeASegmentOverride) {
   EXPECT_FALSE(SegmentPrefixIsData(0x0F, 0xB6));
   // The string instructions that read through ds:[esi] take an override
   // for their source; those that address es:[edi] alone do not.
-  for (uint8_t b : {0xA4, 0xA5, 0xA6, 0xA7, 0xAC, 0xAD, 0x6E, 0x6F}) EXPECT_FALSE(SegmentPrefixIsData(b, 1)) << std::hex << int(b);
+  for (uint8_t b : {0xA4, 0xA5, 0xA6, 0xA7, 0xAC, 0xAD, 0x6E, 0x6F}) {
+    EXPECT_FALSE(SegmentPrefixIsData(b, 1)) << std::hex << int(b);
+  }
   for (uint8_t b : {0xAA, 0xAB, 0xAE, 0xAF, 0x6C, 0x6D}) EXPECT_TRUE(SegmentPrefixIsData(b, 1)) << std::hex << int(b);
 }
 
