@@ -462,6 +462,10 @@ int32_t DecodeModRmByteAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeModRmSregAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeRmWordAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeRmByteAddr32(kesdrunState& app, int32_t index);
+// The far pointer of call far and jmp far (FFh /3, /5): as
+// DecodeRmWordAddr32 with "fword ptr", or "dword ptr" under the 16-bit
+// operand size.
+int32_t DecodeRmFarAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeFpuMemAddr32(kesdrunState& app, int32_t index);
 int32_t DecodeSib(kesdrunState& app, int32_t index);
 int32_t DecodeSibDisp8(kesdrunState& app, int32_t index);
@@ -488,3 +492,4 @@ int32_t DecodeRmWordImmAddr32Use16(kesdrunState& app, int32_t index);
 int32_t DecodeRmWordImm8Addr32Use16(kesdrunState& app, int32_t index);
 int32_t DecodeRmWordCount8Addr32Use16(kesdrunState& app, int32_t index);
 int32_t DecodeRmWordAddr32Use16(kesdrunState& app, int32_t index);
+int32_t DecodeRmFarAddr32Use16(kesdrunState& app, int32_t index);

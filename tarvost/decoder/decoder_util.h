@@ -217,6 +217,13 @@ char* PutRm16(kesdrunState& app, char* p, int32_t index, const char* sizeWord,
 int32_t PutMem32(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const char* sizeWord,
                  bool* bare, uint32_t* bareAddress);
 
+// One r/m operand, recording nothing for the listing pass: the register
+// name of `regs` for mod 11, else `sizeWord` (with its blank, may be
+// empty), the segment text and the memory form with 16-bit or 32-bit
+// addressing. Writes rmOperandText; returns index plus the bytes after the
+// ModR/M byte, as an operand decoder does.
+int32_t DecodeRm(kesdrunState& app, int32_t index, bool addr16, const char* sizeWord, const char* const* regs);
+
 // --- Floating-point escapes, escape 0 (D8h) to 7 (DFh).
 // The register form of a mod 11 ModR/M byte; two bytes.
 int32_t WriteFpuRegisterForm(kesdrunState& app, int32_t index, int escape, uint8_t modrm);

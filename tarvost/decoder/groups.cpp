@@ -1,7 +1,7 @@
 // Group opcodes: the mnemonic comes from the reg field of the ModR/M byte.
 // With 32-bit addressing a handler joins its mnemonic with the operand
 // decoder's texts; with 16-bit addressing it hands the whole instruction to
-// its body, which writes fixed-size forms of its own.
+// its body, which writes the memory forms of its own.
 #include "decoder.h"
 #include "decoder_util.h"
 
@@ -16,8 +16,10 @@ const char* const kGroup1[8] = {"add ", "or ", "adc ", "sbb ", "and ", "sub ", "
 namespace {
 
 // Mnemonic tables by reg field; null marks a reg field that is not accepted.
-const char* const kShift[8] = {"rol ", "ror ", "rcl ", "rcr ", "shl ", "shr ", nullptr, "sar "};
-const char* const kGroup3[8] = {"test ", nullptr, "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
+// The processor takes the shifts' reg field 6 as shl and group 3's reg
+// field 1 as test.
+const char* const kShift[8] = {"rol ", "ror ", "rcl ", "rcr ", "shl ", "shr ", "shl ", "sar "};
+const char* const kGroup3[8] = {"test ", "test ", "not ", "neg ", "mul ", "imul ", "div ", "idiv "};
 const char* const kGroup4[8] = {"inc ", "dec ", nullptr, nullptr, nullptr, nullptr, "push ", nullptr};
 const char* const kGroup5[8] = {"inc ", "dec ", "call ", "call far ", "jmp ", "jmp far ", "push ", nullptr};
 
@@ -44,6 +46,10 @@ const OperandForm kByteForm{"byte ptr ", kReg8};
 const OperandForm kWordForm{"word ptr ", kReg16};
 const OperandForm kDwordForm{"dword ptr ", kReg32};
 inline OperandForm WordForm(bool word) { return word ? kWordForm : kDwordForm; }
+// The far pointer of call far and jmp far: offset and selector.
+inline OperandForm FarForm(bool word) {
+  return word ? OperandForm{"dword ptr ", kReg16} : OperandForm{"fword ptr ", kReg32};
+}
 
 // A body with 16-bit addressing: mnemonic, then the operand text (size
 // word, segment text and memory form, or the register) and its tail,
@@ -90,10 +96,8 @@ int32_t Body16(kesdrunState& app, int32_t index, const char* mnemonic, OperandFo
   return index + 1 + n + immBytes;
 }
 
-// Shift bodies: reg field 6 writes "BYTE " in front of the whole operand.
 int32_t ShiftBody16(kesdrunState& app, int32_t index, OperandForm form, Tail tail) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  return Body16(app, index, mnemonic ? mnemonic : "BYTE ", form, tail);
+  return Body16(app, index, kShift[RegField(app, index)], form, tail);
 }
 
 // The word-sized bodies of 81h and C7h: a 16-bit immediate with word
@@ -127,25 +131,18 @@ int32_t DataByte(kesdrunState& app, int32_t index, const char* text) {
 
 // The paths with 32-bit addressing, shared by the core handlers and the
 // twins, which differ only by the decoders they pass.
-int32_t ShiftCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, dataByte);
-  return Core(app, index, mnemonic, decoder, true);
+int32_t ShiftCore(kesdrunState& app, int32_t index, OperandDecoder decoder) {
+  return Core(app, index, kShift[RegField(app, index)], decoder, true);
 }
 
-int32_t ShiftCountCore(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder decoder,
-                       const char* count) {
-  const char* mnemonic = kShift[RegField(app, index)];
-  if (!mnemonic) return DataByte(app, index, dataByte);
-  return CoreWithCount(app, index, mnemonic, decoder, count);
+int32_t ShiftCountCore(kesdrunState& app, int32_t index, OperandDecoder decoder, const char* count) {
+  return CoreWithCount(app, index, kShift[RegField(app, index)], decoder, count);
 }
 
-// F6h/F7h: test takes an immediate, /1 is not accepted.
-int32_t Group3Core(kesdrunState& app, int32_t index, const char* dataByte, OperandDecoder testDecoder,
-                   OperandDecoder decoder) {
+// F6h/F7h: test (/0 and /1) takes an immediate.
+int32_t Group3Core(kesdrunState& app, int32_t index, OperandDecoder testDecoder, OperandDecoder decoder) {
   int reg = RegField(app, index);
-  if (reg == 1) return DataByte(app, index, dataByte);
-  if (reg == 0) return Core(app, index, "test ", testDecoder, true);
+  if (reg <= 1) return Core(app, index, "test ", testDecoder, true);
   return Core(app, index, kGroup3[reg], decoder, false);
 }
 
@@ -157,8 +154,10 @@ int32_t Group4Core(kesdrunState& app, int32_t index) {
 
 // FFh: call and jmp through r/m are indirect branches; in the 32-bit pass
 // jmp also arms the jump-table detector, and the SIB decoder captures
-// [index*4 + table] and moves it to 2.
-int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, bool jumpTables) {
+// [index*4 + table] and moves it to 2. call far and jmp far take a far
+// pointer through `farDecoder`.
+int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, OperandDecoder farDecoder,
+                   bool jumpTables) {
   int reg = RegField(app, index);
   switch (reg) {
     case 2: app.indirectBranchFlag = 1; break;
@@ -169,7 +168,7 @@ int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, boo
     case 7: return DataByte(app, index, "BYTE 0ffh");
     default: break;
   }
-  int32_t result = decoder(app, index);
+  int32_t result = (reg == 3 || reg == 5 ? farDecoder : decoder)(app, index);
   if (jumpTables && app.jumpTableState != 2) app.jumpTableState = 0;
   WriteOperands(app, kGroup5[reg], app.rmOperandText, nullptr);
   return result + 1;
@@ -179,10 +178,10 @@ int32_t Group5Core(kesdrunState& app, int32_t index, OperandDecoder decoder, boo
 
 // --- Bodies with 16-bit addressing
 
-// The core bodies are fixed at the word form, apart from 81h and 83h; the
-// 16-bit pass's bodies of 81h, 8Fh, C1h, C7h, D1h and D3h follow the
-// operand-size rule (word by default there). The immediate of 81h is kept
-// in lastWordOperand by the core body only.
+// The word-sized bodies follow the operand-size rule: dword operands by
+// default in the 32-bit pass (under 67h) and word operands by default in
+// the 16-bit pass. The immediate of 81h is kept in lastWordOperand by the
+// core body only.
 
 int32_t FormatOp80Addr16(kesdrunState& app, int32_t index) {
   return Body16(app, index, kGroup1[RegField(app, index)], kByteForm, Tail::Imm8);
@@ -205,12 +204,10 @@ int32_t FormatOp83Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOp83Addr16Use16(kesdrunState& app, int32_t index) { return FormatOp83Addr16(app, index); }
 
 int32_t FormatOp8FAddr16(kesdrunState& app, int32_t index) {
-  return Body16(app, index, "pop ", kWordForm, Tail::None);
-}
-
-int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index) {
   return Body16(app, index, "pop ", WordForm(WordOperands(app)), Tail::None);
 }
+
+int32_t FormatOp8FAddr16Use16(kesdrunState& app, int32_t index) { return FormatOp8FAddr16(app, index); }
 
 int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::Imm8);
@@ -219,12 +216,10 @@ int32_t FormatOpC0Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpC0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC0Addr16(app, index); }
 
 int32_t FormatOpC1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::Imm8);
-}
-
-int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::Imm8);
 }
+
+int32_t FormatOpC1Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC1Addr16(app, index); }
 
 int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
   return Body16(app, index, "mov ", kByteForm, Tail::Imm8);
@@ -233,12 +228,10 @@ int32_t FormatOpC6Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpC6Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC6Addr16(app, index); }
 
 int32_t FormatOpC7Addr16(kesdrunState& app, int32_t index) {
-  return ImmediateBody16(app, index, "mov ", true, Tail::Imm16);
-}
-
-int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index) {
   return ImmediateBody16(app, index, "mov ", WordOperands(app), Tail::Imm16);
 }
+
+int32_t FormatOpC7Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpC7Addr16(app, index); }
 
 int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::CountOne);
@@ -247,12 +240,10 @@ int32_t FormatOpD0Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpD0Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD0Addr16(app, index); }
 
 int32_t FormatOpD1Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::CountOne);
-}
-
-int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountOne);
 }
+
+int32_t FormatOpD1Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD1Addr16(app, index); }
 
 int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, kByteForm, Tail::CountCl);
@@ -261,23 +252,20 @@ int32_t FormatOpD2Addr16(kesdrunState& app, int32_t index) {
 int32_t FormatOpD2Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD2Addr16(app, index); }
 
 int32_t FormatOpD3Addr16(kesdrunState& app, int32_t index) {
-  return ShiftBody16(app, index, kWordForm, Tail::CountCl);
-}
-
-int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) {
   return ShiftBody16(app, index, WordForm(WordOperands(app)), Tail::CountCl);
 }
 
+int32_t FormatOpD3Addr16Use16(kesdrunState& app, int32_t index) { return FormatOpD3Addr16(app, index); }
+
 int32_t FormatOpF6Addr16(kesdrunState& app, int32_t index) {
-  int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", kByteForm, Tail::None);
-  return Body16(app, index, kGroup3[reg], kByteForm, reg == 0 ? Tail::Imm8 : Tail::None);
+  const int reg = RegField(app, index);
+  return Body16(app, index, kGroup3[reg], kByteForm, reg <= 1 ? Tail::Imm8 : Tail::None);
 }
 
 int32_t FormatOpF7Addr16(kesdrunState& app, int32_t index) {
-  int reg = RegField(app, index);
-  if (reg == 1) return Body16(app, index, "BYTE ", kWordForm, Tail::None);
-  return Body16(app, index, kGroup3[reg], kWordForm, reg == 0 ? Tail::Imm16 : Tail::None);
+  const int reg = RegField(app, index);
+  const bool word = WordOperands(app);
+  return Body16(app, index, kGroup3[reg], WordForm(word), reg > 1 ? Tail::None : word ? Tail::Imm16 : Tail::Imm32);
 }
 
 int32_t FormatOpFEAddr16(kesdrunState& app, int32_t index) {
@@ -291,7 +279,8 @@ int32_t FormatOpFFAddr16(kesdrunState& app, int32_t index) {
   int reg = (modrm >> 3) & 7;
   const char* mnemonic = kGroup5[reg];
   if (!mnemonic) return DataByte(app, index, "BYTE 0ffh");
-  int32_t result = Body16(app, index, mnemonic, kWordForm, Tail::None);
+  const bool far = reg == 3 || reg == 5;
+  int32_t result = Body16(app, index, mnemonic, (far ? FarForm : WordForm)(WordOperands(app)), Tail::None);
 
   // The pre-processing pass of a 16-bit segment collects the starts of
   // jump tables from jmp cs:[bx+disp]. At most 100 are kept.
@@ -348,12 +337,12 @@ HANDLER(HandleOp8F) {
 
 HANDLER(HandleOpC0) {
   if (app.addressSizePrefix) return FormatOpC0Addr16(app, index);
-  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
+  return ShiftCore(app, index, DecodeRmByteImm8Addr32);
 }
 
 HANDLER(HandleOpC1) {
   if (app.addressSizePrefix) return FormatOpC1Addr16(app, index);
-  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32);
+  return ShiftCore(app, index, DecodeRmWordCount8Addr32);
 }
 
 HANDLER(HandleOpC6) {
@@ -377,33 +366,33 @@ HANDLER(HandleOpC7) {
 
 HANDLER(HandleOpD0) {
   if (app.addressSizePrefix) return FormatOpD0Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", 1");
 }
 
 HANDLER(HandleOpD1) {
   if (app.addressSizePrefix) return FormatOpD1Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32, ", 1");
 }
 
 HANDLER(HandleOpD2) {
   if (app.addressSizePrefix) return FormatOpD2Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", cl");
 }
 
 HANDLER(HandleOpD3) {
   if (app.addressSizePrefix) return FormatOpD3Addr16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32, ", cl");
 }
 
 HANDLER(HandleOpF6) {
   if (app.addressSizePrefix) return FormatOpF6Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
+  return Group3Core(app, index, DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
 }
 
 HANDLER(HandleOpF7) {
   if (app.addressSizePrefix) return FormatOpF7Addr16(app, index);
   // test r/m, imm32 leaves the flags its decoder raised as they are.
-  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32, DecodeRmWordAddr32);
+  return Group3Core(app, index, DecodeRmWordImmAddr32, DecodeRmWordAddr32);
 }
 
 HANDLER(HandleOpFE) {
@@ -414,7 +403,7 @@ HANDLER(HandleOpFE) {
 HANDLER(HandleOpFF) {
   app.indirectBranchFlag = 0;
   if (app.addressSizePrefix) return FormatOpFFAddr16(app, index);
-  return Group5Core(app, index, DecodeRmWordAddr32, true);
+  return Group5Core(app, index, DecodeRmWordAddr32, DecodeRmFarAddr32, true);
 }
 
 // --- Twins of the 16-bit pass: the body without 67h; under 67h the core
@@ -438,12 +427,12 @@ HANDLER(HandleOp8FUse16) {
 
 HANDLER(HandleOpC0Use16) {
   if (!app.addressSizePrefix) return FormatOpC0Addr16Use16(app, index);
-  return ShiftCore(app, index, "BYTE 0c0h", DecodeRmByteImm8Addr32);
+  return ShiftCore(app, index, DecodeRmByteImm8Addr32);
 }
 
 HANDLER(HandleOpC1Use16) {
   if (!app.addressSizePrefix) return FormatOpC1Addr16Use16(app, index);
-  return ShiftCore(app, index, "BYTE 0c1h", DecodeRmWordCount8Addr32Use16);
+  return ShiftCore(app, index, DecodeRmWordCount8Addr32Use16);
 }
 
 HANDLER(HandleOpC6Use16) {
@@ -462,34 +451,34 @@ HANDLER(HandleOpC7Use16) {
 
 HANDLER(HandleOpD0Use16) {
   if (!app.addressSizePrefix) return FormatOpD0Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d0h", DecodeRmByteAddr32, ", 1");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", 1");
 }
 
 HANDLER(HandleOpD1Use16) {
   if (!app.addressSizePrefix) return FormatOpD1Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d1h", DecodeRmWordAddr32Use16, ", 1");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32Use16, ", 1");
 }
 
 HANDLER(HandleOpD2Use16) {
   if (!app.addressSizePrefix) return FormatOpD2Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d2h", DecodeRmByteAddr32, ", cl");
+  return ShiftCountCore(app, index, DecodeRmByteAddr32, ", cl");
 }
 
 HANDLER(HandleOpD3Use16) {
   if (!app.addressSizePrefix) return FormatOpD3Addr16Use16(app, index);
-  return ShiftCountCore(app, index, "BYTE 0d3h", DecodeRmWordAddr32Use16, ", cl");
+  return ShiftCountCore(app, index, DecodeRmWordAddr32Use16, ", cl");
 }
 
 // F6h, F7h, FEh and FFh without 67h go to the core bodies, fixed at their
 // byte and word forms whatever 66h says.
 HANDLER(HandleOpF6Use16) {
   if (!app.addressSizePrefix) return FormatOpF6Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f6h", DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
+  return Group3Core(app, index, DecodeRmByteImm8Addr32, DecodeRmByteAddr32);
 }
 
 HANDLER(HandleOpF7Use16) {
   if (!app.addressSizePrefix) return FormatOpF7Addr16(app, index);
-  return Group3Core(app, index, "BYTE 0f7h", DecodeRmWordImmAddr32Use16, DecodeRmWordAddr32Use16);
+  return Group3Core(app, index, DecodeRmWordImmAddr32Use16, DecodeRmWordAddr32Use16);
 }
 
 HANDLER(HandleOpFEUse16) {
@@ -500,5 +489,5 @@ HANDLER(HandleOpFEUse16) {
 HANDLER(HandleOpFFUse16) {
   app.indirectBranchFlag = 0;
   if (!app.addressSizePrefix) return FormatOpFFAddr16(app, index);
-  return Group5Core(app, index, DecodeRmWordAddr32Use16, false);
+  return Group5Core(app, index, DecodeRmWordAddr32Use16, DecodeRmFarAddr32Use16, false);
 }

@@ -27,6 +27,22 @@ constexpr Operands kS = Operands::Sreg;
 constexpr Order kRm = Order::RmFirst;
 constexpr Order kReg = Order::RegFirst;
 
+// bound: the register, then the pair of bounds in memory (two words, or two
+// dwords under the 32-bit operand size).
+int32_t Bound(kesdrunState& app, int32_t index, bool addr16) {
+  int32_t result = DecodeRm(app, index, addr16, WordOperands(app) ? "dword ptr " : "qword ptr ", WordRegs(app));
+  WriteOperands(app, "bound ", WordRegs(app)[(Byte(app, index, 1) >> 3) & 7], app.rmOperandText);
+  return result + 1;
+}
+
+// arpl: a selector, a word in memory or a 16-bit register, and a 16-bit
+// register, whatever the operand size.
+int32_t Arpl(kesdrunState& app, int32_t index, bool addr16) {
+  int32_t result = DecodeRm(app, index, addr16, "word ptr ", kReg16);
+  WriteOperands(app, "arpl ", app.rmOperandText, kReg16[(Byte(app, index, 1) >> 3) & 7]);
+  return result + 1;
+}
+
 // --- Family 2: accumulator with an immediate.
 int32_t AccImm8(kesdrunState& app, int32_t index, const char* text) {
   PutHex2(Put(app.instructionText, text), Byte(app, index, 1));
@@ -68,6 +84,26 @@ int32_t Fixed(kesdrunState& app, int32_t index, const char* text) {
 int32_t Sized(kesdrunState& app, int32_t index, const char* text32, const char* text16) {
   WriteText(app, WordOperands(app) ? text16 : text32);
   return index;
+}
+
+// The string instructions that read through ds:[esi] (and xlat through
+// ds:[ebx]): a segment override applies to that source and follows the
+// mnemonic, with the address register of the address size ("lodsb cs:[si]").
+int32_t SourceOverride(kesdrunState& app, int32_t index, const char* text, const char* reg16, const char* reg32) {
+  char* p = Put(app.instructionText, text);
+  if (app.segmentOverrideText[0]) {
+    const bool addr16 = app.addressSizePrefix == app.engineMode;
+    Put(Put(Put(Put(p, " "), app.segmentOverrideText), addr16 ? reg16 : reg32), "]");
+  }
+  return index;
+}
+
+int32_t StringSource(kesdrunState& app, int32_t index, const char* text) {
+  return SourceOverride(app, index, text, "[si", "[esi");
+}
+
+int32_t SizedStringSource(kesdrunState& app, int32_t index, const char* text32, const char* text16) {
+  return StringSource(app, index, WordOperands(app) ? text16 : text32);
 }
 
 // --- Family 5: mov reg, imm.
@@ -119,36 +155,60 @@ int32_t ImulImm(kesdrunState& app, int32_t index, OperandDecoder decoder, bool b
   return last;
 }
 
-// --- Family 8: relative branches.
+// --- Family 8: relative branches. Under the 16-bit operand size the
+// processor keeps only the low 16 bits of the target; under the 32-bit one
+// (66h in the 16-bit pass) all 32.
+uint32_t Target8(const kesdrunState& app, int32_t index) {
+  return app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
+}
+
+// A 16-bit target in four digits, marked where mark memory exists.
+void PutTarget16(kesdrunState& app, char* p, uint32_t target) {
+  target &= 0xFFFF;
+  PutHex4(p, target);
+  MarkJumpTarget(app, target);
+}
+
+// Conditional jumps of both passes: the 16-bit pass marks every target
+// within the segment.
 int32_t Jcc8(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target = app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
+  const uint32_t target = Target8(app, index);
   char* p = Put(app.instructionText, mnemonic);
-  if (app.engineMode == 0) {
-    target &= 0xFFFF;
-    PutHex4(p, target);
-    MarkJumpTarget(app, target);
+  if (WordOperands(app)) {
+    PutTarget16(app, p, target);
+  } else {
+    PutHex8(p, target);
+    if (app.engineMode == 0 && target <= 0xFFFF) MarkJumpTarget(app, target);
+  }
+  return index + 1;
+}
+
+// The 32-bit pass's loop forms and jmp short.
+int32_t Branch8(kesdrunState& app, int32_t index, const char* mnemonic) {
+  const uint32_t target = Target8(app, index);
+  char* p = Put(app.instructionText, mnemonic);
+  if (app.operandSizePrefix) {
+    PutTarget16(app, p, target);
   } else {
     PutHex8(p, target);
   }
   return index + 1;
 }
 
-// loop forms and jmp short: the 32-bit target of an 8-bit displacement.
-int32_t Branch8(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target = app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)));
-  PutHex8(Put(app.instructionText, mnemonic), target);
-  return index + 1;
+// jcxz tests cx under 16-bit addressing, jecxz ecx under 32-bit.
+inline const char* JumpIfCountZero(const kesdrunState& app) {
+  return app.addressSizePrefix != app.engineMode ? "jecxz " : "jcxz ";
 }
 
-// The 16-bit pass's loop forms and jmp short: a 16-bit target, printed in
-// four digits, or in eight under 66h. Returns the target.
+// The 16-bit pass's loop forms and jmp short: a 16-bit target in four
+// digits, or under 66h a 32-bit one in eight. Returns the target.
 uint32_t Branch8Use16(kesdrunState& app, int32_t index, const char* mnemonic) {
-  uint32_t target =
-      (app.instructionAddress + 2 + static_cast<uint32_t>(static_cast<int8_t>(Byte(app, index, 1)))) & 0xFFFF;
+  uint32_t target = Target8(app, index);
   char* p = Put(app.instructionText, mnemonic);
   if (app.operandSizePrefix) {
     PutHex8(p, target);
   } else {
+    target &= 0xFFFF;
     PutHex4(p, target);
   }
   return target;
@@ -161,11 +221,11 @@ int32_t LoopUse16(kesdrunState& app, int32_t index, const char* mnemonic) {
 
 // The 16-bit pass's call and jmp near: a 16-bit displacement (kept in
 // lastWordOperand) whose target is marked and kept in branchTargetWord, or
-// under 66h a 32-bit displacement with neither mark nor flag. call keeps
-// the whole 32-bit target, jmp only its low 16 bits.
-int32_t BranchNearUse16(kesdrunState& app, int32_t index, const char* mnemonic, uint32_t target32Mask) {
+// under 66h a 32-bit displacement, whose target keeps its 32 bits, with
+// neither mark nor flag.
+int32_t BranchNearUse16(kesdrunState& app, int32_t index, const char* mnemonic) {
   if (app.operandSizePrefix) {
-    uint32_t target = (app.instructionAddress + 5 + Dword(app, index, 1)) & target32Mask;
+    uint32_t target = app.instructionAddress + 5 + Dword(app, index, 1);
     PutHex8(Put(app.instructionText, mnemonic), target);
     return index + 4;
   }
@@ -240,14 +300,13 @@ int32_t RetImm(kesdrunState& app, int32_t index, const char* mnemonic) {
   return index + 2;
 }
 
-// --- Family 11: D4/D5 take only the base 0Ah.
-int32_t AsciiAdjust(kesdrunState& app, int32_t index, const char* text, const char* dataByte) {
-  if (Byte(app, index, 1) == 0x0A) {
-    WriteText(app, text);
-    return index + 1;
-  }
-  WriteText(app, dataByte);
-  return index;
+// --- Family 11: aam and aad with their base, written only where it is
+// not the usual 0Ah.
+int32_t AsciiAdjust(kesdrunState& app, int32_t index, const char* mnemonic) {
+  const uint8_t base = Byte(app, index, 1);
+  char* p = Put(app.instructionText, mnemonic);
+  if (base != 0x0A) PutHex2(Put(p, " "), base);
+  return index + 1;
 }
 
 int32_t PortImm(kesdrunState& app, int32_t index, const char* before, const char* after) {
@@ -290,8 +349,8 @@ HANDLER(HandleOp38) { return ModRm(app, index, "cmp ", kB, kRm); }
 HANDLER(HandleOp39) { return ModRm(app, index, "cmp ", kW, kRm); }
 HANDLER(HandleOp3A) { return ModRm(app, index, "cmp ", kB, kReg); }
 HANDLER(HandleOp3B) { return ModRm(app, index, "cmp ", kW, kReg); }
-HANDLER(HandleOp62) { return ModRm(app, index, "bound ", kW, kRm); }
-HANDLER(HandleOp63) { return ModRm(app, index, "arpl ", kW, kRm); }
+HANDLER(HandleOp62) { return Bound(app, index, app.addressSizePrefix != 0); }
+HANDLER(HandleOp63) { return Arpl(app, index, app.addressSizePrefix != 0); }
 HANDLER(HandleOp84) { return ModRm(app, index, "test ", kB, kRm); }
 HANDLER(HandleOp85) { return ModRm(app, index, "test ", kW, kRm); }
 HANDLER(HandleOp86) { return ModRm(app, index, "xchg ", kB, kRm); }
@@ -347,15 +406,15 @@ HANDLER(HandleOp2F) { return Fixed(app, index, "das"); }
 HANDLER(HandleOp37) { return Fixed(app, index, "aaa"); }
 HANDLER(HandleOp3F) { return Fixed(app, index, "aas"); }
 HANDLER(HandleOp6C) { return Fixed(app, index, "insb"); }
-HANDLER(HandleOp6E) { return Fixed(app, index, "outsb"); }
+HANDLER(HandleOp6E) { return StringSource(app, index, "outsb"); }
 HANDLER(HandleOp90) { return Fixed(app, index, "nop"); }
 HANDLER(HandleOp9B) { return Fixed(app, index, "wait"); }
 HANDLER(HandleOp9E) { return Fixed(app, index, "sahf"); }
 HANDLER(HandleOp9F) { return Fixed(app, index, "lahf"); }
-HANDLER(HandleOpA4) { return Fixed(app, index, "movsb"); }
-HANDLER(HandleOpA6) { return Fixed(app, index, "cmpsb"); }
+HANDLER(HandleOpA4) { return StringSource(app, index, "movsb"); }
+HANDLER(HandleOpA6) { return StringSource(app, index, "cmpsb"); }
 HANDLER(HandleOpAA) { return Fixed(app, index, "stosb"); }
-HANDLER(HandleOpAC) { return Fixed(app, index, "lodsb"); }
+HANDLER(HandleOpAC) { return StringSource(app, index, "lodsb"); }
 HANDLER(HandleOpAE) { return Fixed(app, index, "scasb"); }
 HANDLER(HandleOpC3) { return Fixed(app, index, "ret"); }
 HANDLER(HandleOpC9) { return Fixed(app, index, "leave"); }
@@ -364,11 +423,11 @@ HANDLER(HandleOpCC) { return Fixed(app, index, "int 03"); }
 HANDLER(HandleOpCE) { return Fixed(app, index, "into"); }
 HANDLER(HandleOpCF) { return Fixed(app, index, "iret"); }
 HANDLER(HandleOpD6) { return Fixed(app, index, "BYTE 0d6h"); }
-HANDLER(HandleOpD7) { return Fixed(app, index, "xlat"); }
+HANDLER(HandleOpD7) { return SourceOverride(app, index, "xlat", "[bx", "[ebx"); }
 HANDLER(HandleOpEC) { return Fixed(app, index, "in al, dx"); }
-HANDLER(HandleOpED) { return Fixed(app, index, "in ax, dx"); }
+HANDLER(HandleOpED) { return Sized(app, index, "in eax, dx", "in ax, dx"); }
 HANDLER(HandleOpEE) { return Fixed(app, index, "out dx, al"); }
-HANDLER(HandleOpEF) { return Fixed(app, index, "out dx, ax"); }
+HANDLER(HandleOpEF) { return Sized(app, index, "out dx, eax", "out dx, ax"); }
 HANDLER(HandleOpF0) { return Fixed(app, index, "lock"); }
 HANDLER(HandleOpF1) { return Fixed(app, index, "BYTE 0f1h"); }
 HANDLER(HandleOpF2) { return Fixed(app, index, "repnz"); }
@@ -418,7 +477,7 @@ HANDLER(HandleOp5F) { return Sized(app, index, "pop edi", "pop di"); }
 HANDLER(HandleOp60) { return Sized(app, index, "pushad", "pusha"); }
 HANDLER(HandleOp61) { return Sized(app, index, "popad", "popa"); }
 HANDLER(HandleOp6D) { return Sized(app, index, "inswd", "insw"); }
-HANDLER(HandleOp6F) { return Sized(app, index, "outsd", "outsw"); }
+HANDLER(HandleOp6F) { return SizedStringSource(app, index, "outsd", "outsw"); }
 HANDLER(HandleOp91) { return Sized(app, index, "xchg eax,ecx", "xchg ax,cx"); }
 HANDLER(HandleOp92) { return Sized(app, index, "xchg eax,edx", "xchg ax,dx"); }
 HANDLER(HandleOp93) { return Sized(app, index, "xchg eax,ebx", "xchg ax,bx"); }
@@ -430,10 +489,10 @@ HANDLER(HandleOp98) { return Sized(app, index, "cwde", "cbw"); }
 HANDLER(HandleOp99) { return Sized(app, index, "cdq", "cwd"); }
 HANDLER(HandleOp9C) { return Sized(app, index, "pushfd", "pushf"); }
 HANDLER(HandleOp9D) { return Sized(app, index, "popfd", "popf"); }
-HANDLER(HandleOpA5) { return Sized(app, index, "movsd", "movsw"); }
-HANDLER(HandleOpA7) { return Sized(app, index, "cmpsd", "cmpsw"); }
+HANDLER(HandleOpA5) { return SizedStringSource(app, index, "movsd", "movsw"); }
+HANDLER(HandleOpA7) { return SizedStringSource(app, index, "cmpsd", "cmpsw"); }
 HANDLER(HandleOpAB) { return Sized(app, index, "stosd", "stosw"); }
-HANDLER(HandleOpAD) { return Sized(app, index, "lodsd", "lodsw"); }
+HANDLER(HandleOpAD) { return SizedStringSource(app, index, "lodsd", "lodsw"); }
 HANDLER(HandleOpAF) { return Sized(app, index, "scasd", "scasw"); }
 
 // --- Family 5
@@ -504,7 +563,7 @@ HANDLER(HandleOp7F) { return Jcc8(app, index, "jg "); }
 HANDLER(HandleOpE0) { return Branch8(app, index, "loopnz "); }
 HANDLER(HandleOpE1) { return Branch8(app, index, "loopz "); }
 HANDLER(HandleOpE2) { return Branch8(app, index, "loop "); }
-HANDLER(HandleOpE3) { return Branch8(app, index, "jcxz "); }
+HANDLER(HandleOpE3) { return Branch8(app, index, JumpIfCountZero(app)); }
 HANDLER(HandleOpEB) { return Branch8(app, index, "jmp "); }
 HANDLER(HandleOpE8) { return BranchNear(app, index, "call "); }
 HANDLER(HandleOpE9) { return BranchNear(app, index, "jmp "); }
@@ -553,12 +612,12 @@ HANDLER(HandleOpC8) {
   return index + 3;
 }
 HANDLER(HandleOpCD) { return PortImm(app, index, "int ", ""); }
-HANDLER(HandleOpD4) { return AsciiAdjust(app, index, "aam", "BYTE 0d4h"); }
-HANDLER(HandleOpD5) { return AsciiAdjust(app, index, "aad", "BYTE 0d5h"); }
+HANDLER(HandleOpD4) { return AsciiAdjust(app, index, "aam"); }
+HANDLER(HandleOpD5) { return AsciiAdjust(app, index, "aad"); }
 HANDLER(HandleOpE4) { return PortImm(app, index, "in al, ", ""); }
-HANDLER(HandleOpE5) { return PortImm(app, index, "in ax, ", ""); }
+HANDLER(HandleOpE5) { return PortImm(app, index, WordOperands(app) ? "in ax, " : "in eax, ", ""); }
 HANDLER(HandleOpE6) { return PortImm(app, index, "out ", ", al"); }
-HANDLER(HandleOpE7) { return PortImm(app, index, "out ", ", ax"); }
+HANDLER(HandleOpE7) { return PortImm(app, index, "out ", WordOperands(app) ? ", ax" : ", eax"); }
 
 // --- Twins of the 16-bit pass: 16-bit addressing by default and 32-bit
 // addressing under 67h, 16-bit operands by default and 32-bit ones under
@@ -596,8 +655,8 @@ HANDLER(HandleOp38Use16) { return ModRmUse16(app, index, "cmp ", kB, kRm); }
 HANDLER(HandleOp39Use16) { return ModRmUse16(app, index, "cmp ", kW, kRm); }
 HANDLER(HandleOp3AUse16) { return ModRmUse16(app, index, "cmp ", kB, kReg); }
 HANDLER(HandleOp3BUse16) { return ModRmUse16(app, index, "cmp ", kW, kReg); }
-HANDLER(HandleOp62Use16) { return ModRmUse16(app, index, "bound ", kW, kRm); }
-HANDLER(HandleOp63Use16) { return ModRmUse16(app, index, "arpl ", kW, kRm); }
+HANDLER(HandleOp62Use16) { return Bound(app, index, app.addressSizePrefix == 0); }
+HANDLER(HandleOp63Use16) { return Arpl(app, index, app.addressSizePrefix == 0); }
 HANDLER(HandleOp84Use16) { return ModRmUse16(app, index, "test ", kB, kRm); }
 HANDLER(HandleOp85Use16) { return ModRmUse16(app, index, "test ", kW, kRm); }
 HANDLER(HandleOp86Use16) { return ModRmUse16(app, index, "xchg ", kB, kRm); }
@@ -630,7 +689,7 @@ HANDLER(HandleOpD6Use16) { return Fixed(app, index, "setalc"); }
 HANDLER(HandleOpE0Use16) { return LoopUse16(app, index, "loopnz "); }
 HANDLER(HandleOpE1Use16) { return LoopUse16(app, index, "loopz "); }
 HANDLER(HandleOpE2Use16) { return LoopUse16(app, index, "loop "); }
-HANDLER(HandleOpE3Use16) { return LoopUse16(app, index, "jcxz "); }
+HANDLER(HandleOpE3Use16) { return LoopUse16(app, index, JumpIfCountZero(app)); }
 HANDLER(HandleOpEBUse16) {
   uint32_t target = Branch8Use16(app, index, "jmp ");
   if (!app.operandSizePrefix) {
@@ -639,8 +698,8 @@ HANDLER(HandleOpEBUse16) {
   }
   return index + 1;
 }
-HANDLER(HandleOpE8Use16) { return BranchNearUse16(app, index, "call ", 0xFFFFFFFFu); }
-HANDLER(HandleOpE9Use16) { return BranchNearUse16(app, index, "jmp ", 0xFFFFu); }
+HANDLER(HandleOpE8Use16) { return BranchNearUse16(app, index, "call "); }
+HANDLER(HandleOpE9Use16) { return BranchNearUse16(app, index, "jmp "); }
 HANDLER(HandleOpEAUse16) {
   if (app.operandSizePrefix) return FarBranch32(app, index, "jmp ");
   app.hasWordOperand = 1;

@@ -190,6 +190,22 @@ int32_t PutMem32(kesdrunState& app, char* p, int32_t index, uint8_t modrm, const
   return result;
 }
 
+int32_t DecodeRm(kesdrunState& app, int32_t index, bool addr16, const char* sizeWord, const char* const* regs) {
+  const uint8_t modrm = Byte(app, index, 1);
+  if ((modrm >> 6) == 3) {
+    Put(app.rmOperandText, regs[modrm & 7]);
+    return index;
+  }
+  if (addr16) {
+    int n;
+    PutMem16(app, app.rmOperandText, index, modrm, sizeWord, &n);
+    return index + n;
+  }
+  bool bare;
+  uint32_t address;
+  return PutMem32(app, app.rmOperandText, index, modrm, sizeWord, &bare, &address);
+}
+
 }  // namespace decoder
 
 using namespace decoder;
@@ -302,6 +318,28 @@ int32_t DecodeRmWordAddr32(kesdrunState& app, int32_t index) {
 int32_t DecodeRmWordAddr32Use16(kesdrunState& app, int32_t index) {
   bool bare;
   return SingleRm32(app, index, WordSize(app), WordRegs(app), &bare);
+}
+
+namespace {
+
+// A far pointer, offset and selector: six bytes under the 32-bit operand
+// size, four under the 16-bit one.
+inline const char* FarSize(const kesdrunState& app) {
+  return WordOperands(app) ? "dword ptr " : "fword ptr ";
+}
+
+}  // namespace
+
+int32_t DecodeRmFarAddr32(kesdrunState& app, int32_t index) {
+  bool bare;
+  int32_t result = SingleRm32(app, index, FarSize(app), WordRegs(app), &bare);
+  if (bare) app.directAddressFlag = 1;
+  return result;
+}
+
+int32_t DecodeRmFarAddr32Use16(kesdrunState& app, int32_t index) {
+  bool bare;
+  return SingleRm32(app, index, FarSize(app), WordRegs(app), &bare);
 }
 
 int32_t DecodeRmByteAddr32(kesdrunState& app, int32_t index) {

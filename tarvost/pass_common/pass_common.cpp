@@ -118,13 +118,15 @@ void AddToStringPool(kesdrunState& app, const char* inner) {
 
 bool SegmentPrefixIsData(uint8_t b1, uint8_t b2) {
   // Bytes that cannot take a segment override: they have no memory operand
-  // (or are prefixes and one-byte forms of their own).
+  // (or are prefixes and one-byte forms of their own), or, as ins, stos and
+  // scas, address es:[edi] only. The string instructions that read ds:[esi]
+  // (movs, cmps, lods, outs) take one for their source.
   static const struct {
     uint8_t from, to;
   } kNoOverride[] = {
       {0x04, 0x07}, {0x0C, 0x0E}, {0x14, 0x17}, {0x1C, 0x1F}, {0x24, 0x27}, {0x2C, 0x2F},
       {0x34, 0x37}, {0x3C, 0x3F}, {0x40, 0x61}, {0x64, 0x65}, {0x68, 0x68}, {0x6A, 0x6A},
-      {0x6C, 0x7F}, {0x90, 0x9F}, {0xA4, 0xBF},
+      {0x6C, 0x6D}, {0x70, 0x7F}, {0x90, 0x9F}, {0xA8, 0xAB}, {0xAE, 0xBF},
   };
   if (b1 == 0 && b2 == 0) return true;
   for (const auto& r : kNoOverride) {

@@ -29,7 +29,7 @@ const char* const R16[8] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char* const R32[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
 const char* const SR[8] = {"es", "cs", "ss", "ds", "fs", "gs", "xx", "xx"};
 const char* const ALU[8] = {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"};
-const char* const SHIFT[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", nullptr, "sar"};
+const char* const SHIFT[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "shl", "sar"};
 const char* const JCC8[16] = {"jo", "jno", "jb", "jnb", "je", "jne", "jbe", "ja",
                               "js", "jns", "jpe", "jpo", "jl", "jge", "jle", "jg"};
 const char* const JCC16[16] = {"jo", "jno", "jb", "jnb", "je", "jne", "jbe", "ja",
@@ -226,6 +226,13 @@ struct Model {
     return n;
   }
 
+  // A segment override of a string source (or of xlat's table) follows the
+  // mnemonic.
+  std::string Source(const std::string& reg = "si") const {
+    if (in.seg.empty()) return "";
+    return " " + in.seg + "[" + (in.a32 ? "e" : "") + reg + "]";
+  }
+
   void Fpu(uint8_t op);
   void Page0F();
   void Run();
@@ -303,11 +310,10 @@ void Model::Page0F() {
   uint8_t op2 = B(1);
   const int p = 2;  // the ModR/M byte
   auto fixed = [&](const char* text) { Text(text, 2); };
-  // The operand of the system and setcc forms: 16-bit memory form without
-  // size word, or a 16-bit register, whatever the prefixes.
-  auto system = [&](const std::string& front) {
+  // One r/m operand of the system forms: a register or a word in memory.
+  auto system = [&](const std::string& front, const std::string& size, const char* const* regs) {
     int n;
-    std::string rm = Rm(p, "", R16, false, n);
+    std::string rm = Rm(p, size, regs, in.a32, n);
     Text(front + rm, 3 + n);
   };
   if (op2 >= 0x80 && op2 <= 0x8F) {
@@ -317,29 +323,34 @@ void Model::Page0F() {
       Mark(target);
       return Text(mn + X(target, 4), 4);
     }
-    uint32_t target = (in.addr + 6 + D(2)) & 0xFFFF;
-    if (op2 == 0x81 || op2 == 0x82 || op2 == 0x84) Mark(target);
+    uint32_t target = in.addr + 6 + D(2);
+    if ((op2 == 0x81 || op2 == 0x82 || op2 == 0x84) && target <= 0xFFFF) Mark(target);
     return Text(mn + X(target, 8), 6);
   }
   if (op2 >= 0x90 && op2 <= 0x9F) {
     static const char* const set[16] = {"seto", "setno", "setb", "setnb", "sete", "setne", "setbe", "seta",
                                         "sets", "setns", "setp", "setnp", "setl", "setnl", "setle", "setg"};
-    return system(std::string(set[op2 & 15]) + " ");
+    int n;
+    std::string rm = Rm(p, "byte ptr ", R8, in.a32, n);
+    return Text(std::string(set[op2 & 15]) + " " + rm, 3 + n);
   }
-  if (op2 >= 0xC8 && op2 <= 0xCF) return Text(std::string("bswap ") + R16[op2 & 7], 2);
+  if (op2 >= 0xC8 && op2 <= 0xCF) return Text(std::string("bswap ") + WR()[op2 & 7], 2);
   int reg = (B(p) >> 3) & 7;
   switch (op2) {
     case 0x00: {
       static const char* const names[8] = {"sldt", "str", "lldt", "ltr", "verr", "verw", nullptr, nullptr};
       if (!names[reg]) return Text("BYTE 0fh", 1);
-      return system(std::string(names[reg]) + " ");
+      return system(std::string(names[reg]) + " ", "word ptr ", reg < 2 ? WR() : R16);
     }
     case 0x01: {
-      static const char* const names[8] = {"sgdt", "sidt", "lgdt", "lidt", "smsw", "invlpg", "lmsw", "invlpg"};
-      return system(std::string(names[reg]) + " ");
+      // sgdt, sidt, lgdt, lidt and invlpg take memory only, with no size word.
+      static const char* const names[8] = {"sgdt", "sidt", "lgdt", "lidt", "smsw", nullptr, "lmsw", "invlpg"};
+      bool memoryOnly = reg < 4 || reg == 7;
+      if (!names[reg] || (memoryOnly && (B(p) >> 6) == 3)) return Text("BYTE 0fh", 1);
+      return system(std::string(names[reg]) + " ", memoryOnly ? "" : "word ptr ", reg == 4 ? WR() : R16);
     }
-    case 0x02: return system(std::string("lar ") + R16[reg] + ", ");
-    case 0x03: return system(std::string("lsl ") + R16[reg] + ", ");
+    case 0x02: return system(std::string("lar ") + WR()[reg] + ", ", "word ptr ", WR());
+    case 0x03: return system(std::string("lsl ") + WR()[reg] + ", ", "word ptr ", WR());
     case 0x05: return fixed("loadall");
     case 0x06: return fixed("clts");
     case 0x08: return fixed("invd");
@@ -356,19 +367,32 @@ void Model::Page0F() {
     case 0xA0: return fixed("push fs");
     case 0xA1: return fixed("pop fs");
     case 0xA2: return fixed("cpuid");
+    case 0xBA: {
+      static const char* const names[8] = {nullptr, nullptr, nullptr, nullptr, "bt", "bts", "btr", "btc"};
+      if (!names[reg]) return Text("BYTE 0fh", 1);
+      int n;
+      std::string rm = Rm(p, WSize(), WR(), in.a32, n);
+      return Text(std::string(names[reg]) + " " + rm + ", " + X(B(3 + n), 2), 4 + n);
+    }
+    case 0xC7: {
+      if (reg != 1 || (B(p) >> 6) == 3) return Text("BYTE 0fh", 1);
+      return system("cmpxchg8b ", "qword ptr ", R32);
+    }
     case 0xA3: return ModRm(p, "bt", kWord, false);
-    case 0xA4: case 0xAC:
-      // The count byte is taken into the instruction as ", hh".
-      ModRm(p, op2 == 0xA4 ? "shld" : "shrd", kWord, true);
+    case 0xA4: case 0xAC: case 0xA5: case 0xAD:
+      // r/m, reg and the count: an immediate byte or cl.
+      ModRm(p, op2 & 8 ? "shrd" : "shld", kWord, false);
+      if (op2 & 1) {
+        o.text += ", cl";
+        return;
+      }
       o.text += ", " + X(B(o.len), 2);
       ++o.len;
       return;
-    case 0xA5: return ModRm(p, "shld", kWord, true);
     case 0xA8: return fixed("push gs");
     case 0xA9: return fixed("pop gs");
     case 0xAA: return fixed("rsm");
     case 0xAB: return ModRm(p, "bts", kWord, false);
-    case 0xAD: return ModRm(p, "shrd", kWord, true);
     case 0xAF: return ModRm(p, "imul", kWord, true);
     case 0xB0: return ModRm(p, "cmpxchg", kByte, false);
     case 0xB1: return ModRm(p, "cmpxchg", kWord, false);
@@ -376,13 +400,18 @@ void Model::Page0F() {
     case 0xB3: return ModRm(p, "btr", kWord, false);
     case 0xB4: return ModRm(p, "lfs", kWord, true);
     case 0xB5: return ModRm(p, "lgs", kWord, true);
-    case 0xB6: o.byteSrc = 1; return ModRm(p, "movzx", kWord, true);
-    case 0xB7: o.wordSrc = 1; return ModRm(p, "movzx", kWord, true);
+    case 0xB6: case 0xB7: case 0xBE: case 0xBF: {
+      // movzx and movsx: a byte or word source; with 16-bit addressing
+      // movzx tells the pass's decoder so through its source flags.
+      const bool byteSource = !(op2 & 1);
+      if (op2 <= 0xB7 && !in.a32) (byteSource ? o.byteSrc : o.wordSrc) = 1;
+      int n;
+      std::string rm = Rm(p, byteSource ? "byte ptr " : "word ptr ", byteSource ? R8 : R16, in.a32, n);
+      return Text(std::string(op2 <= 0xB7 ? "movzx " : "movsx ") + WR()[reg] + ", " + rm, 3 + n);
+    }
     case 0xBB: return ModRm(p, "btc", kWord, false);
     case 0xBC: return ModRm(p, "bsf", kWord, true);
     case 0xBD: return ModRm(p, "bsr", kWord, true);
-    case 0xBE: return ModRm(p, "movsx byte ptr", kWord, true);
-    case 0xBF: return ModRm(p, "movsx word ptr", kWord, true);
     case 0xC0: return ModRm(p, "xadd", kByte, false);
     case 0xC1: return ModRm(p, "xadd", kWord, false);
     default: return Text("BYTE 0fh", 1);
@@ -411,9 +440,14 @@ void Model::Run() {
     return Text(names[(op - 0x40) >> 3] + std::string(w ? R16[op & 7] : R32[op & 7]), 1);
   }
   if (op >= 0x70 && op < 0x80) {
-    uint32_t target = (in.addr + 2 + static_cast<int8_t>(B(1))) & 0xFFFF;
+    // Under 66h the target keeps its 32 bits, marked within the segment.
+    uint32_t target = in.addr + 2 + static_cast<int8_t>(B(1));
+    if (!w) {
+      if (target <= 0xFFFF) Mark(target);
+      return Text(std::string(JCC8[op & 15]) + " " + X(target, 8), 2);
+    }
     Mark(target);
-    return Text(std::string(JCC8[op & 15]) + " " + X(target, 4), 2);
+    return Text(std::string(JCC8[op & 15]) + " " + X(target & 0xFFFF, 4), 2);
   }
   if (op >= 0x91 && op <= 0x97) return Text(std::string("xchg ") + (w ? "ax," : "eax,") + WR()[op & 7], 1);
   if (op >= 0xB0 && op <= 0xB7) return Text(std::string("mov ") + R8[op & 7] + ", " + X(B(1), 2), 2);
@@ -445,8 +479,14 @@ void Model::Run() {
     case 0x3F: return Text("aas", 1);
     case 0x60: return Text(w ? "pusha" : "pushad", 1);
     case 0x61: return Text(w ? "popa" : "popad", 1);
-    case 0x62: return ModRm(1, "bound", kWord, false);
-    case 0x63: return ModRm(1, "arpl", kWord, false);
+    case 0x62: {
+      std::string rm = Rm(1, w ? "dword ptr " : "qword ptr ", WR(), in.a32, n);
+      return Text(std::string("bound ") + WR()[reg] + ", " + rm, 2 + n);
+    }
+    case 0x63: {
+      std::string rm = Rm(1, "word ptr ", R16, in.a32, n);
+      return Text("arpl " + rm + ", " + R16[reg], 2 + n);
+    }
     case 0x68:
       if (!w) {
         o.ref32 = 7;
@@ -478,8 +518,8 @@ void Model::Run() {
     }
     case 0x6C: return Text("insb", 1);
     case 0x6D: return Text(w ? "insw" : "inswd", 1);
-    case 0x6E: return Text("outsb", 1);
-    case 0x6F: return Text(w ? "outsw" : "outsd", 1);
+    case 0x6E: return Text("outsb" + Source(), 1);
+    case 0x6F: return Text((w ? "outsw" : "outsd") + Source(), 1);
     case 0x80: case 0x82: {
       // Group 1 with a byte immediate: the shared handler.
       std::string rm = Rm(1, "byte ptr ", R8, in.a32, n);
@@ -532,23 +572,21 @@ void Model::Run() {
       if (op <= 0xA1) return Text("mov " + acc + ", " + moffs, len);
       return Text("mov " + moffs + ", " + acc, len);
     }
-    case 0xA4: return Text("movsb", 1);
-    case 0xA5: return Text(w ? "movsw" : "movsd", 1);
-    case 0xA6: return Text("cmpsb", 1);
-    case 0xA7: return Text(w ? "cmpsw" : "cmpsd", 1);
+    case 0xA4: return Text("movsb" + Source(), 1);
+    case 0xA5: return Text((w ? "movsw" : "movsd") + Source(), 1);
+    case 0xA6: return Text("cmpsb" + Source(), 1);
+    case 0xA7: return Text((w ? "cmpsw" : "cmpsd") + Source(), 1);
     case 0xA8: return Text("test al, " + X(B(1), 2), 2);
     case 0xAA: return Text("stosb", 1);
     case 0xAB: return Text(w ? "stosw" : "stosd", 1);
-    case 0xAC: return Text("lodsb", 1);
-    case 0xAD: return Text(w ? "lodsw" : "lodsd", 1);
+    case 0xAC: return Text("lodsb" + Source(), 1);
+    case 0xAD: return Text((w ? "lodsw" : "lodsd") + Source(), 1);
     case 0xAE: return Text("scasb", 1);
     case 0xAF: return Text(w ? "scasw" : "scasd", 1);
     case 0xC0: case 0xC1: {
       bool word = op == 0xC1;
-      const char* mn = SHIFT[reg];
-      if (!mn && in.a32) return Text(word ? "BYTE 0c1h" : "BYTE 0c0h", 1);
       std::string rm = Rm(1, word ? WSize() : "byte ptr ", word ? WR() : R8, in.a32, n);
-      return Text(std::string(mn ? mn : "BYTE") + " " + rm + ", " + X(B(2 + n), 2), 3 + n);
+      return Text(std::string(SHIFT[reg]) + " " + rm + ", " + X(B(2 + n), 2), 3 + n);
     }
     case 0xC2: o.lastWord = W(1); return Text("ret " + X(W(1), 4), 3);
     case 0xC3: return Text("ret", 1);
@@ -576,20 +614,20 @@ void Model::Run() {
     case 0xCF: return Text("iret", 1);
     case 0xD0: case 0xD1: case 0xD2: case 0xD3: {
       bool word = op & 1, cl = op & 2;
-      const char* mn = SHIFT[reg];
-      if (!mn && in.a32) return Text("BYTE 0d" + std::to_string(op & 3) + "h", 1);
       // The bodies write the count as "01" and "cl " (with its blank), the
       // 32-bit-addressing path as "1" and "cl".
       std::string count = in.a32 ? (cl ? ", cl" : ", 1") : (cl ? ", cl " : ", 01");
-      return Group(mn ? mn : "BYTE", word ? WSize() : "byte ptr ", word ? WR() : R8, count, 0);
+      return Group(SHIFT[reg], word ? WSize() : "byte ptr ", word ? WR() : R8, count, 0);
     }
-    case 0xD4: return B(1) == 0x0A ? Text("aam", 2) : Text("BYTE 0d4h", 1);
-    case 0xD5: return B(1) == 0x0A ? Text("aad", 2) : Text("BYTE 0d5h", 1);
+    case 0xD4: return Text(B(1) == 0x0A ? "aam" : "aam " + X(B(1), 2), 2);
+    case 0xD5: return Text(B(1) == 0x0A ? "aad" : "aad " + X(B(1), 2), 2);
     case 0xD6: return Text("setalc", 1);
-    case 0xD7: return Text("xlat", 1);
+    case 0xD7: return Text("xlat" + Source("bx"), 1);
     case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xEB: {
       static const char* const names[4] = {"loopnz ", "loopz ", "loop ", "jcxz "};
-      uint32_t target = (in.addr + 2 + static_cast<int8_t>(B(1))) & 0xFFFF;
+      uint32_t target = in.addr + 2 + static_cast<int8_t>(B(1));
+      if (w) target &= 0xFFFF;
+      if (op == 0xE3 && in.a32) return Text("jecxz " + X(target, w ? 4 : 8), 2);
       if (op == 0xEB && w) {
         o.hasWord = 1;
         Mark(target);
@@ -597,15 +635,13 @@ void Model::Run() {
       return Text((op == 0xEB ? "jmp " : names[op & 3]) + X(target, w ? 4 : 8), 2);
     }
     case 0xE4: return Text("in al, " + X(B(1), 2), 2);
-    case 0xE5: return Text("in ax, " + X(B(1), 2), 2);
+    case 0xE5: return Text(std::string("in ") + (w ? "ax, " : "eax, ") + X(B(1), 2), 2);
     case 0xE6: return Text("out " + X(B(1), 2) + ", al", 2);
-    case 0xE7: return Text("out " + X(B(1), 2) + ", ax", 2);
+    case 0xE7: return Text("out " + X(B(1), 2) + (w ? ", ax" : ", eax"), 2);
     case 0xE8: case 0xE9: {
       std::string mn = op == 0xE8 ? "call " : "jmp ";
       if (!w) {
-        uint32_t target = in.addr + 5 + D(1);
-        if (op == 0xE9) target &= 0xFFFF;
-        return Text(mn + X(target, 8), 5);
+        return Text(mn + X(in.addr + 5 + D(1), 8), 5);
       }
       uint32_t target = (in.addr + 3 + W(1)) & 0xFFFF;
       o.lastWord = W(1);
@@ -621,9 +657,9 @@ void Model::Run() {
       if (W(3) == in.curSeg + 1) Mark(W(1));
       return Text("jmp " + X(W(3), 4) + ":" + X(W(1), 4), 5);
     case 0xEC: return Text("in al, dx", 1);
-    case 0xED: return Text("in ax, dx", 1);
+    case 0xED: return Text(w ? "in ax, dx" : "in eax, dx", 1);
     case 0xEE: return Text("out dx, al", 1);
-    case 0xEF: return Text("out dx, ax", 1);
+    case 0xEF: return Text(w ? "out dx, ax" : "out dx, eax", 1);
     case 0xF0: return Text("lock", 1);
     case 0xF1: return Text("BYTE 0f1h", 1);
     case 0xF2: return Text("repnz", 1);
@@ -631,17 +667,14 @@ void Model::Run() {
     case 0xF4: return Text("hlt", 1);
     case 0xF5: return Text("cmc", 1);
     case 0xF6: case 0xF7: {
-      static const char* const names[8] = {"test", "BYTE", "not", "neg", "mul", "imul", "div", "idiv"};
+      static const char* const names[8] = {"test", "test", "not", "neg", "mul", "imul", "div", "idiv"};
       bool word = op == 0xF7;
-      if (reg == 1 && in.a32) return Text(word ? "BYTE 0f7h" : "BYTE 0f6h", 1);
-      // The bodies of F6h and F7h are fixed at byte and word whatever 66h
-      // says; the 32-bit-addressing path follows 66h.
-      std::string size = !word ? "byte ptr " : in.a32 ? WSize() : "word ptr ";
-      const char* const* regs = !word ? R8 : in.a32 ? WR() : R16;
-      bool wordImm = !in.a32 || w;
+      std::string size = !word ? "byte ptr " : WSize();
+      const char* const* regs = !word ? R8 : WR();
+      bool wordImm = w;
       std::string tail;
       int tailBytes = 0;
-      if (reg == 0) {
+      if (reg <= 1) {
         int k = 2 + RmBytes();
         tail = ", " + (!word ? X(B(k), 2) : wordImm ? X(W(k), 4) : X(D(k), 8));
         tailBytes = !word ? 1 : wordImm ? 2 : 4;
@@ -662,11 +695,13 @@ void Model::Run() {
     case 0xFF: {
       static const char* const names[8] = {"inc", "dec", "call", "call far", "jmp", "jmp far", "push", nullptr};
       if (!names[reg]) return Text("BYTE 0ffh", 1);
+      // call far and jmp far take a far pointer: offset and selector.
+      std::string size = reg == 3 || reg == 5 ? (w ? "dword ptr " : "fword ptr ") : WSize();
       if (in.a32) {
         if (reg == 2 || reg == 4) o.indirectBranch = 1;
-        return Group(names[reg], WSize(), WR(), "", 0);
+        return Group(names[reg], size, WR(), "", 0);
       }
-      Group(names[reg], "word ptr ", R16, "", 0);
+      Group(names[reg], size, WR(), "", 0);
       int mod = B(1) >> 6;
       if (in.pass == 0 && in.seg == "cs:" && (B(1) & 7) == 7 && (mod == 1 || mod == 2) && reg == 4) {
         uint16_t candidate = mod == 1 ? static_cast<uint16_t>(B(2) + in.bx) : W(2);

@@ -51,8 +51,11 @@ TEST_F(OneByteTwins, TwoOperandFormsTakeSixteenBitAddressingByDefault) {
       {"39 C1", "cmp cx, ax", 2},
       {"3A C1", "cmp al, cl", 2},
       {"3B 46 FE", "cmp ax, [bp-02]", 3},
-      {"62 46 02", "bound [bp+02], ax", 3},     // r/m first, as the core handler
+      {"62 46 02", "bound ax, dword ptr [bp+02]", 3},
+      {"66 62 46 02", "bound eax, qword ptr [bp+02]", 4},
+      {"67 62 00", "bound ax, dword ptr [eax]", 3},
       {"63 C1", "arpl cx, ax", 2},
+      {"66 63 07", "arpl word ptr [bx], ax", 3},
       {"84 C1", "test cl, al", 2},
       {"85 C1", "test cx, ax", 2},
       {"66 85 C1", "test ecx, eax", 3},
@@ -113,7 +116,7 @@ TEST_F(OneByteTwins, BranchesComputeSixteenBitTargetsAndMarkThem) {
       {"66 E8 00 00 01 00", "call 00011005", 6, 0, -1, 0x1000},  // call keeps 32 bits
       {"E9 FD FF", "jmp 0000", 3, 1, 0x0000, 0x0000},
       {"E9 FC FF", "jmp FFFF", 3, 1, 0xFFFF, 0x0000},             // the last mark entry
-      {"66 E9 F0 FF 01 00", "jmp 00000FF5", 6, 0, -1, 0x1000},   // jmp reduces to 16 bits
+      {"66 E9 F0 FF 00 00", "jmp 00010FF5", 6, 0, -1, 0x1000},   // so does jmp
       {"EA 00 10 02 00", "jmp 0002:1000", 5, 1, 0x1000},          // the current segment
       {"EA 00 10 03 00", "jmp 0003:1000", 5, 1, -1},
       {"66 EA 78 56 34 12 02 00", "jmp 0002:12345678", 8, 0, -1},

@@ -25,8 +25,13 @@ TEST_F(OneByteMap, TwoOperandForms) {
       {"31 C0", 1, 0, "xor eax, eax", 2},
       {"38 C1", 1, 0, "cmp cl, al", 2},
       {"3B 84 24 F8 FF FF FF", 1, 0, "cmp eax, [esp - 00000008]", 7},
-      {"62 C1", 1, 0, "bound ecx, eax", 2},  // r/m first
-      {"63 C1", 1, 0, "arpl ecx, eax", 2},
+      {"62 00", 1, 0, "bound eax, qword ptr [eax]", 2},
+      {"62 4D F8", 1, 0, "bound ecx, qword ptr [ebp-08]", 3},
+      {"66 62 00", 1, 0, "bound ax, dword ptr [eax]", 3},
+      {"67 62 07", 1, 0, "bound eax, qword ptr [bx]", 3},
+      {"63 00", 1, 0, "arpl word ptr [eax], ax", 2},
+      {"63 C1", 1, 0, "arpl cx, ax", 2},
+      {"66 63 D9", 1, 0, "arpl cx, bx", 3},
       {"84 C1", 1, 0, "test cl, al", 2},
       {"85 C1", 1, 0, "test ecx, eax", 2},
       {"86 C1", 1, 0, "xchg cl, al", 2},
@@ -78,6 +83,26 @@ TEST_F(OneByteMap, AccumulatorImmediates) {
   EXPECT_DECODES(cases);
 }
 
+TEST_F(OneByteMap, ASegmentOverrideOfAStringSourceIsShown) {
+  const DecodeCase cases[] = {
+      {"2E AD", 1, 0, "lodsd cs:[esi]", 2},
+      {"AD", 1, 0, "lodsd", 1},
+      {"3E A4", 1, 0, "movsb ds:[esi]", 2},
+      {"26 66 A5", 1, 0, "movsw es:[esi]", 3},
+      {"64 67 A6", 1, 0, "cmpsb fs:[si]", 3},
+      {"65 A7", 1, 0, "cmpsd gs:[esi]", 2},
+      {"36 AC", 1, 0, "lodsb ss:[esi]", 2},
+      {"2E 6E", 1, 0, "outsb cs:[esi]", 2},
+      {"2E 6F", 1, 0, "outsd cs:[esi]", 2},
+      {"2E D7", 1, 0, "xlat cs:[ebx]", 2},
+      {"2E AD", 0, 0, "lodsw cs:[si]", 2},
+      {"26 67 A4", 0, 0, "movsb es:[esi]", 3},
+      {"2E 66 6F", 0, 0, "outsd cs:[si]", 3},
+      {"26 D7", 0, 0, "xlat es:[bx]", 2},
+  };
+  EXPECT_DECODES(cases);
+}
+
 TEST_F(OneByteMap, FixedAndSizedTexts) {
   const DecodeCase cases[] = {
       {"06", 1, 0, "push es", 1},   {"07", 1, 0, "pop es", 1},    {"0E", 1, 0, "push cs", 1},
@@ -90,8 +115,8 @@ TEST_F(OneByteMap, FixedAndSizedTexts) {
       {"AE", 1, 0, "scasb", 1},     {"C3", 1, 0, "ret", 1},       {"C9", 1, 0, "leave", 1},
       {"CB", 1, 0, "retf", 1},      {"CC", 1, 0, "int 03", 1},    {"CE", 1, 0, "into", 1},
       {"CF", 1, 0, "iret", 1},      {"D6", 1, 0, "BYTE 0d6h", 1}, {"D7", 1, 0, "xlat", 1},
-      {"EC", 1, 0, "in al, dx", 1}, {"ED", 1, 0, "in ax, dx", 1}, {"EE", 1, 0, "out dx, al", 1},
-      {"EF", 1, 0, "out dx, ax", 1}, {"F0", 1, 0, "lock", 1},     {"F1", 1, 0, "BYTE 0f1h", 1},
+      {"EC", 1, 0, "in al, dx", 1}, {"ED", 1, 0, "in eax, dx", 1}, {"EE", 1, 0, "out dx, al", 1},
+      {"EF", 1, 0, "out dx, eax", 1}, {"F0", 1, 0, "lock", 1},     {"F1", 1, 0, "BYTE 0f1h", 1},
       {"F2", 1, 0, "repnz", 1},     {"F3", 1, 0, "repz", 1},      {"F4", 1, 0, "hlt", 1},
       {"F5", 1, 0, "cmc", 1},       {"F8", 1, 0, "clc", 1},       {"F9", 1, 0, "stc", 1},
       {"FA", 1, 0, "cli", 1},       {"FB", 1, 0, "sti", 1},       {"FC", 1, 0, "cld", 1},
@@ -106,7 +131,8 @@ TEST_F(OneByteMap, FixedAndSizedTexts) {
       {"97", 0, 0, "xchg ax,di", 1}, {"98", 1, 0, "cwde", 1},     {"99", 0, 0, "cwd", 1},
       {"9C", 1, 0, "pushfd", 1},    {"9D", 0, 0, "popf", 1},      {"A5", 1, 0, "movsd", 1},
       {"A7", 0, 0, "cmpsw", 1},     {"AB", 1, 0, "stosd", 1},     {"AD", 0, 0, "lodsw", 1},
-      {"AF", 1, 0, "scasd", 1},
+      {"AF", 1, 0, "scasd", 1},     {"66 ED", 1, 0, "in ax, dx", 2}, {"EF", 0, 0, "out dx, ax", 1},
+      {"66 EF", 0, 0, "out dx, eax", 2},
   };
   EXPECT_DECODES(cases);
 }
@@ -159,7 +185,11 @@ TEST_F(OneByteMap, BranchesPrintAbsoluteTargets) {
       {"E0 FE", 1, 0x1000, "loopnz 00001000", 2},
       {"E1 10", 1, 0x1000, "loopz 00001012", 2},
       {"E2 F0", 1, 0x1000, "loop 00000FF2", 2},
-      {"E3 00", 1, 0x1000, "jcxz 00001002", 2},
+      {"E3 00", 1, 0x1000, "jecxz 00001002", 2},
+      {"67 E3 00", 1, 0x1000, "jcxz 00001003", 3},
+      {"66 74 10", 1, 0x12345, "je 2358", 3},       // the processor keeps 16 bits of EIP
+      {"66 E2 FE", 1, 0x12345, "loop 2346", 3},
+      {"66 EB 00", 1, 0x1FFFE, "jmp 0001", 3},
       {"EB 05", 1, 0x401000, "jmp 00401007", 2},
       {"E8 FB FF FF FF", 1, 0x401000, "call 00401000", 5},
       {"E9 00 01 00 00", 1, 0x401000, "jmp 00401105", 5},
@@ -197,24 +227,30 @@ TEST_F(OneByteMap, MoffsAndOtherOperands) {
       {"C8 10 00 01", 1, 0, "enter 0010, 01", 4},
       {"CD 21", 0, 0, "int 21", 2},
       {"D4 0A", 1, 0, "aam", 2},
-      {"D4 0B", 1, 0, "BYTE 0d4h", 1},
+      {"D4 10", 1, 0, "aam 10", 2},
       {"D5 0A", 1, 0, "aad", 2},
-      {"D5 00", 1, 0, "BYTE 0d5h", 1},
+      {"D5 00", 0, 0, "aad 00", 2},
       {"E4 60", 1, 0, "in al, 60", 2},
-      {"E5 60", 1, 0, "in ax, 60", 2},
+      {"E5 60", 1, 0, "in eax, 60", 2},
+      {"66 E5 60", 1, 0, "in ax, 60", 3},
+      {"E5 60", 0, 0, "in ax, 60", 2},
+      {"66 E5 60", 0, 0, "in eax, 60", 3},
       {"E6 20", 1, 0, "out 20, al", 2},
-      {"E7 20", 1, 0, "out 20, ax", 2},
+      {"E7 20", 1, 0, "out 20, eax", 2},
+      {"66 E7 20", 1, 0, "out 20, ax", 3},
+      {"E7 20", 0, 0, "out 20, ax", 2},
   };
   EXPECT_DECODES(cases);
 }
 
-// After D4 0B only the D4h byte is consumed; the 0Bh starts the next item.
-TEST_F(OneByteMap, RejectedEncodingsConsumeOneByte) {
-  Load(HexBytes("D4 0B C1"));
+// aam and aad take any base: D4 0B is one item, and 40h starts the next.
+TEST_F(OneByteMap, AamWithAnotherBaseIsOneItem) {
+  Load(HexBytes("D4 0B 40"));
   int32_t last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 0, 0, codeLength);
-  EXPECT_EQ(last, 0);
-  last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 1, 0, codeLength);
-  EXPECT_STREQ(app->instructionText, "or eax, ecx");
+  EXPECT_STREQ(app->instructionText, "aam 0B");
+  EXPECT_EQ(last, 1);
+  last = decoder_test::DecodeItem(*app, CoreDispatchTable(), 2, 0, codeLength);
+  EXPECT_STREQ(app->instructionText, "inc eax");
   EXPECT_EQ(last, 2);
 }
 

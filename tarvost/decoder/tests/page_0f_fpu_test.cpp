@@ -19,15 +19,19 @@ TEST_F(Page0F, ModRmForms) {
       {"0F B2 06", 1, 0, "lss eax, [esi]", 3},
       {"0F B4 06", 1, 0, "lfs eax, [esi]", 3},
       {"0F B5 06", 1, 0, "lgs eax, [esi]", 3},
-      {"0F B6 C1", 1, 0, "movzx byte ptr eax, ecx", 3},
-      {"0F B6 45 08", 1, 0, "movzx byte ptr eax, [ebp+08]", 4},
-      {"0F B7 C1", 1, 0, "movzx word ptr eax, ecx", 3},
+      {"0F B6 C0", 1, 0, "movzx eax, al", 3},
+      {"0F B6 7D 1C", 1, 0, "movzx edi, byte ptr [ebp+1C]", 4},
+      {"0F B7 C1", 1, 0, "movzx eax, cx", 3},
+      {"66 0F B6 C4", 1, 0, "movzx ax, ah", 4},
+      {"64 0F B7 05 00 10 00 00", 1, 0, "movzx eax, word ptr fs:[00001000]", 8},
       {"0F BC C1", 1, 0, "bsf eax, ecx", 3},
       {"0F BD C1", 1, 0, "bsr eax, ecx", 3},
-      {"0F BE C1", 1, 0, "movsx byte ptr eax, ecx", 3},
-      {"0F BF 04 24", 1, 0, "movsx word ptr eax, [esp]", 4},
-      {"0F B6 84 24 00 01 00 00", 1, 0, "movzx byte ptr eax, [esp + 00000100]", 8},
-      {"67 0F B6 46 08", 1, 0, "movzx byte ptr eax, [bp+08]", 5},
+      {"0F BE C1", 1, 0, "movsx eax, cl", 3},
+      {"0F BF 48 0C", 1, 0, "movsx ecx, word ptr [eax+0C]", 4},
+      {"0F BF 04 24", 1, 0, "movsx eax, word ptr [esp]", 4},
+      {"66 0F BF C1", 1, 0, "movsx ax, cx", 4},
+      {"0F B6 84 24 00 01 00 00", 1, 0, "movzx eax, byte ptr [esp + 00000100]", 8},
+      {"67 0F B6 46 08", 1, 0, "movzx eax, byte ptr [bp+08]", 5},
       {"67 0F B0 07", 1, 0, "cmpxchg [bx], al", 4},
   };
   EXPECT_DECODES(cases);
@@ -51,59 +55,122 @@ TEST_F(Page0F, NearConditionalJumps) {
       {"0F 8D 00 00 00 00", 1, 0, "jnl 00000006", 6},
       {"0F 8E 00 00 00 00", 1, 0, "jle 00000006", 6},
       {"0F 8F 00 00 00 00", 1, 0, "jg 00000006", 6},
-      {"66 0F 84 00 01 00 00", 1, 0, "je 00000107", 7},  // always a 32-bit displacement
+      {"66 0F 84 00 01", 1, 0, "je 0105", 5},  // a 16-bit displacement
+      {"66 0F 85 F0 FF", 1, 0x12345, "jne 233A", 5},  // the processor keeps 16 bits of EIP
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, SetccDecodesItsOperand) {
+  const DecodeCase cases[] = {
+      {"0F 90 C0", 1, 0, "seto al", 3},
+      {"0F 91 C3", 1, 0, "setno bl", 3},
+      {"0F 92 45 E0", 1, 0, "setb byte ptr [ebp-20]", 4},
+      {"0F 93 00", 1, 0, "setnb byte ptr [eax]", 3},
+      {"0F 94 C1", 1, 0, "sete cl", 3},
+      {"0F 95 C4", 1, 0, "setne ah", 3},
+      {"0F 96 04 24", 1, 0, "setbe byte ptr [esp]", 4},
+      {"0F 97 05 00 10 40 00", 1, 0, "seta byte ptr [00401000]", 7},
+      {"0F 98 C0", 1, 0, "sets al", 3},
+      {"0F 99 C0", 1, 0, "setns al", 3},
+      {"0F 9A C0", 1, 0, "setp al", 3},
+      {"0F 9B C0", 1, 0, "setnp al", 3},
+      {"0F 9C C0", 1, 0, "setl al", 3},
+      {"0F 9D C0", 1, 0, "setnl al", 3},
+      {"0F 9E C0", 1, 0, "setle al", 3},
+      {"0F 9F 84 24 00 01 00 00", 1, 0, "setg byte ptr [esp + 00000100]", 8},
+      {"64 0F 94 46 08", 1, 0, "sete byte ptr fs:[esi+08]", 5},
+      {"67 0F 94 46 FE", 1, 0, "sete byte ptr [bp-02]", 5},  // 16-bit addressing
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, DoubleShiftsTakeRmRegisterAndCount) {
+  const DecodeCase cases[] = {
+      {"0F A4 C2 10", 1, 0, "shld edx, eax, 10", 4},
+      {"0F A5 C2", 1, 0, "shld edx, eax, cl", 3},
+      {"0F AC 45 08 03", 1, 0, "shrd [ebp+08], eax, 03", 5},
+      {"0F AD 14 24", 1, 0, "shrd [esp], edx, cl", 4},
+      {"66 0F A4 C2 10", 1, 0, "shld dx, ax, 10", 5},
+      {"67 0F AC 07 1F", 1, 0, "shrd [bx], eax, 1F", 5},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, SystemFormsAndXaddDecodeTheirOperands) {
+  const DecodeCase cases[] = {
+      {"0F 00 C1", 1, 0, "sldt ecx", 3},
+      {"66 0F 00 C1", 1, 0, "sldt cx", 4},
+      {"64 0F 00 0D 00 10 00 00", 1, 0, "str word ptr fs:[00001000]", 8},
+      {"0F 00 D0", 1, 0, "lldt ax", 3},
+      {"0F 00 5D 08", 1, 0, "ltr word ptr [ebp+08]", 4},
+      {"0F 00 E3", 1, 0, "verr bx", 3},
+      {"0F 00 2C 24", 1, 0, "verw word ptr [esp]", 4},
+      {"0F 00 30", 1, 0, "BYTE 0fh", 1},
+      {"0F 01 15 00 20 40 00", 1, 0, "lgdt [00402000]", 7},
+      {"0F 01 00", 1, 0, "sgdt [eax]", 3},
+      {"0F 01 4D F8", 1, 0, "sidt [ebp-08]", 4},
+      {"0F 01 18", 1, 0, "lidt [eax]", 3},
+      {"0F 01 E0", 1, 0, "smsw eax", 3},
+      {"0F 01 20", 1, 0, "smsw word ptr [eax]", 3},
+      {"0F 01 F1", 1, 0, "lmsw cx", 3},
+      {"0F 01 3F", 1, 0, "invlpg [edi]", 3},
+      {"0F 01 28", 1, 0, "BYTE 0fh", 1},   // /5
+      {"0F 01 C1", 1, 0, "BYTE 0fh", 1},   // sgdt takes memory only
+      {"0F 01 F8", 1, 0, "BYTE 0fh", 1},   // so does invlpg
+      {"0F 02 C1", 1, 0, "lar eax, ecx", 3},
+      {"0F 02 00", 1, 0, "lar eax, word ptr [eax]", 3},
+      {"66 0F 03 4E 04", 1, 0, "lsl cx, word ptr [esi+04]", 5},
+      {"67 0F 03 07", 1, 0, "lsl eax, word ptr [bx]", 4},
+      {"0F C0 C1", 1, 0, "xadd cl, al", 3},
+      {"0F C1 08", 1, 0, "xadd [eax], ecx", 3},
+      {"0F C1 0D 00 10 40 00", 1, 0, "xadd [00401000], ecx", 7},
+  };
+  EXPECT_DECODES(cases);
+}
+
+TEST_F(Page0F, PentiumInstructions) {
+  const DecodeCase cases[] = {
+      {"0F 30", 1, 0, "wrmsr", 2},
+      {"0F 31", 1, 0, "rdtsc", 2},
+      {"0F 32", 1, 0, "rdmsr", 2},
+      {"0F A2", 1, 0, "cpuid", 2},
+      {"0F AA", 1, 0, "rsm", 2},
+      {"0F BA E0 05", 1, 0, "bt eax, 05", 4},
+      {"0F BA 6D 08 1F", 1, 0, "bts dword ptr [ebp+08], 1F", 5},
+      {"0F BA 34 24 00", 1, 0, "btr dword ptr [esp], 00", 5},
+      {"66 0F BA F9 0F", 1, 0, "btc cx, 0F", 5},
+      {"67 0F BA 27 03", 1, 0, "bt dword ptr [bx], 03", 5},
+      {"0F BA D8 05", 1, 0, "BYTE 0fh", 1},  // /0 to /3 are refused
+      {"0F C7 0E", 1, 0, "cmpxchg8b qword ptr [esi]", 3},
+      {"0F C7 4D F8", 1, 0, "cmpxchg8b qword ptr [ebp-08]", 4},
+      {"0F C7 C9", 1, 0, "BYTE 0fh", 1},  // memory only
+      {"0F C7 16", 1, 0, "BYTE 0fh", 1},  // /1 only
   };
   EXPECT_DECODES(cases);
 }
 
 TEST_F(Page0F, FixedForms) {
   const DecodeCase cases[] = {
-      {"0F 00 C1 12 34 56", 1, 0, "sldt [ebx + 563412C1]", 6},
-      {"64 0F 00 C1 12 34 56", 1, 0, "sldt fs:[ebx + 563412C1]", 7},
-      {"0F 01 15 00 20 40 00", 1, 0, "sgdt [ebx + 40200015]", 6},
-      {"0F 02 C1 00 00 00", 1, 0, "lar [ebx + 000000C1]", 6},
-      {"0F 03 C1 00 00 00", 1, 0, "lsl [ebx + 000000C1]", 6},
       {"0F 04", 1, 0, "BYTE 0fh", 1},
       {"0F 05", 1, 0, "loadall", 2},
       {"0F 06", 1, 0, "clts", 2},
       {"0F 07", 1, 0, "BYTE 0fh", 1},
       {"0F 08", 1, 0, "invd", 2},
       {"0F 09", 1, 0, "wbinvd", 2},
-      {"0F 20 C0", 1, 0, "mov eax, cr0", 2},
-      {"0F 21 C0", 1, 0, "mov eax, dr0", 2},
-      {"0F 22 D8", 1, 0, "mov cr0, eax", 2},
-      {"0F 23 C0", 1, 0, "mov dr0, eax", 2},
-      {"0F 24 C0", 1, 0, "mov eax, tr0", 2},
+      {"0F 20 C0", 1, 0, "mov eax, cr0", 3},
+      {"0F 20 E1", 1, 0, "mov ecx, cr4", 3},
+      {"0F 21 FA", 1, 0, "mov edx, dr7", 3},
+      {"0F 22 D8", 1, 0, "mov cr3, eax", 3},
+      {"0F 22 06", 1, 0, "mov cr0, esi", 3},  // the mod bits are not looked at
+      {"0F 23 C3", 1, 0, "mov dr0, ebx", 3},
+      {"0F 24 F0", 1, 0, "mov eax, tr6", 3},
       {"0F 25 C0", 1, 0, "BYTE 0fh", 1},
-      {"0F 26 C0", 1, 0, "mov tr0, eax", 2},
-      {"0F 31", 1, 0, "BYTE 0fh", 1},
-      {"0F 90 C0", 1, 0, "seto al", 3},
-      {"0F 91 C3", 1, 0, "setno al", 3},  // al whatever the ModR/M byte says
-      {"0F 92 00", 1, 0, "setb al", 3},
-      {"0F 93 00", 1, 0, "setnb al", 3},
-      {"0F 94 C1", 1, 0, "sete al", 3},
-      {"0F 95 00", 1, 0, "setne al", 3},
-      {"0F 96 00", 1, 0, "setbe al", 3},
-      {"0F 97 00", 1, 0, "seta al", 3},
-      {"0F 98 00", 1, 0, "sets al", 3},
-      {"0F 99 00", 1, 0, "setns al", 3},
-      {"0F 9A 00", 1, 0, "setp al", 3},
-      {"0F 9B 00", 1, 0, "setnp al", 3},
-      {"0F 9C 00", 1, 0, "setl al", 3},
-      {"0F 9D 00", 1, 0, "setnl al", 3},
-      {"0F 9E 00", 1, 0, "setle al", 3},
-      {"0F 9F 45 08", 1, 0, "setg al", 3},
+      {"66 0F 26 FF", 1, 0, "mov tr7, edi", 4},
       {"0F A0", 1, 0, "push fs", 2},
       {"0F A1", 1, 0, "pop fs", 2},
-      {"0F A2", 1, 0, "BYTE 0fh", 1},
-      {"0F A4 C1 04", 1, 0, "shld [eax], eax, byte", 2},
-      {"0F A5 C1", 1, 0, "shld [eax], eax, cl", 2},
       {"0F A8", 1, 0, "push gs", 2},
       {"0F A9", 1, 0, "pop gs", 2},
-      {"0F AC C1 04", 1, 0, "shrd [eax], eax, byte", 2},
-      {"0F AD C1", 1, 0, "shrd [eax], eax, cl", 2},
-      {"0F C0 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],al", 6},
-      {"0F C1 C1 00 00 00", 1, 0, "xadd [ebx + 000000C1],eax", 6},
       {"0F C8", 1, 0, "bswap eax", 2},
       {"0F C9", 1, 0, "bswap ecx", 2},
       {"0F CA", 1, 0, "bswap edx", 2},
@@ -112,6 +179,7 @@ TEST_F(Page0F, FixedForms) {
       {"0F CD", 1, 0, "bswap ebp", 2},
       {"0F CE", 1, 0, "bswap esi", 2},
       {"0F CF", 1, 0, "bswap edi", 2},
+      {"66 0F CA", 1, 0, "bswap dx", 3},
       {"0F D0", 1, 0, "BYTE 0fh", 1},
       {"0F FF", 1, 0, "BYTE 0fh", 1},
   };
@@ -119,14 +187,14 @@ TEST_F(Page0F, FixedForms) {
 }
 
 // What a fixed form does not consume starts the next item.
-TEST_F(Page0F, BytesAfterAFixedFormStartTheNextItem) {
-  Load(HexBytes("0F 20 C0 0F 31"));
+TEST_F(Page0F, TheItemAfterAControlRegisterMoveStartsAfterItsModRmByte) {
+  Load(HexBytes("0F 22 C0 40"));
   const DispatchTable& table = CoreDispatchTable();
   int32_t last = decoder_test::DecodeItem(*app, table, 0, 0, codeLength);
-  EXPECT_EQ(last, 1);
+  EXPECT_EQ(last, 2);
   last = decoder_test::DecodeItem(*app, table, last + 1, 0, codeLength);
-  EXPECT_STREQ(app->instructionText, "ror byte ptr [edi], 31");  // C0 0F 31
-  EXPECT_EQ(last, 4);
+  EXPECT_STREQ(app->instructionText, "inc eax");
+  EXPECT_EQ(last, 3);
 }
 
 TEST_F(FpuEscapes, MemoryForms) {

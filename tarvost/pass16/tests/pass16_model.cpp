@@ -443,7 +443,8 @@ bool Model::ListSegment() {
                           InRange(b1, 0x14, 0x17) || InRange(b1, 0x1C, 0x1F) || InRange(b1, 0x24, 0x27) ||
                           InRange(b1, 0x2C, 0x2F) || InRange(b1, 0x34, 0x37) || InRange(b1, 0x3C, 0x3F) ||
                           InRange(b1, 0x40, 0x61) || b1 == 0x64 || b1 == 0x65 || b1 == 0x68 || b1 == 0x6A ||
-                          InRange(b1, 0x6C, 0x7F) || InRange(b1, 0x90, 0x9F) || InRange(b1, 0xA4, 0xBF);
+                          b1 == 0x6C || b1 == 0x6D || InRange(b1, 0x70, 0x7F) || InRange(b1, 0x90, 0x9F) ||
+                          InRange(b1, 0xA8, 0xAB) || InRange(b1, 0xAE, 0xBF);
         if (data) {
           Text(Format("BYTE 0%02xh", op));
           app.dataLineFlag = 1;

@@ -252,6 +252,14 @@ TEST_F(Pass16Test, RawFileAfterAnNeFileUsesItsOwnSegments) {
                                               "", Item16(1, 0, "40", "inc ax"), Item16(1, 1, "C3", "ret")}));
 }
 
+TEST_F(Pass16Test, ASourceOverrideStaysWithItsStringInstruction) {
+  ASSERT_EQ(List(Bytes{0x2E, 0xAD, 0x26, 0xAB, 0xC3}, "small.bin"), 1);
+  EXPECT_EQ(Body(), (std::vector<std::string>{"", "//********************** Start of Code in Segment: 1 **************",
+                                              "", Item16(1, 0, "2EAD", "lodsw cs:[si]"),
+                                              Item16(1, 2, "26", "BYTE 026h"), "", "", Item16(1, 3, "AB", "stosw"),
+                                              Item16(1, 4, "C3", "ret")}));
+}
+
 TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   ASSERT_EQ(List(ComFile(), "PROG.COM"), 1);
   EXPECT_EQ(app->neGotoSegment, 0x100u);

@@ -52,6 +52,11 @@ TEST_F(DataRules, ListTheirItemsAndBlockEnds) {
       {"2E 8B 45 08", {ItemLine(0, "2E8B4508", "mov eax, cs:[ebp+08]")}},
       {"2E 40", {ItemLine(0, "2E", "BYTE 02eh"), "", "", ItemLine(1, "40", "inc eax")}},
       {"26 40", {ItemLine(0, "26", "BYTE 026h"), "", "", ItemLine(1, "40", "inc eax")}},
+      // The string instructions that read ds:[esi] take an override for
+      // their source; stos, scas and ins address es:[edi] alone.
+      {"2E AD", {ItemLine(0, "2EAD", "lodsd cs:[esi]")}},
+      {"64 66 A5", {ItemLine(0, "6466A5", "movsw fs:[esi]")}},
+      {"2E AA", {ItemLine(0, "2E", "BYTE 02eh"), "", "", ItemLine(1, "AA", "stosb")}},
       {"64 A1 00 00 00 00", {ItemLine(0, "64A100000000", "mov eax, fs:[00000000]")}},
       {"3E 00 00 90",
        {ItemLine(0, "3E", "BYTE 03eh"), "", "", ItemLine(1, "0000", "add [eax], al"), ItemLine(3, "90", "nop")}},
