@@ -421,6 +421,21 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   }
 }
 
+void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  if (*lastIndex < pass.length || *lastIndex < pass.fillEnd) return;
+  kesdrunState& app = pass.app;
+  uint8_t bytes[kMaxItemBytes];
+  uint32_t n = pass.length - first;
+  if (n > kMaxItemBytes) n = kMaxItemBytes;
+  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
+  *lastIndex = pass.length - 1;
+  // (What the cut item would have said about the end of a block is gone
+  // with it.)
+  app.dataLineFlag = 0;
+  ForgetReferences(app);
+}
+
 void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last) {
   kesdrunState& app = pass.app;
   if (!app.isNeFile || app.entryLineFound || pass.Number() != app.neEntrySegment[0]) return;

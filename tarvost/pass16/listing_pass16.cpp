@@ -99,7 +99,32 @@ void PlaceSegment(Pass& pass, uint32_t s) {
   }
   app.segmentBufferOffset = static_cast<uint32_t>(start);
   pass.length = app.codeEndIndex = static_cast<uint32_t>(length);
+  // The loader fills an NE segment it has whole with zeros up to its
+  // minimum allocation (0: 64 KB).
+  pass.fillEnd = pass.length;
+  if (!app.rawBinary16 && pass.length == pass.segmentLength) {
+    const uint32_t minimum = entry.minAlloc == 0 ? 0x10000 : entry.minAlloc;
+    if (minimum > pass.fillEnd) pass.fillEnd = minimum;
+  }
 }
+
+// While a segment is listed the decoder reads nothing past its bytes (it
+// reads no further than codeBufferSize): what follows them reads as zero,
+// the loader's fill, never the relocation records or the next segment.
+class SegmentBytesOnly {
+ public:
+  explicit SegmentBytesOnly(kesdrunState& app) : app_(app), size_(app.codeBufferSize) {
+    const uint64_t end = uint64_t(app.segmentBufferOffset) + app.codeEndIndex;
+    if (end < size_) app.codeBufferSize = static_cast<uint32_t>(end);
+  }
+  ~SegmentBytesOnly() { app_.codeBufferSize = size_; }
+  SegmentBytesOnly(const SegmentBytesOnly&) = delete;
+  SegmentBytesOnly& operator=(const SegmentBytesOnly&) = delete;
+
+ private:
+  kesdrunState& app_;
+  uint32_t size_;
+};
 
 // The relocation records after the segment's bytes: a count word, then
 // 8 bytes a record, as many as were read.
@@ -252,11 +277,12 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
-  if (at + count <= pass.bytesRead) {
+  // (Bytes past the segment's are its zero fill.)
+  if (uint64_t(first) + count <= pass.length) {
     return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
   }
   uint8_t bytes[pass16::kMaxItemBytes];
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
 
@@ -338,6 +364,7 @@ PassEnd ListSegment(Pass& pass) {
   progress.Restart(pass.length);
   StatusPacer status;
   bool preProcessingShown = false;
+  const SegmentBytesOnly segmentBytesOnly(app);
   pass.index = 0;
   while (pass.index < pass.length) {
     if (AtCapacity(app)) {
@@ -397,6 +424,7 @@ PassEnd ListSegment(Pass& pass) {
       app.instructionAddress = (app.instructionAddress - prefixes) & 0xFFFF;
       first -= prefixes;
     }
+    pass16::CutAtSegmentEnd(pass, first, &lastIndex);
 
     if (listing) {
       if (pass16::HasItemNotes(pass)) pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);

@@ -204,10 +204,9 @@ void AnnotateOperand(Pass& pass, uint32_t itemStart, uint32_t lastIndex) {
 // --- Menus, dialogs and controls
 
 // The immediate the flags point at: the last byte, else the last word.
-// (Read where the handler read it, also past the segment's end.)
+// (Past the segment's bytes, its zero fill, as the handler read it.)
 uint32_t ItemValue(const Pass& pass, uint32_t lastIndex, bool byte) {
-  const uint64_t at = uint64_t(pass.app.segmentBufferOffset) + lastIndex;
-  return byte ? pass.BufferByte(at) : pass.BufferByte(at - 1) | (pass.BufferByte(at) << 8);
+  return byte ? pass.Byte(lastIndex) : pass.Byte(uint64_t(lastIndex) - 1) | (pass.Byte(lastIndex) << 8);
 }
 
 void MenuNotes(Pass& pass, uint32_t lastIndex) {

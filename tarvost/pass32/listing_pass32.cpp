@@ -292,6 +292,7 @@ PassEnd ListCode(Pass& pass) {
       app.instructionAddress -= prefixes;
       first -= prefixes;
     }
+    pass32::CutAtCodeEnd(pass, first, &lastIndex);
 
     // 17.
     if (app.isLeFile && ListLeObjectStarts(pass)) {

@@ -111,8 +111,13 @@ struct Pass : PassWriter {
 // --- Data in code (code_data32.cpp)
 
 // Takes the look-ahead of the step at i: the dword there (B1 to B3 are its
-// upper bytes); Y2 is read only by the table check that needs it.
-inline void TakeLookAhead(Pass& pass, uint32_t i) { pass.y = pass.Dword(i); }
+// upper bytes), with the bytes past the end of the code read as zero; Y2 is
+// read only by the table check that needs it.
+inline void TakeLookAhead(Pass& pass, uint32_t i) {
+  pass.y = pass.Dword(i);
+  const uint32_t left = pass.app.codeEndIndex - i;
+  if (left < 4) pass.y &= (1u << (8 * left)) - 1;
+}
 // Y2 of the step at i: the dword at i + 4, or 0 when i + 4 is not below
 // codeEndIndex.
 inline uint32_t LookAheadY2(const Pass& pass, uint32_t i) {
@@ -145,6 +150,10 @@ inline void CloseTableRun(Pass& pass) {
 // An item decoded at opIndex that runs into a pending jump-table start is
 // cut just before it and listed as bytes (only while a start is pending).
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
+// An item from `first` through *lastIndex that runs past the end of the
+// code takes bytes that are not the code's: it is cut at the end and
+// listed as its bytes.
+void CutAtCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex);
 
 // --- Reference notes (reference_notes32.cpp)
 

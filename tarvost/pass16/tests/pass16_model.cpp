@@ -1,5 +1,6 @@
 #include "pass16_model.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -66,6 +67,7 @@ class Model {
   uint64_t base = 0;       // its first byte in codeBuffer
   uint32_t length = 0;     // bytes listed
   uint32_t fullLength = 0; // the length the segment table gives
+  uint32_t fillEnd = 0;    // items may run into the loader's zero fill up to here
   std::vector<Record> records;
 
   // The pass over it.
@@ -90,6 +92,7 @@ class Model {
   void ReadNameTable(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* entries);
   bool NamesReady(const char* module, uint32_t m);
   bool ListSegment();  // false: stopped
+  bool ListSegmentSteps();
   bool RelocatedWord(uint32_t i, int32_t* last);
   bool TableEntry(uint32_t i, int32_t* last);
   bool TextItem(uint32_t i, int32_t* last);
@@ -239,6 +242,12 @@ bool Model::PlaceSegment(uint32_t s) {
   length = static_cast<uint32_t>(n);
   app.segmentBufferOffset = static_cast<uint32_t>(base);
   app.codeEndIndex = length;
+  // An NE segment read whole: zeros after its bytes up to its minimum
+  // allocation (0 for 64 KB).
+  fillEnd = length;
+  if (!app.rawBinary16 && length == fullLength) {
+    fillEnd = std::max<uint32_t>(length, e.minAlloc == 0 ? 0x10000 : e.minAlloc);
+  }
   return true;
 }
 
@@ -421,6 +430,15 @@ void Model::NameImports() {
 // --- The step loop
 
 bool Model::ListSegment() {
+  // The handlers see the segment's bytes and zeros after them.
+  const uint32_t bufferSize = app.codeBufferSize;
+  app.codeBufferSize = static_cast<uint32_t>(std::min<uint64_t>(bufferSize, base + length));
+  const bool listed = ListSegmentSteps();
+  app.codeBufferSize = bufferSize;
+  return listed;
+}
+
+bool Model::ListSegmentSteps() {
   uint32_t i = 0;
   while (i < length) {
     if (app.lineCount + 200 >= app.maxLines) return false;
@@ -532,12 +550,25 @@ bool Model::ListSegment() {
     const uint32_t prefixes = opIndex - stepStart;
     app.instructionAddress = (A - prefixes) & 0xFFFF;
     app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+    // An item past the segment's bytes and its fill: the bytes up to the end.
+    if (static_cast<uint32_t>(last) >= length && static_cast<uint32_t>(last) >= fillEnd) {
+      std::string text = "BYTE ";
+      for (uint32_t k = stepStart; k < length; ++k) text += Format(k + 1 < length ? "0%02Xh, " : "0%02Xh", At(k));
+      if (text.size() > 80) text.resize(80);
+      Text(text);
+      last = static_cast<int32_t>(length - 1);
+      app.dataLineFlag = 0;
+      app.hasWordOperand = 0;
+      app.stringRefImm8 = app.stringRefImm16 = app.menuRefImm8 = app.menuRefImm16 = 0;
+      app.dialogRefImm8 = app.dialogRefImm16 = 0;
+      app.markImportLine = app.markReferenceLine = app.markExportLine = 0;
+    }
     if (app.passNumber == 1) {
       Notes(opIndex, static_cast<uint32_t>(last));
       if (app.workFile) {
         ExportLines();
         std::string line = Format(":%04lu.%04X ", static_cast<unsigned long>(number), app.instructionAddress);
-        for (uint32_t k = stepStart; k <= static_cast<uint32_t>(last); ++k) line += Format("%02X", Buf(base + k));
+        for (uint32_t k = stepStart; k <= static_cast<uint32_t>(last); ++k) line += Format("%02X", At(k));
         while (line.size() < 33) line += ' ';
         line += ' ';
         line += std::string(app.instructionText).substr(0, 80);
@@ -926,8 +957,8 @@ void Model::Notes(uint32_t opIndex, uint32_t last) {
     Annotate(opIndex, last);
   }
   if (!app.annotateReferences || last == 0) return;
-  const uint8_t lastByte = Buf(base + last);
-  const uint16_t lastWord = static_cast<uint16_t>(Buf(base + last - 1) | (lastByte << 8));
+  const uint8_t lastByte = At(last);
+  const uint16_t lastWord = static_cast<uint16_t>(At(last - 1) | (lastByte << 8));
   const uint32_t dataSegments = app.dosStyleFile ? 1 : (app.neDataSegments[0] < 300 ? app.neDataSegments[0] : 300);
   auto dataSegment = [&](uint32_t k) { return app.dosStyleFile ? 1 : app.neDataSegments[k + 1]; };
   auto nameInData = [&](uint32_t v, const char* name) {

@@ -186,6 +186,33 @@ TEST_F(Pass16Test, ATextAtTheSegmentsEndEndsThere) {
   EXPECT_EQ(ItemAt(1, 0x16), Item16(1, 0x16, "4142434445464748494A", "DB \"ABCDEFGHIJ\",0"));
 }
 
+TEST_F(Pass16Test, NoItemTakesBytesThatAreNotTheSegments) {
+  // Segment 1 ends in retf 0008 without its last zero, which the loader
+  // fills in up to the minimum allocation; its relocation count (01h)
+  // follows it in the file. Segment 2 has no fill, and segment 3's bytes
+  // follow it. Segment 3's fill of one byte cannot complete its call far.
+  Bytes first(0x100, 0x90);
+  first.insert(first.end(), {0xCA, 0x08});
+  NeDef ne;
+  ne.moduleName = "ENDS";
+  ne.segments = {{kNeCodeSegment, first, 0x103, {{3, 7, 0, 0, 0, ""}}},
+                 {kNeCodeSegment, {0x90, 0xB8, 0x34}},
+                 {kNeCodeSegment, {0x90, 0x9A, 0x34, 0x12}, 5}};
+  ASSERT_EQ(List(BuildNe(ne), "ends.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0x100), Item16(1, 0x100, "CA0800", "retf 0008"));
+  EXPECT_EQ(ItemAt(2, 1), Item16(2, 1, "B834", "BYTE 0B8h, 034h"));
+  EXPECT_EQ(ItemAt(3, 1), Item16(3, 1, "9A3412", "BYTE 09Ah, 034h, 012h"));
+  EXPECT_EQ(LinesFrom(":0002.0001 ", 3)[2], "//********************** Start of Code in Segment: 3 **************");
+
+  // Raw code and a .COM program have no fill: the end of the file cuts.
+  ASSERT_EQ(List(Bytes{0x90, 0xB8, 0x34}, "end.bin"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 1, "B834", "BYTE 0B8h, 034h"));
+  ASSERT_EQ(List(Bytes{0x90, 0xB8, 0x34}, "END.COM"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 0x101, "B834", "BYTE 0B8h, 034h"));
+  ASSERT_EQ(List(Bytes{0x90, 0x66}, "prefix.bin"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 1, "66", "BYTE 066h"));
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).
