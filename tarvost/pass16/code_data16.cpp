@@ -116,10 +116,7 @@ bool NoText(Pass& pass) {
 
 // Ten characters of a longer text: DB "...".
 void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
-  char text[kTextPiece + 1];
-  std::memcpy(text, window, kTextPiece);
-  text[kTextPiece] = '\0';
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataText16, text);
+  FormatDataText16(pass.app.instructionText, kItemTextMax + 1, window, kTextPiece, false);
   *last = static_cast<int32_t>(pass.index + kTextPiece - 1);
 }
 
@@ -127,10 +124,7 @@ void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
 // block; zeros after it are filler, and a text may follow.
 // (A text the segment's end cuts short ends there.)
 void TextEnd(Pass& pass, const uint8_t* window, uint32_t zero, int32_t* last) {
-  char text[kTextWindow + 1];
-  std::memcpy(text, window, zero);
-  text[zero] = '\0';
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataTextZero16, text);
+  FormatDataText16(pass.app.instructionText, kItemTextMax + 1, window, zero, true);
   const uint64_t end = uint64_t(pass.index) + zero;
   *last = static_cast<int32_t>(end < pass.length ? end : pass.length - 1);
   pass.app.dataLineFlag = 1;
@@ -214,6 +208,7 @@ bool ListRelocatedWord(Pass& pass, int32_t* last) {
     std::snprintf(app.instructionText, sizeof app.instructionText, offset ? kDataOffsetOrd16 : kDataSegOrd16,
                   module->name, r.target2);
   }
+  BlankControlBytes(app.instructionText, std::strlen(app.instructionText));
   app.markImportLine = 1;
   *last = static_cast<int32_t>(pass.index + 1);
   return true;

@@ -93,12 +93,14 @@ void NoteBlock(Pass& pass, const char* note) {
 
 // --- The relocated operand
 
-// Replaces the last `cut` characters of the item text by `text`.
+// Replaces the last `cut` characters of the item text by `text` (which may
+// hold names taken from the files).
 void ReplaceTail(kesdrunState& app, size_t cut, const char* text) {
   char* item = app.instructionText;
   size_t length = std::strlen(item);
   length = length > cut ? length - cut : 0;
   std::snprintf(item + length, sizeof app.instructionText - length, "%s", text);
+  BlankControlBytes(item + length, std::strlen(item + length));
 }
 
 // "%s.Ord{%04Xh}" with the module's name and the ordinal, or the name of

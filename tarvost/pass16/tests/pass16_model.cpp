@@ -696,13 +696,33 @@ bool Model::TextItem(uint32_t i, int32_t* last) {
     tableJustEnded = false;
     return false;
   };
+  // A text as DB items give it: runs of characters in quotes, control
+  // bytes as "0Ah" between them.
+  auto db = [&](uint32_t n, bool zero) {
+    std::string text = "DB ";
+    std::string run;
+    std::vector<std::string> parts;
+    for (uint32_t k = 0; k < n; ++k) {
+      if (window[k] >= 0x20) {
+        run += static_cast<char>(window[k]);
+        continue;
+      }
+      if (!run.empty()) parts.push_back("\"" + run + "\"");
+      run.clear();
+      parts.push_back(Format("%02Xh", window[k]));
+    }
+    if (!run.empty() || parts.empty()) parts.push_back("\"" + run + "\"");
+    if (zero) parts.push_back("0");
+    for (size_t k = 0; k < parts.size(); ++k) text += (k ? "," : "") + parts[k];
+    Text(text);
+  };
   auto piece = [&]() {
-    Text(Format("DB \"%s\"", std::string(reinterpret_cast<char*>(window), 10).c_str()));
+    db(10, false);
     *last = static_cast<int32_t>(i + 9);
     return true;
   };
   auto end = [&]() {
-    Text(Format("DB \"%s\",0", std::string(reinterpret_cast<char*>(window), zero).c_str()));
+    db(zero, true);
     uint32_t l = i + zero;
     if (l >= length) l = length - 1;
     *last = static_cast<int32_t>(l);

@@ -213,6 +213,40 @@ TEST_F(Pass16Test, NoItemTakesBytesThatAreNotTheSegments) {
   EXPECT_EQ(Body().back(), Item16(1, 1, "66", "BYTE 066h"));
 }
 
+TEST_F(Pass16Test, NoLineHoldsAControlByte) {
+  // A text with a line feed after a ret; a text with a tab that an item
+  // refers to (any byte of it is text); a menu item with a line feed, and
+  // a control text that ends in one, both in notes.
+  Bytes code = {0x68, 0x64, 0x00, 0x68, 0x20, 0x00, 0x68, 0x2C, 0x01, 0xC3};
+  for (char c : std::string("Two\nlines")) code.push_back(static_cast<uint8_t>(c));
+  code.insert(code.end(), {0x00, 0xC3});
+  code.resize(0x20, 0x90);
+  for (char c : std::string("Tabs here\tx")) code.push_back(static_cast<uint8_t>(c));
+  code.insert(code.end(), {0x00, 0xC3});
+  code.resize(0x100, 0x90);
+  NeDef ne;
+  ne.moduleName = "CONTROL";
+  ne.segments = {{kNeCodeSegment, code}};
+  DialogDef form;
+  form.caption = "Form";
+  form.controls = {{0x50810080, 0, 300, 0x81, "", "Name\nline"}};
+  ne.resources = {{0x8004, {{0x8064, "", NeMenuTemplate({{0x10, 0, "&File"}, {0x80, 100, "&Open\nNow"}})}}},
+                  {0x8005, {{0x80C8, "", NeDialogTemplate(form)}}}};
+  ASSERT_EQ(List(BuildNe(ne), "control.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0x0A), Item16(1, 0x0A, "54776F0A6C696E657300", "DB \"Two\",0Ah,\"lines\",0"));
+  EXPECT_EQ(ItemAt(1, 0x20), Item16(1, 0x20, "54616273206865726509", "DB \"Tabs here\",09h"));
+  EXPECT_EQ(ItemAt(1, 0x2A), Item16(1, 0x2A, "7800", "DB \"x\",0"));
+  EXPECT_EQ(LinesFrom("* Possible Ref to Menu:", 1)[0], "* Possible Ref to Menu: MenuID_0064, Item: \"Open Now\"");
+  EXPECT_EQ(LinesFrom("* Possible Reference to Dialog:", 1)[0],
+            "* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C, \"Name \"");
+  // Not in the header report either.
+  for (uint32_t i = 0; i < app->lineCount; ++i) {
+    const std::string line = Line(i);
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << i << ": " << line;
+  }
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).
