@@ -431,19 +431,19 @@ void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   ForgetReferences(app);
 }
 
-void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last) {
+void CutAtEntry(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   kesdrunState& app = pass.app;
   if (!app.isNeFile || app.entryLineFound || pass.Number() != app.neEntrySegment[0]) return;
-  const uint32_t start = app.instructionAddress;
+  const uint32_t start = pass.Offset(first);
   const uint32_t entry = app.neEntryOffset[0];
-  const uint32_t lastOffset = start + (static_cast<uint32_t>(*last) - opIndex);
-  if (*last <= static_cast<int32_t>(opIndex) || entry <= start || entry > lastOffset) return;
+  const uint32_t lastOffset = start + (*lastIndex - first);
+  if (entry <= start || entry > lastOffset) return;
   uint8_t bytes[kMaxItemBytes];
   uint32_t n = entry - start;
   if (n > kMaxItemBytes) n = kMaxItemBytes;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
+  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   FormatCutBytesAtEntry(app.instructionText, sizeof app.instructionText, bytes, n);
-  *last = static_cast<int32_t>(opIndex + n - 1);
+  *lastIndex = first + n - 1;
   ForgetReferences(app);
 }
 

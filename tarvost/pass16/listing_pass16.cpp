@@ -406,15 +406,17 @@ PassEnd ListSegment(Pass& pass) {
       if (Dispatch(pass, table, &last)) break;
     }
 
-    // After the item: the cuts, the previous start, the entry banner.
+    // After the item: the cuts, the previous start, the entry banner. The
+    // item starts at its first prefix byte.
     const uint32_t opIndex = pass.index;
-    const bool multiByte = last > static_cast<int32_t>(opIndex);
-    if (multiByte && app.jumpTableCandidateCount16 > 0) pass16::CutAtTableStart(pass, opIndex, &last);
+    if (last > static_cast<int32_t>(opIndex) && app.jumpTableCandidateCount16 > 0) {
+      pass16::CutAtTableStart(pass, opIndex, &last);
+    }
     pass.previousStart = app.instructionAddress;
-    if (multiByte && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, opIndex, &last);
-    WriteEntryBanner(pass, app.instructionAddress);
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < opIndex) lastIndex = opIndex;
+    if (lastIndex > stepStart && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, stepStart, &lastIndex);
+    WriteEntryBanner(pass, pass.Offset(stepStart));
 
     // Prefix bytes move the line's start back.
     uint32_t first = opIndex;

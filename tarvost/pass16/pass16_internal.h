@@ -135,9 +135,10 @@ bool ListText(Pass& pass, int32_t* last);
 bool ListZeroBytes(Pass& pass, int32_t* last);
 bool ListFfBytes(Pass& pass, int32_t* last);
 // The cuts after an item was decoded at opIndex: a jump-table start or the
-// program entry inside it ends the item just before.
+// program entry inside it ends the item just before. The entry is looked
+// for in the whole item, from its first prefix byte at `first` on.
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
-void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last);
+void CutAtEntry(Pass& pass, uint32_t first, uint32_t* lastIndex);
 // An item from `first` through *lastIndex that runs past the segment's
 // bytes and its fill is cut at the segment's end and listed as its bytes.
 void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex);

@@ -528,20 +528,23 @@ bool Model::ListSegmentSteps() {
       }
     }
     previousStart = A;
+    // The item begins at its first prefix byte: the entry may lie at any
+    // byte after that one.
+    const uint32_t S = Off(stepStart);
     if (app.isNeFile && !app.entryLineFound && number == app.neEntrySegment[0]) {
       const uint32_t entry = app.neEntryOffset[0];
-      if (entry > A && entry <= A + (uint32_t(last) - opIndex)) {
+      if (entry > S && entry <= S + (uint32_t(last) - stepStart)) {
         std::string text = "BYTE ";
-        for (uint32_t k = 0; k < entry - A; ++k) text += Format("%02X ", At(opIndex + k));
+        for (uint32_t k = 0; k < entry - S; ++k) text += Format("%02X ", At(stepStart + k));
         Text(text);
-        last = static_cast<int32_t>(opIndex + (entry - A) - 1);
+        last = static_cast<int32_t>(stepStart + (entry - S) - 1);
         app.markImportLine = app.markReferenceLine = app.markExportLine = 0;
         app.stringRefImm16 = 0;
         app.hasWordOperand = 0;
         app.stringRefImm8 = app.menuRefImm8 = app.menuRefImm16 = app.dialogRefImm8 = app.dialogRefImm16 = 0;
       }
     }
-    if (app.passNumber == 1 && app.isNeFile && A == app.neEntryOffset[0] && number == app.neEntrySegment[0]) {
+    if (app.passNumber == 1 && app.isNeFile && S == app.neEntryOffset[0] && number == app.neEntrySegment[0]) {
       Blank();
       app.entryLineFound = 1;
       app.entryLine = app.lineCount;

@@ -247,6 +247,33 @@ TEST_F(Pass16Test, NoLineHoldsAControlByte) {
   }
 }
 
+TEST_F(Pass16Test, TheEntryBannerStandsBeforeAnEntryItemWithPrefixes) {
+  struct Case {
+    Bytes code;
+    std::vector<std::string> lines;  // from offset 1 on
+  };
+  const std::string banner = kEntryPointBanner;
+  const Case cases[] = {
+      // push ebp at the entry, and retf with a 66h prefix.
+      {{0x90, 0x90, 0x66, 0x55}, {Item16(1, 1, "90", "nop"), "", banner, Item16(1, 2, "6655", "push ebp")}},
+      {{0x90, 0x90, 0x66, 0xCB}, {Item16(1, 1, "90", "nop"), "", banner, Item16(1, 2, "66CB", "retf")}},
+      // The entry at the second prefix byte of an item: the first byte is
+      // listed alone.
+      {{0x90, 0x2E, 0x66, 0x55}, {Item16(1, 1, "2E", "BYTE 2E "), "", banner, Item16(1, 2, "6655", "push ebp")}},
+  };
+  for (const Case& c : cases) {
+    Bytes code = c.code;
+    code.resize(0x100, 0x90);
+    NeDef ne;
+    ne.entryPoint = (1u << 16) | 2;
+    ne.segments = {{kNeCodeSegment, code}};
+    ASSERT_EQ(List(BuildNe(ne), "entry.exe"), 1);
+    EXPECT_EQ(LinesFrom(":0001.0001 ", 4), c.lines);
+    ASSERT_EQ(app->entryLineFound, 1);
+    EXPECT_EQ(Line(app->entryLine), banner);
+  }
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).
