@@ -431,19 +431,35 @@ void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   ForgetReferences(app);
 }
 
-void CutAtEntry(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   kesdrunState& app = pass.app;
-  if (!app.isNeFile || app.entryLineFound || pass.Number() != app.neEntrySegment[0]) return;
+  if (!app.isNeFile) return;
   const uint32_t start = pass.Offset(first);
-  const uint32_t entry = app.neEntryOffset[0];
   const uint32_t lastOffset = start + (*lastIndex - first);
-  if (entry <= start || entry > lastOffset) return;
+  // The program entry, until its banner is written, and the entries of the
+  // entry table in this segment (their export lines stand there).
+  uint32_t cut = UINT32_MAX;
+  const uint32_t entry = app.neEntryOffset[0];
+  if (!app.entryLineFound && pass.Number() == app.neEntrySegment[0] && entry > start && entry <= lastOffset) {
+    cut = entry;
+  }
+  if (pass.hasEntryOffsets) {
+    for (uint32_t offset = start + 1; offset <= lastOffset && offset < cut; ++offset) {
+      if (HasBit(pass.entryOffsets, offset)) {
+        cut = offset;
+        break;
+      }
+    }
+  }
+  if (cut == UINT32_MAX) return;
   uint8_t bytes[kMaxItemBytes];
-  uint32_t n = entry - start;
+  uint32_t n = cut - start;
   if (n > kMaxItemBytes) n = kMaxItemBytes;
   for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   FormatCutBytesAtEntry(app.instructionText, sizeof app.instructionText, bytes, n);
   *lastIndex = first + n - 1;
+  // The instruction (or run) goes on past the cut: the bytes end no block.
+  app.dataLineFlag = 0;
   ForgetReferences(app);
 }
 

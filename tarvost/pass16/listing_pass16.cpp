@@ -415,7 +415,7 @@ PassEnd ListSegment(Pass& pass) {
     pass.previousStart = app.instructionAddress;
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < opIndex) lastIndex = opIndex;
-    if (lastIndex > stepStart && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, stepStart, &lastIndex);
+    if (lastIndex > stepStart) pass16::CutAtEntries(pass, stepStart, &lastIndex);
     WriteEntryBanner(pass, pass.Offset(stepStart));
 
     // Prefix bytes move the line's start back.

@@ -82,6 +82,7 @@ struct Pass : PassWriter {
   uint8_t itemIds[kBitmapBytes] = {};
   uint8_t controlIds[kBitmapBytes] = {};
   uint8_t entryOffsets[kBitmapBytes] = {};
+  bool hasEntryOffsets = false;
 
   uint32_t Number() const { return segment + 1; }
   // Bytes of the segment by index; 0 outside it.
@@ -134,11 +135,13 @@ void ForgetTableStarts(Pass& pass);
 bool ListText(Pass& pass, int32_t* last);
 bool ListZeroBytes(Pass& pass, int32_t* last);
 bool ListFfBytes(Pass& pass, int32_t* last);
-// The cuts after an item was decoded at opIndex: a jump-table start or the
-// program entry inside it ends the item just before. The entry is looked
-// for in the whole item, from its first prefix byte at `first` on.
+// The cuts after an item was decoded at opIndex: a jump-table start, the
+// program entry or the entry of an export inside it ends the item just
+// before. Entries are looked for in the whole item, from its first prefix
+// byte at `first` on, so that each has its banner or export lines and its
+// code is decoded from its start.
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
-void CutAtEntry(Pass& pass, uint32_t first, uint32_t* lastIndex);
+void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex);
 // An item from `first` through *lastIndex that runs past the segment's
 // bytes and its fill is cut at the segment's end and listed as its bytes.
 void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex);

@@ -373,10 +373,13 @@ void BuildIdBitmaps(Pass& pass) {
 void MarkEntryOffsets(Pass& pass) {
   const kesdrunState& app = pass.app;
   std::memset(pass.entryOffsets, 0, sizeof pass.entryOffsets);
+  pass.hasEntryOffsets = false;
   if (!app.hasExports) return;
   const uint32_t last = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
   for (uint32_t k = 0; k <= last; ++k) {
-    if (app.neEntrySegment[k] == pass.Number()) SetBit(pass.entryOffsets, app.neEntryOffset[k]);
+    if (app.neEntrySegment[k] != pass.Number()) continue;
+    SetBit(pass.entryOffsets, app.neEntryOffset[k]);
+    pass.hasEntryOffsets = true;
   }
 }
 

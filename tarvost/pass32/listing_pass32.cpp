@@ -292,6 +292,7 @@ PassEnd ListCode(Pass& pass) {
       app.instructionAddress -= prefixes;
       first -= prefixes;
     }
+    if (lastIndex > first) pass32::CutAtEntries(pass, first, &lastIndex);
     pass32::CutAtCodeEnd(pass, first, &lastIndex);
 
     // 17.

@@ -150,6 +150,11 @@ inline void CloseTableRun(Pass& pass) {
 // An item decoded at opIndex that runs into a pending jump-table start is
 // cut just before it and listed as bytes (only while a start is pending).
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
+// An item from `first` (at instructionAddress) through *lastIndex that an
+// export's address or the program entry lies inside is cut just before
+// it and listed as its bytes, so that each has its lines and its code is
+// decoded from its start.
+void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex);
 // An item from `first` through *lastIndex that runs past the end of the
 // code takes bytes that are not the code's: it is cut at the end and
 // listed as its bytes.
@@ -178,6 +183,9 @@ inline bool NoExportsHere(const Pass& pass) {
   const uint32_t address = pass.app.instructionAddress;
   return pass.exportOrder && address > pass.exportCheckedAddress && address < pass.nextExportAddress;
 }
+// The lowest export address above `address`; UINT64_MAX when there is
+// none.
+uint64_t NextExportAddress(const Pass& pass, uint32_t address);
 void WriteImportNote(Pass& pass);
 void WriteEntryBanner(Pass& pass);
 

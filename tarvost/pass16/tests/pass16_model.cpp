@@ -530,14 +530,29 @@ bool Model::ListSegmentSteps() {
     previousStart = A;
     // The item begins at its first prefix byte: the entry may lie at any
     // byte after that one.
+    // The item is cut before the program entry (until its banner is
+    // written) and before every entry of the entry table in this segment.
     const uint32_t S = Off(stepStart);
-    if (app.isNeFile && !app.entryLineFound && number == app.neEntrySegment[0]) {
-      const uint32_t entry = app.neEntryOffset[0];
-      if (entry > S && entry <= S + (uint32_t(last) - stepStart)) {
+    if (app.isNeFile) {
+      const uint32_t L = S + (uint32_t(last) - stepStart);
+      uint32_t cut = UINT32_MAX;
+      if (!app.entryLineFound && number == app.neEntrySegment[0] && app.neEntryOffset[0] > S &&
+          app.neEntryOffset[0] <= L) {
+        cut = app.neEntryOffset[0];
+      }
+      if (app.hasExports) {
+        const uint32_t lastOrdinal = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
+        for (uint32_t k = 0; k <= lastOrdinal; ++k) {
+          const uint32_t o = app.neEntryOffset[k];
+          if (app.neEntrySegment[k] == number && o > S && o <= L && o < cut) cut = o;
+        }
+      }
+      if (cut != UINT32_MAX) {
         std::string text = "BYTE ";
-        for (uint32_t k = 0; k < entry - S; ++k) text += Format("%02X ", At(stepStart + k));
+        for (uint32_t k = 0; k < cut - S; ++k) text += Format("%02X ", At(stepStart + k));
         Text(text);
-        last = static_cast<int32_t>(stepStart + (entry - S) - 1);
+        last = static_cast<int32_t>(stepStart + (cut - S) - 1);
+        app.dataLineFlag = 0;
         app.markImportLine = app.markReferenceLine = app.markExportLine = 0;
         app.stringRefImm16 = 0;
         app.hasWordOperand = 0;

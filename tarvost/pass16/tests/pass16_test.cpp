@@ -274,6 +274,27 @@ TEST_F(Pass16Test, TheEntryBannerStandsBeforeAnEntryItemWithPrefixes) {
   }
 }
 
+TEST_F(Pass16Test, AnExportInsideAnItemCutsIt) {
+  // Exports at the second byte of mov ax, imm16, after the prefix of
+  // mov ax, cs:[bx] and inside a run of zeros: each gets its line, and the
+  // code there is decoded from its start.
+  Bytes code = {0xB8, 0x90, 0x90, 0x2E, 0x8B, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
+  code.resize(0x100, 0x90);
+  NeDef ne;
+  ne.moduleName = "CUT";
+  ne.residentNames = {{"INSIDE", 1}, {"PREFIXED", 2}, {"INRUN", 3}};
+  ne.bundles = {{1, {{0x01, 1, 0}, {0x01, 4, 0}, {0x01, 8, 0}}}};
+  ne.segments = {{kNeCodeSegment, code}};
+  ASSERT_EQ(List(BuildNe(ne), "cut.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0000 ", 16),
+            (std::vector<std::string>{Item16(1, 0, "B8", "BYTE B8 "), "", "Exported fn(): INSIDE - Ord:0001h",
+                                      Item16(1, 1, "90", "nop"), Item16(1, 2, "90", "nop"),
+                                      Item16(1, 3, "2E", "BYTE 2E "), "", "Exported fn(): PREFIXED - Ord:0002h",
+                                      Item16(1, 4, "8B07", "mov ax, [bx]"), Item16(1, 6, "0000", "BYTE 00 00 "), "",
+                                      "Exported fn(): INRUN - Ord:0003h", Item16(1, 8, "000000", "BYTE  3 DUP(0)"), "",
+                                      "", Item16(1, 0xB, "90", "nop")}));
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).
