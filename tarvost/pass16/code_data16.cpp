@@ -69,9 +69,11 @@ bool EndsTable(Pass& pass, TableRun& t, uint32_t offset, uint16_t w, uint16_t w2
   if (w == 0x4500 && hi2 == 0x8B) return true;
   if (lo == 0 && InRange(hi, 0x50, 0x5F) && InRange(lo2, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
   if (InRange(lo, 0x50, 0x5F) && InRange(hi, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
-  // (A file cut short keeps its segment's length: a target in the part
-  // that was not read is still one.)
-  return w == 0 || w > pass.segmentLength;
+  // A target lies in the program (a .COM program's offsets start at 100h;
+  // a file cut short keeps its segment's length: a target in the part that
+  // was not read is still one).
+  const uint32_t origin = pass.app.codeRva;
+  return w == 0 || w < origin || w - origin > pass.segmentLength;
 }
 
 void CloseTables(Pass& pass) {

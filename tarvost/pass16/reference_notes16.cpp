@@ -42,15 +42,16 @@ uint32_t DataSegmentNumber(const kesdrunState& app, uint32_t k) {
 
 // Where value v lies in codeBuffer when taken as an offset into segment
 // `number`, and where that segment's bytes end there; false when v is not
-// below the segment's size or the segment was not read.
+// within the segment (a dos-style program's offsets start at 100h) or the
+// segment was not read.
 bool SegmentPosition(const Pass& pass, uint32_t number, uint32_t v, uint64_t* pos, uint64_t* end) {
   const kesdrunState& app = pass.app;
   if (number == 0 || number > kMaxSections) return false;
   const SectionRecord& s = app.sectionTable[number - 1];
-  if (v >= s.rawSize || s.rawOffset < app.codeFileOffset) return false;
+  const uint32_t within = app.dosStyleFile && v >= kComStart ? v - kComStart : v;
+  if (within >= s.rawSize || s.rawOffset < app.codeFileOffset) return false;
   const uint64_t base = uint64_t(s.rawOffset) - app.codeFileOffset;
-  uint64_t at = base + v;
-  if (app.dosStyleFile && v >= kComStart) at -= kComStart;
+  const uint64_t at = base + within;
   *pos = at;
   *end = base + s.rawSize;
   if (*end > pass.bytesRead) *end = pass.bytesRead;

@@ -669,7 +669,7 @@ bool Model::TableEntry(uint32_t i, int32_t* last) {
       ends = (w == 0x5545 && w2 > t.limit) || (w == 0x4500 && hi2 == 0x8B) ||
              (lo == 0 && InRange(hi, 0x50, 0x5F) && InRange(lo2, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) ||
              (InRange(lo, 0x50, 0x5F) && InRange(hi, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) || w == 0 ||
-             w > fullLength;
+             w < app.codeRva || w - app.codeRva > fullLength;
     }
     if (ends) {
       Blank();
@@ -914,10 +914,10 @@ void Model::Annotate(uint32_t opIndex, uint32_t last) {
 bool Model::DataPosition(uint32_t segment, uint32_t v, uint64_t* pos, uint64_t* end) const {
   if (segment == 0 || segment > kMaxSections) return false;
   const SectionRecord& d = app.sectionTable[segment - 1];
-  if (v >= d.rawSize || d.rawOffset < app.codeFileOffset) return false;
-  uint64_t p = uint64_t(d.rawOffset) - app.codeFileOffset + v;
-  if (app.dosStyleFile && p >= 256) p -= 256;
-  *pos = p;
+  // A .COM program's offsets start at 100h.
+  const uint32_t within = app.dosStyleFile && v >= 256 ? v - 256 : v;
+  if (within >= d.rawSize || d.rawOffset < app.codeFileOffset) return false;
+  *pos = uint64_t(d.rawOffset) - app.codeFileOffset + within;
   *end = uint64_t(d.rawOffset) - app.codeFileOffset + d.rawSize;
   return true;
 }

@@ -349,6 +349,25 @@ TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   EXPECT_EQ(ItemAt(1, 0x9A), Item16(1, 0x9A, "C3", "ret"));
 }
 
+TEST_F(Pass16Test, ASmallComFilesOffsetsAreTakenWithinTheProgram) {
+  // 78 bytes: offsets from 100h up to 014Dh, all above the file's length.
+  Bytes com = {0xBA, 0x39, 0x01,                    // mov dx, 0139
+               0xB4, 0x09, 0xCD, 0x21,              // mov ah, 9; int 21h
+               0x2E, 0xFF, 0xA7, 0x0C, 0x01,        // jmp cs:[bx+010C]
+               0x12, 0x01, 0x14, 0x01, 0x16, 0x01,  // three targets
+               0x40, 0xC3, 0x48, 0xC3, 0x90, 0xC3};
+  com.resize(0x39, 0x90);
+  for (char c : std::string("Hello from small COM$")) com.push_back(static_cast<uint8_t>(c));
+  ASSERT_EQ(com.size(), 78u);
+  ASSERT_EQ(List(com, "SMALL.COM"), 1);
+  EXPECT_EQ(LinesFrom("* Possible StringData", 3),
+            (std::vector<std::string>{"* Possible StringData Ref from Data Seg 001 ->\"Hello from small COM\"",
+                                      kSeparatorLine, Item16(1, 0x100, "BA3901", "mov dx, 0139")}));
+  EXPECT_EQ(LinesFrom(":0001.010C ", 5),
+            (std::vector<std::string>{Item16(1, 0x10C, "1201", "WORD 0112"), Item16(1, 0x10E, "1401", "WORD 0114"),
+                                      Item16(1, 0x110, "1601", "WORD 0116"), "", Item16(1, 0x112, "40", "inc ax")}));
+}
+
 // An NE program of one code segment with these relocations.
 Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vector<std::string> modules = {"HELPLIB"}) {
   // (Long enough for the open, which reads the file at 248.)
