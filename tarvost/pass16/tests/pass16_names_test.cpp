@@ -27,10 +27,7 @@ Bytes Importer(const std::vector<std::string>& modules, const std::vector<std::p
   ne.modules = modules;
   std::vector<NeRelocationDef> relocations;
   for (const auto& i : imports) relocations.push_back(NeRelocationDef{5, 5, 0, i.first, i.second, ""});
-  // (Long enough for the open, which reads the file at 248.)
-  Bytes code(300, 0x90);
-  code[0] = 0xC3;
-  ne.segments = {{kNeCodeSegment, code, 0, relocations}};
+  ne.segments = {{kNeCodeSegment, {0xC3}, 0, relocations}};
   return BuildNe(ne);
 }
 

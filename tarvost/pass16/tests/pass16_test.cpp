@@ -368,10 +368,23 @@ TEST_F(Pass16Test, ASmallComFilesOffsetsAreTakenWithinTheProgram) {
                                       Item16(1, 0x110, "1601", "WORD 0116"), "", Item16(1, 0x112, "40", "inc ax")}));
 }
 
+TEST_F(Pass16Test, ASmallNeFileIsListed) {
+  NeDef ne;
+  ne.moduleName = "SMALL";
+  ne.entryPoint = 1u << 16;
+  ne.modules = {"KERNEL"};
+  ne.segments = {{kNeCodeSegment, {0xB8, 0x34, 0x12, 0x9A, 0xFF, 0xFF, 0x00, 0x00, 0xCB}, 0, {{3, 1, 4, 1, 3, ""}}}};
+  const Bytes file = BuildNe(ne);
+  ASSERT_LT(file.size(), 249u);
+  ASSERT_EQ(List(file, "small.exe"), 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(LinesFrom(":0001.0000 ", 3), (std::vector<std::string>{Item16(1, 0, "B83412", "mov ax, 1234"),
+                                                                    Item16(1, 3, "9AFFFF0000", "call KERNEL.Ord{0003h}"),
+                                                                    Item16(1, 8, "CB", "retf")}));
+}
+
 // An NE program of one code segment with these relocations.
 Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vector<std::string> modules = {"HELPLIB"}) {
-  // (Long enough for the open, which reads the file at 248.)
-  code.resize(300, 0x90);
   NeDef ne;
   ne.moduleName = "ONE";
   ne.modules = std::move(modules);
