@@ -500,8 +500,9 @@ int DisassembleSegments16(kesdrunState& app) {
   app.stringRefBytes = 0;
   app.codeGapStart = app.codeGapEnd = 0;
   app.menuRefFound = app.dialogRefFound = 0;
-  app.neGotoOffset = 1;
-  app.neGotoSegment = app.dosStyleFile ? kComStart : 0;
+  // Goto Code Location offers the start of the first segment.
+  app.neGotoSegment = 1;
+  app.neGotoOffset = app.dosStyleFile ? kComStart : 0;
   if (app.rawBinary16) MakeRawSegments(app);
   pass16::BuildIdBitmaps(*pass);
 

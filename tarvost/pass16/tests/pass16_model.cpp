@@ -132,8 +132,8 @@ int Model::Run() {
   app.stringRefCount = 0;
   app.stringRefBytes = 0;
   app.menuRefFound = app.dialogRefFound = 0;
-  app.neGotoOffset = 1;
-  app.neGotoSegment = app.dosStyleFile ? 0x100 : 0;
+  app.neGotoSegment = 1;
+  app.neGotoOffset = app.dosStyleFile ? 0x100 : 0;
 
   // Raw code: pseudo-segments of 64 KB, all bytes listed.
   if (app.rawBinary16) {

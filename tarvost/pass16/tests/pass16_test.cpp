@@ -39,8 +39,9 @@ TEST_F(Pass16Test, SegmentsBannersAndLandmarks) {
                                       "Exported fn(): PROG16 - Ord:0000h", Item16(1, L::kEntry, "90", "nop")}));
   // 200 blank lines end the listing, 100 of them counted; no end line.
   for (uint32_t i = app->lineCount - 100; i < app->lineCount + 100; ++i) ASSERT_EQ(Line(i), " ") << i;
-  EXPECT_EQ(app->neGotoSegment, 0u);
-  EXPECT_EQ(app->neGotoOffset, 1u);
+  // Goto Code Location offers the start of segment 1.
+  EXPECT_EQ(app->neGotoSegment, 1u);
+  EXPECT_EQ(app->neGotoOffset, 0u);
   // A bar for each pass of a code segment and one for each data segment.
   EXPECT_EQ(host.newBars, 6);
   EXPECT_EQ(host.endedBars, 6);
@@ -335,7 +336,8 @@ TEST_F(Pass16Test, RawFileAfterAnNeFileUsesItsOwnSegments) {
 
 TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   ASSERT_EQ(List(ComFile(), "PROG.COM"), 1);
-  EXPECT_EQ(app->neGotoSegment, 0x100u);
+  EXPECT_EQ(app->neGotoSegment, 1u);
+  EXPECT_EQ(app->neGotoOffset, 0x100u);
   EXPECT_EQ(LinesFrom("* Possible StringData", 3),
             (std::vector<std::string>{"* Possible StringData Ref from Data Seg 001 ->\"Hello from COM\"",
                                       kSeparatorLine, Item16(1, 0x100, "BA1001", "mov dx, 0110")}));
