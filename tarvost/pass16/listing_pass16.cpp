@@ -495,6 +495,7 @@ int DisassembleSegments16(kesdrunState& app) {
   FreeHostBuffer(app, app.jumpMarkMemory);
   ReadCode(*pass);
   app.entryLineFound = 0;
+  app.ForgetUnreadableNames();
   ClearReferencedMarks(app);
   app.stringRefCount = 0;
   app.stringRefBytes = 0;

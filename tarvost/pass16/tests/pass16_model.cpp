@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct NameCache {
   std::vector<std::string> slots = std::vector<std::string>(2100);
   bool kernel = false, gdi = false, user = false, keyboard = false;
   bool module[26] = {};
+  // Files whose names could not be read: not tried again in this run.
+  std::set<std::string> unreadable;
   void Clear() {
     kernel = gdi = user = keyboard = false;
     for (bool& m : module) m = false;
@@ -374,15 +377,18 @@ bool Model::NamesReady(const char* module, uint32_t m) {
   for (const Rule& r : kRules) {
     const bool applies = r.whole ? std::strcmp(module, r.prefix) == 0 : std::strncmp(module, r.prefix, std::strlen(r.prefix)) == 0;
     if (!applies) continue;
-    if (!(names.*r.flag)) {
+    if (!(names.*r.flag) && !names.unreadable.count(r.file)) {
       const bool loaded = LoadNames(r.file);
       names.*r.flag = loaded;
+      if (!loaded) names.unreadable.insert(r.file);
     }
     if (names.*r.flag) return true;
   }
-  if (!names.module[m] && !UnsafeName(module)) {
+  const std::string key = "module " + std::to_string(m);
+  if (!names.module[m] && !names.unreadable.count(key) && !UnsafeName(module)) {
     const bool loaded = LoadNames(("\\" + std::string(module) + ".dll").c_str());
     names.module[m] = loaded;
+    if (!loaded) names.unreadable.insert(key);
   }
   return names.module[m];
 }
