@@ -191,9 +191,9 @@ void AnnotateOperand(Pass& pass, uint32_t itemStart, uint32_t lastIndex) {
         std::snprintf(text, sizeof text, "SEG ADDR of Segment %04lu", static_cast<unsigned long>(r.target1));
         ReplaceTail(app, kWordText, text);
       } else {
-        // The segment part of a far address: its offset is the word that
-        // ends 3 bytes before the item's last byte.
-        const uint16_t farOffset = lastIndex >= 4 ? pass.Word(lastIndex - 4) : 0;
+        // The segment part of a far address: its offset is the word before
+        // the segment word, which ends the item.
+        const uint16_t farOffset = lastIndex >= 3 ? pass.Word(lastIndex - 3) : 0;
         std::snprintf(text, sizeof text, "%04d.%04X", r.target1, farOffset);
         ReplaceTail(app, kFarText, text);
       }

@@ -909,7 +909,8 @@ void Model::Annotate(uint32_t opIndex, uint32_t last) {
       } else if (wordForm) {
         cut(4, Format("SEG ADDR of Segment %04lu", static_cast<unsigned long>(t1)));
       } else {
-        const uint16_t offset = static_cast<uint16_t>(Buf(base + last - 4) | (Buf(base + last - 3) << 8));
+        // The offset word comes right before the segment word.
+        const uint16_t offset = static_cast<uint16_t>(At(last - 3) | (At(last - 2) << 8));
         cut(9, Format("%04d.%04X", t1, offset));
       }
       app.markImportLine = 0;

@@ -394,6 +394,17 @@ Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vect
   return BuildNe(ne);
 }
 
+TEST_F(Pass16Test, AFarBranchWhoseSegmentIsFixedUpKeepsItsOffset) {
+  // call and jmp far, each with an internal segment fixup of its segment
+  // word (the offset word has none): the target is segment 1 at the
+  // offset the instruction holds.
+  Bytes file = OneSegment({0x9A, 0x92, 0x0C, 0xFF, 0xFF, 0xEA, 0x34, 0x12, 0xFF, 0xFF, 0xC3},
+                          {{2, 0, 3, 1, 0, ""}, {2, 0, 8, 1, 0, ""}});
+  ASSERT_EQ(List(file, "far.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0), Item16(1, 0, "9A920CFFFF", "call 0001.0C92"));
+  EXPECT_EQ(ItemAt(1, 5), Item16(1, 5, "EA3412FFFF", "jmp 0001.1234"));
+}
+
 TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {
   // A count far beyond the records read, an entry ordinal beyond the entry
   // table, a module index beyond the modules, a record for offset FFFFh;
