@@ -163,30 +163,32 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   ClearReferenceFlags(app);
 }
 
-void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+uint32_t CutAtEntry(Pass& pass, uint32_t first, uint32_t lastIndex) {
   kesdrunState& app = pass.app;
   const uint32_t address = app.instructionAddress;
-  const uint64_t lastAddress = uint64_t(address) + (*lastIndex - first);
-  uint64_t cut = NextExportAddress(pass, address);
-  if (app.entryPointRva != 0 && app.entryPointAddress > address && app.entryPointAddress < cut) {
-    cut = app.entryPointAddress;
+  if (address < pass.cutsCheckedFrom || address >= pass.nextCut) {
+    pass.cutsCheckedFrom = address;
+    pass.nextCut = NextExportAddress(pass, address);
+    if (app.entryPointRva != 0 && app.entryPointAddress > address && app.entryPointAddress < pass.nextCut) {
+      pass.nextCut = app.entryPointAddress;
+    }
   }
-  if (cut > lastAddress) return;
+  const uint64_t cut = pass.nextCut;
+  if (cut > uint64_t(address) + (lastIndex - first)) return lastIndex;
   uint8_t bytes[kMaxItemBytes];
   uint32_t count = static_cast<uint32_t>(cut - address);
   if (count > kMaxItemBytes) count = kMaxItemBytes;
   for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
-  *lastIndex = first + count - 1;
   // The instruction (or run) goes on past the cut: the bytes end no block,
   // and what the instruction referred to is not noted.
   app.dataLineFlag = 0;
   ClearReferenceFlags(app);
+  return first + count - 1;
 }
 
 void CutAtCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   kesdrunState& app = pass.app;
-  if (*lastIndex < app.codeEndIndex) return;
   uint8_t bytes[kMaxItemBytes];
   uint32_t count = app.codeEndIndex - first;
   if (count > kMaxItemBytes) count = kMaxItemBytes;

@@ -293,7 +293,7 @@ PassEnd ListCode(Pass& pass) {
       first -= prefixes;
     }
     if (lastIndex > first) pass32::CutAtEntries(pass, first, &lastIndex);
-    pass32::CutAtCodeEnd(pass, first, &lastIndex);
+    pass32::CutAtTheCodeEnd(pass, first, &lastIndex);
 
     // 17.
     if (app.isLeFile && ListLeObjectStarts(pass)) {
