@@ -75,6 +75,7 @@ std::shared_ptr<MemoryFileData> MemoryHost::File(const std::string& path) const 
 }
 
 std::unique_ptr<HostFile> MemoryHost::OpenFile(const char* path, FileMode mode) {
+  openedPaths.push_back(path);
   std::string key = Key(path);
   auto it = files.find(key);
   if (mode == FileMode::CreateAlways || mode == FileMode::CreateWorkFile || mode == FileMode::CreateOutput) {

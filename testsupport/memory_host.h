@@ -77,6 +77,8 @@ class MemoryHost : public Host {
   int copyBegins = 0, copyEnds = 0;
   // Paths that cannot be created (as on a read-only folder).
   std::set<std::string> refuseCreate;
+  // Every path OpenFile was asked for, found or not, in order.
+  std::vector<std::string> openedPaths;
 
   // Writes to files fail once this many bytes were written in all (-1: never).
   long long writeBudget = -1;

@@ -266,6 +266,34 @@ size_t FormatCutBytes(char* out, size_t size, const uint8_t* bytes, size_t count
   return line.len;
 }
 
+size_t FormatDataText16(char* out, size_t size, const uint8_t* bytes, size_t count, bool zero) {
+  LineBuilder line(out, size);
+  line.Add("DB ");
+  bool quoted = false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    const bool control = b < 0x20;
+    if (quoted && control) {
+      line.Add("\"");
+      quoted = false;
+    }
+    if (i > 0 && !quoted) line.Add(",");
+    if (control) {
+      line.Hex(b);
+      line.Add("h");
+      continue;
+    }
+    if (!quoted) line.Add("\"");
+    quoted = true;
+    const char c[2] = {static_cast<char>(b), '\0'};
+    line.Add(c);
+  }
+  if (quoted) line.Add("\"");
+  if (count == 0) line.Add("\"\"");
+  if (zero) line.Add(",0");
+  return line.len;
+}
+
 size_t FormatCutBytesAtEntry(char* out, size_t size, const uint8_t* bytes, size_t count) {
   LineBuilder line(out, size);
   line.Add("BYTE ");

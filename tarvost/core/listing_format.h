@@ -74,6 +74,11 @@ constexpr const char* kDataDword = "DWORD %08X";
 constexpr const char* kDataWord = "WORD %04X";
 constexpr const char* kDataText16 = "DB \"%s\"";
 constexpr const char* kDataTextZero16 = "DB \"%s\",0";
+// A text of a 16-bit code segment, `count` bytes without its zero, in the
+// first form above, or in the second when `zero` (it ends in its zero). A
+// byte below 20h stands outside the quotes as "%02Xh", set off by commas:
+// DB "Line",0Ah,"Two",0.
+size_t FormatDataText16(char* out, size_t size, const uint8_t* bytes, size_t count, bool zero);
 constexpr const char* kDataOffsetOrd16 = "dw OFFSET ADDR of %s.Ord{%04Xh}";
 constexpr const char* kDataOffset16 = "dw OFFSET ADDR of %s";
 constexpr const char* kDataSegOrd16 = "dw SEG ADDR of %s.Ord{%04Xh}";

@@ -86,6 +86,7 @@ void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
   // The usual case: text and CR LF fit the buffer as they are.
   if (char* room = ListingLineRoom(app, len)) {
     std::memcpy(room, text, len);
+    BlankControlBytes(room, len);
     CommitListingLine(app, len);
     return;
   }
@@ -96,9 +97,12 @@ void WriteListingLine(kesdrunState& app, const char* text, size_t length) {
     return;
   }
   RecordListingLine(app, len);
+  char shown[kMaxLineLength];
+  std::memcpy(shown, text, len);
+  BlankControlBytes(shown, len);
   // The buffer must reach the file first. A failure while buffering the
   // text must not be hidden by the CR LF that follows it.
-  bool ok = Append(app, text, len);
+  bool ok = Append(app, shown, len);
   ok = Append(app, app.lineTerminator, 2) && ok;
   app.lastWriteOk = ok ? 1 : 0;
   app.markReferenceLine = 0;

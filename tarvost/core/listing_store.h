@@ -25,6 +25,18 @@ HostFile* CreateListingWorkFile(kesdrunState& app);
 // and deletes it. The per-line arrays are left as they are.
 void CloseListingWorkFile(kesdrunState& app);
 
+// A listing line holds no byte below 20h. The texts that a line takes from
+// the examined file (names, a tab in a menu item, a line feed in a control
+// text) show such a byte as a blank: WriteListingLine does it for every
+// line it writes, a writer that builds its line in place does it for the
+// file's texts in it, and the reference searches look for their texts the
+// same way.
+inline void BlankControlBytes(char* text, size_t length) {
+  for (size_t k = 0; k < length; ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x20) text[k] = ' ';
+  }
+}
+
 // Appends one line (cut to 255 characters) with the flags the pass asked
 // for. A line that would not fit the arrays or the 28-bit offsets is not
 // written and leaves lastWriteOk = 0, as a failed write does.

@@ -409,10 +409,11 @@ int AnalyseFile(kesdrunState& app, const OpenRequest& request, OpenProgress* pro
     return 0;
   }
 
-  // 9. The section table once more.
+  // 9. The section table once more (PE files: an NE file's tables were
+  // read by its reader, and a small NE file may end before 248).
   Status(app, "Loading File %s", app.displayFileName);
-  if (!app.flatImage) {
-    uint64_t at = app.isNeFile ? kSectionTableOffset : uint64_t(app.newHeaderOffset & 0xFFFF) + kSectionTableOffset;
+  if (app.isPeFile) {
+    const uint64_t at = uint64_t(app.newHeaderOffset & 0xFFFF) + kSectionTableOffset;
     if (ReadInputAt(app, at, app.codeBuffer, kSectionRecheck) == 0) {
       host.ShowMessage("Can't Read Input File", "Tarvost Message", kMbOk);
       return 0;

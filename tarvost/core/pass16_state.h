@@ -23,6 +23,11 @@ struct Pass16State {
   int32_t userNamesLoaded = 0;
   int32_t keyboardNamesLoaded = 0;
   int32_t moduleNamesLoaded[kMaxImportModules + 1] = {};
+  // The modules whose names could not be read in this listing, by the same
+  // rules: the four system modules in the order above, the libraries by
+  // m. Each is asked for once a listing.
+  bool systemNamesUnreadable[4] = {};
+  bool moduleNamesUnreadable[kMaxImportModules + 1] = {};
   // The module file while its tables are read.
   std::unique_ptr<HostFile> moduleFile;
 
@@ -31,5 +36,10 @@ struct Pass16State {
   void ClearModuleNameFlags() {
     kernelNamesLoaded = gdiNamesLoaded = userNamesLoaded = keyboardNamesLoaded = 0;
     for (int32_t& flag : moduleNamesLoaded) flag = 0;
+  }
+  // A new listing asks for every module again.
+  void ForgetUnreadableNames() {
+    for (bool& unreadable : systemNamesUnreadable) unreadable = false;
+    for (bool& unreadable : moduleNamesUnreadable) unreadable = false;
   }
 };

@@ -69,9 +69,11 @@ bool EndsTable(Pass& pass, TableRun& t, uint32_t offset, uint16_t w, uint16_t w2
   if (w == 0x4500 && hi2 == 0x8B) return true;
   if (lo == 0 && InRange(hi, 0x50, 0x5F) && InRange(lo2, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
   if (InRange(lo, 0x50, 0x5F) && InRange(hi, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) return true;
-  // (A file cut short keeps its segment's length: a target in the part
-  // that was not read is still one.)
-  return w == 0 || w > pass.segmentLength;
+  // A target lies in the program (a .COM program's offsets start at 100h;
+  // a file cut short keeps its segment's length: a target in the part that
+  // was not read is still one).
+  const uint32_t origin = pass.app.codeRva;
+  return w == 0 || w < origin || w - origin > pass.segmentLength;
 }
 
 void CloseTables(Pass& pass) {
@@ -116,10 +118,7 @@ bool NoText(Pass& pass) {
 
 // Ten characters of a longer text: DB "...".
 void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
-  char text[kTextPiece + 1];
-  std::memcpy(text, window, kTextPiece);
-  text[kTextPiece] = '\0';
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataText16, text);
+  FormatDataText16(pass.app.instructionText, kItemTextMax + 1, window, kTextPiece, false);
   *last = static_cast<int32_t>(pass.index + kTextPiece - 1);
 }
 
@@ -127,10 +126,7 @@ void TextPiece(Pass& pass, const uint8_t* window, int32_t* last) {
 // block; zeros after it are filler, and a text may follow.
 // (A text the segment's end cuts short ends there.)
 void TextEnd(Pass& pass, const uint8_t* window, uint32_t zero, int32_t* last) {
-  char text[kTextWindow + 1];
-  std::memcpy(text, window, zero);
-  text[zero] = '\0';
-  std::snprintf(pass.app.instructionText, sizeof pass.app.instructionText, kDataTextZero16, text);
+  FormatDataText16(pass.app.instructionText, kItemTextMax + 1, window, zero, true);
   const uint64_t end = uint64_t(pass.index) + zero;
   *last = static_cast<int32_t>(end < pass.length ? end : pass.length - 1);
   pass.app.dataLineFlag = 1;
@@ -214,6 +210,7 @@ bool ListRelocatedWord(Pass& pass, int32_t* last) {
     std::snprintf(app.instructionText, sizeof app.instructionText, offset ? kDataOffsetOrd16 : kDataSegOrd16,
                   module->name, r.target2);
   }
+  BlankControlBytes(app.instructionText, std::strlen(app.instructionText));
   app.markImportLine = 1;
   *last = static_cast<int32_t>(pass.index + 1);
   return true;
@@ -421,19 +418,50 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   }
 }
 
-void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last) {
+void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  if (*lastIndex < pass.length || *lastIndex < pass.fillEnd) return;
   kesdrunState& app = pass.app;
-  if (!app.isNeFile || app.entryLineFound || pass.Number() != app.neEntrySegment[0]) return;
-  const uint32_t start = app.instructionAddress;
-  const uint32_t entry = app.neEntryOffset[0];
-  const uint32_t lastOffset = start + (static_cast<uint32_t>(*last) - opIndex);
-  if (*last <= static_cast<int32_t>(opIndex) || entry <= start || entry > lastOffset) return;
   uint8_t bytes[kMaxItemBytes];
-  uint32_t n = entry - start;
+  uint32_t n = pass.length - first;
   if (n > kMaxItemBytes) n = kMaxItemBytes;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
+  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
+  *lastIndex = pass.length - 1;
+  // (What the cut item would have said about the end of a block is gone
+  // with it.)
+  app.dataLineFlag = 0;
+  ForgetReferences(app);
+}
+
+void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  kesdrunState& app = pass.app;
+  if (!app.isNeFile) return;
+  const uint32_t start = pass.Offset(first);
+  const uint32_t lastOffset = start + (*lastIndex - first);
+  // The program entry, until its banner is written, and the entries of the
+  // entry table in this segment (their export lines stand there).
+  uint32_t cut = UINT32_MAX;
+  const uint32_t entry = app.neEntryOffset[0];
+  if (!app.entryLineFound && pass.Number() == app.neEntrySegment[0] && entry > start && entry <= lastOffset) {
+    cut = entry;
+  }
+  if (pass.hasEntryOffsets) {
+    for (uint32_t offset = start + 1; offset <= lastOffset && offset < cut; ++offset) {
+      if (HasBit(pass.entryOffsets, offset)) {
+        cut = offset;
+        break;
+      }
+    }
+  }
+  if (cut == UINT32_MAX) return;
+  uint8_t bytes[kMaxItemBytes];
+  uint32_t n = cut - start;
+  if (n > kMaxItemBytes) n = kMaxItemBytes;
+  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   FormatCutBytesAtEntry(app.instructionText, sizeof app.instructionText, bytes, n);
-  *last = static_cast<int32_t>(opIndex + n - 1);
+  *lastIndex = first + n - 1;
+  // The instruction (or run) goes on past the cut: the bytes end no block.
+  app.dataLineFlag = 0;
   ForgetReferences(app);
 }
 

@@ -131,22 +131,32 @@ const SystemModule kSystemModules[] = {
     {"KEYBOARD", true, "\\keyboard.drv", &Pass16State::keyboardNamesLoaded},
 };
 
+static_assert(sizeof kSystemModules / sizeof kSystemModules[0] ==
+                  sizeof Pass16State::systemNamesUnreadable / sizeof(bool),
+              "one unreadable flag a system module");
+
 // Makes the names of the module's library available, trying the rules in
-// order: false when none of them has names.
+// order: false when none of them has names. A module whose names could not
+// be read is not looked for again in this listing.
 bool ModuleNamesReady(kesdrunState& app, const char* module, uint32_t index) {
-  for (const SystemModule& rule : kSystemModules) {
+  for (size_t r = 0; r < sizeof kSystemModules / sizeof kSystemModules[0]; ++r) {
+    const SystemModule& rule = kSystemModules[r];
     const bool applies = rule.wholeName ? std::strcmp(module, rule.prefix) == 0
                                         : std::strncmp(module, rule.prefix, std::strlen(rule.prefix)) == 0;
     if (!applies) continue;
     int32_t& flag = app.*rule.flag;
-    if (!flag) flag = LoadModuleOrdinalNames(app, rule.file);
+    if (!flag && !app.systemNamesUnreadable[r]) {
+      flag = LoadModuleOrdinalNames(app, rule.file);
+      app.systemNamesUnreadable[r] = !flag;
+    }
     if (flag) return true;
   }
   int32_t& flag = app.moduleNamesLoaded[index];
-  if (!flag && UsableAsFileName(module)) {
+  if (!flag && !app.moduleNamesUnreadable[index] && UsableAsFileName(module)) {
     char file[kNameField + 8];
     std::snprintf(file, sizeof file, "\\%s%s", module, ".dll");
     flag = LoadModuleOrdinalNames(app, file);
+    app.moduleNamesUnreadable[index] = !flag;
   }
   return flag != 0;
 }

@@ -99,7 +99,32 @@ void PlaceSegment(Pass& pass, uint32_t s) {
   }
   app.segmentBufferOffset = static_cast<uint32_t>(start);
   pass.length = app.codeEndIndex = static_cast<uint32_t>(length);
+  // The loader fills an NE segment it has whole with zeros up to its
+  // minimum allocation (0: 64 KB).
+  pass.fillEnd = pass.length;
+  if (!app.rawBinary16 && pass.length == pass.segmentLength) {
+    const uint32_t minimum = entry.minAlloc == 0 ? 0x10000 : entry.minAlloc;
+    if (minimum > pass.fillEnd) pass.fillEnd = minimum;
+  }
 }
+
+// While a segment is listed the decoder reads nothing past its bytes (it
+// reads no further than codeBufferSize): what follows them reads as zero,
+// the loader's fill, never the relocation records or the next segment.
+class SegmentBytesOnly {
+ public:
+  explicit SegmentBytesOnly(kesdrunState& app) : app_(app), size_(app.codeBufferSize) {
+    const uint64_t end = uint64_t(app.segmentBufferOffset) + app.codeEndIndex;
+    if (end < size_) app.codeBufferSize = static_cast<uint32_t>(end);
+  }
+  ~SegmentBytesOnly() { app_.codeBufferSize = size_; }
+  SegmentBytesOnly(const SegmentBytesOnly&) = delete;
+  SegmentBytesOnly& operator=(const SegmentBytesOnly&) = delete;
+
+ private:
+  kesdrunState& app_;
+  uint32_t size_;
+};
 
 // The relocation records after the segment's bytes: a count word, then
 // 8 bytes a record, as many as were read.
@@ -252,11 +277,12 @@ uint32_t FormatItemLine(Pass& pass, char* line, uint32_t first, uint32_t last) {
   uint32_t count = last >= first ? last - first + 1 : 0;
   if (count > pass16::kMaxItemBytes) count = pass16::kMaxItemBytes;
   const uint64_t at = uint64_t(app.segmentBufferOffset) + first;
-  if (at + count <= pass.bytesRead) {
+  // (Bytes past the segment's are its zero fill.)
+  if (uint64_t(first) + count <= pass.length) {
     return PutItemBytesAndText(line, line + kAddressField, app.codeBuffer + at, count, app.instructionText);
   }
   uint8_t bytes[pass16::kMaxItemBytes];
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.BufferByte(at + k);
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
   return PutItemBytesAndText(line, line + kAddressField, bytes, count, app.instructionText);
 }
 
@@ -338,6 +364,7 @@ PassEnd ListSegment(Pass& pass) {
   progress.Restart(pass.length);
   StatusPacer status;
   bool preProcessingShown = false;
+  const SegmentBytesOnly segmentBytesOnly(app);
   pass.index = 0;
   while (pass.index < pass.length) {
     if (AtCapacity(app)) {
@@ -379,15 +406,17 @@ PassEnd ListSegment(Pass& pass) {
       if (Dispatch(pass, table, &last)) break;
     }
 
-    // After the item: the cuts, the previous start, the entry banner.
+    // After the item: the cuts, the previous start, the entry banner. The
+    // item starts at its first prefix byte.
     const uint32_t opIndex = pass.index;
-    const bool multiByte = last > static_cast<int32_t>(opIndex);
-    if (multiByte && app.jumpTableCandidateCount16 > 0) pass16::CutAtTableStart(pass, opIndex, &last);
+    if (last > static_cast<int32_t>(opIndex) && app.jumpTableCandidateCount16 > 0) {
+      pass16::CutAtTableStart(pass, opIndex, &last);
+    }
     pass.previousStart = app.instructionAddress;
-    if (multiByte && app.isNeFile && !app.entryLineFound) pass16::CutAtEntry(pass, opIndex, &last);
-    WriteEntryBanner(pass, app.instructionAddress);
     uint32_t lastIndex = static_cast<uint32_t>(last);
     if (lastIndex < opIndex) lastIndex = opIndex;
+    if (lastIndex > stepStart) pass16::CutAtEntries(pass, stepStart, &lastIndex);
+    WriteEntryBanner(pass, pass.Offset(stepStart));
 
     // Prefix bytes move the line's start back.
     uint32_t first = opIndex;
@@ -397,6 +426,7 @@ PassEnd ListSegment(Pass& pass) {
       app.instructionAddress = (app.instructionAddress - prefixes) & 0xFFFF;
       first -= prefixes;
     }
+    pass16::CutAtSegmentEnd(pass, first, &lastIndex);
 
     if (listing) {
       if (pass16::HasItemNotes(pass)) pass16::WriteItemNotes(pass, pass.previousStart, lastIndex);
@@ -465,13 +495,15 @@ int DisassembleSegments16(kesdrunState& app) {
   FreeHostBuffer(app, app.jumpMarkMemory);
   ReadCode(*pass);
   app.entryLineFound = 0;
+  app.ForgetUnreadableNames();
   ClearReferencedMarks(app);
   app.stringRefCount = 0;
   app.stringRefBytes = 0;
   app.codeGapStart = app.codeGapEnd = 0;
   app.menuRefFound = app.dialogRefFound = 0;
-  app.neGotoOffset = 1;
-  app.neGotoSegment = app.dosStyleFile ? kComStart : 0;
+  // Goto Code Location offers the start of the first segment.
+  app.neGotoSegment = 1;
+  app.neGotoOffset = app.dosStyleFile ? kComStart : 0;
   if (app.rawBinary16) MakeRawSegments(app);
   pass16::BuildIdBitmaps(*pass);
 

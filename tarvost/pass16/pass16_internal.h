@@ -54,6 +54,11 @@ struct Pass : PassWriter {
   char numberText[4] = {};  // its number as the item lines show it (%04lu)
   uint32_t length = 0;   // bytes listed (codeEndIndex)
   uint32_t segmentLength = 0;  // the length the segment table gives
+  // The end of the zero fill the loader puts after the segment's bytes, up
+  // to its minimum allocation: an item may run into it, never past it.
+  // `length` where there is no fill (raw code, a segment the file cuts
+  // short).
+  uint32_t fillEnd = 0;
   uint32_t relocationCount = 0;
   uint64_t relocationStart = 0;  // buffer position of the first record
   // Some segment wrote to the relocation index since it was last cleared.
@@ -77,6 +82,7 @@ struct Pass : PassWriter {
   uint8_t itemIds[kBitmapBytes] = {};
   uint8_t controlIds[kBitmapBytes] = {};
   uint8_t entryOffsets[kBitmapBytes] = {};
+  bool hasEntryOffsets = false;
 
   uint32_t Number() const { return segment + 1; }
   // Bytes of the segment by index; 0 outside it.
@@ -129,10 +135,16 @@ void ForgetTableStarts(Pass& pass);
 bool ListText(Pass& pass, int32_t* last);
 bool ListZeroBytes(Pass& pass, int32_t* last);
 bool ListFfBytes(Pass& pass, int32_t* last);
-// The cuts after an item was decoded at opIndex: a jump-table start or the
-// program entry inside it ends the item just before.
+// The cuts after an item was decoded at opIndex: a jump-table start, the
+// program entry or the entry of an export inside it ends the item just
+// before. Entries are looked for in the whole item, from its first prefix
+// byte at `first` on, so that each has its banner or export lines and its
+// code is decoded from its start.
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
-void CutAtEntry(Pass& pass, uint32_t opIndex, int32_t* last);
+void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex);
+// An item from `first` through *lastIndex that runs past the segment's
+// bytes and its fill is cut at the segment's end and listed as its bytes.
+void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex);
 // The program entry is in this segment at this offset.
 bool IsEntry(const Pass& pass, uint32_t offset);
 

@@ -42,15 +42,16 @@ uint32_t DataSegmentNumber(const kesdrunState& app, uint32_t k) {
 
 // Where value v lies in codeBuffer when taken as an offset into segment
 // `number`, and where that segment's bytes end there; false when v is not
-// below the segment's size or the segment was not read.
+// within the segment (a dos-style program's offsets start at 100h) or the
+// segment was not read.
 bool SegmentPosition(const Pass& pass, uint32_t number, uint32_t v, uint64_t* pos, uint64_t* end) {
   const kesdrunState& app = pass.app;
   if (number == 0 || number > kMaxSections) return false;
   const SectionRecord& s = app.sectionTable[number - 1];
-  if (v >= s.rawSize || s.rawOffset < app.codeFileOffset) return false;
+  const uint32_t within = app.dosStyleFile && v >= kComStart ? v - kComStart : v;
+  if (within >= s.rawSize || s.rawOffset < app.codeFileOffset) return false;
   const uint64_t base = uint64_t(s.rawOffset) - app.codeFileOffset;
-  uint64_t at = base + v;
-  if (app.dosStyleFile && v >= kComStart) at -= kComStart;
+  const uint64_t at = base + within;
   *pos = at;
   *end = base + s.rawSize;
   if (*end > pass.bytesRead) *end = pass.bytesRead;
@@ -93,12 +94,14 @@ void NoteBlock(Pass& pass, const char* note) {
 
 // --- The relocated operand
 
-// Replaces the last `cut` characters of the item text by `text`.
+// Replaces the last `cut` characters of the item text by `text` (which may
+// hold names taken from the files).
 void ReplaceTail(kesdrunState& app, size_t cut, const char* text) {
   char* item = app.instructionText;
   size_t length = std::strlen(item);
   length = length > cut ? length - cut : 0;
   std::snprintf(item + length, sizeof app.instructionText - length, "%s", text);
+  BlankControlBytes(item + length, std::strlen(item + length));
 }
 
 // "%s.Ord{%04Xh}" with the module's name and the ordinal, or the name of
@@ -188,9 +191,9 @@ void AnnotateOperand(Pass& pass, uint32_t itemStart, uint32_t lastIndex) {
         std::snprintf(text, sizeof text, "SEG ADDR of Segment %04lu", static_cast<unsigned long>(r.target1));
         ReplaceTail(app, kWordText, text);
       } else {
-        // The segment part of a far address: its offset is the word that
-        // ends 3 bytes before the item's last byte.
-        const uint16_t farOffset = lastIndex >= 4 ? pass.Word(lastIndex - 4) : 0;
+        // The segment part of a far address: its offset is the word before
+        // the segment word, which ends the item.
+        const uint16_t farOffset = lastIndex >= 3 ? pass.Word(lastIndex - 3) : 0;
         std::snprintf(text, sizeof text, "%04d.%04X", r.target1, farOffset);
         ReplaceTail(app, kFarText, text);
       }
@@ -204,10 +207,9 @@ void AnnotateOperand(Pass& pass, uint32_t itemStart, uint32_t lastIndex) {
 // --- Menus, dialogs and controls
 
 // The immediate the flags point at: the last byte, else the last word.
-// (Read where the handler read it, also past the segment's end.)
+// (Past the segment's bytes, its zero fill, as the handler read it.)
 uint32_t ItemValue(const Pass& pass, uint32_t lastIndex, bool byte) {
-  const uint64_t at = uint64_t(pass.app.segmentBufferOffset) + lastIndex;
-  return byte ? pass.BufferByte(at) : pass.BufferByte(at - 1) | (pass.BufferByte(at) << 8);
+  return byte ? pass.Byte(lastIndex) : pass.Byte(uint64_t(lastIndex) - 1) | (pass.Byte(lastIndex) << 8);
 }
 
 void MenuNotes(Pass& pass, uint32_t lastIndex) {
@@ -372,10 +374,13 @@ void BuildIdBitmaps(Pass& pass) {
 void MarkEntryOffsets(Pass& pass) {
   const kesdrunState& app = pass.app;
   std::memset(pass.entryOffsets, 0, sizeof pass.entryOffsets);
+  pass.hasEntryOffsets = false;
   if (!app.hasExports) return;
   const uint32_t last = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
   for (uint32_t k = 0; k <= last; ++k) {
-    if (app.neEntrySegment[k] == pass.Number()) SetBit(pass.entryOffsets, app.neEntryOffset[k]);
+    if (app.neEntrySegment[k] != pass.Number()) continue;
+    SetBit(pass.entryOffsets, app.neEntryOffset[k]);
+    pass.hasEntryOffsets = true;
   }
 }
 

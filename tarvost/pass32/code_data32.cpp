@@ -12,15 +12,15 @@ namespace pass32 {
 
 namespace {
 
-// A run of `value` bytes from i (the caller knows there are at least two
-// when value is 0FFh, three when it is 0): at most 10 bytes. The run ends a
-// block when a different byte stops it, or after 10 bytes when the byte at
-// i + 11 differs (the byte at i + 10 is not looked at).
+// A run of `value` bytes from i, within the code: at most 10 bytes. The run
+// ends a block when a different byte (or the end of the code) stops it, or
+// after 10 bytes when the byte at i + 11 differs (the byte at i + 10 is not
+// looked at).
 uint32_t CountRun(const Pass& pass, uint32_t i, uint8_t value, bool* endsBlock) {
   uint32_t n = 1;
   *endsBlock = false;
   for (uint32_t k = 1; k <= 9; ++k) {
-    if (pass.Byte(uint64_t(i) + k) != value) {
+    if (uint64_t(i) + k >= pass.app.codeEndIndex || pass.Byte(uint64_t(i) + k) != value) {
       *endsBlock = true;
       return n;
     }
@@ -30,11 +30,16 @@ uint32_t CountRun(const Pass& pass, uint32_t i, uint8_t value, bool* endsBlock) 
   return n;
 }
 
-// The run of `value` bytes at pass.index as one data item.
+// The run of `value` bytes at pass.index as one data item (a run of zeros
+// the end of the code cut to one or two bytes has their texts).
 void ListRun(Pass& pass, uint8_t value, int32_t* last) {
   bool endsBlock;
   uint32_t n = CountRun(pass, pass.index, value, &endsBlock);
-  WriteRunText(pass.app, n, value == 0xFF);
+  if (value == 0 && n <= 2) {
+    decoder::Put(pass.app.instructionText, n == 1 ? kDataByteZero : kDataTwoZeros);
+  } else {
+    WriteRunText(pass.app, n, value == 0xFF);
+  }
   if (endsBlock) pass.app.dataLineFlag = 1;
   *last = static_cast<int32_t>(pass.index + n - 1);
 }
@@ -155,6 +160,44 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   *last = static_cast<int32_t>(opIndex + count - 1);
   app.dataLineFlag = 1;
   // The instruction is gone: what it referred to is not noted.
+  ClearReferenceFlags(app);
+}
+
+uint32_t CutAtEntry(Pass& pass, uint32_t first, uint32_t lastIndex) {
+  kesdrunState& app = pass.app;
+  const uint32_t address = app.instructionAddress;
+  if (address < pass.cutsCheckedFrom || address >= pass.nextCut) {
+    pass.cutsCheckedFrom = address;
+    pass.nextCut = NextExportAddress(pass, address);
+    if (app.entryPointRva != 0 && app.entryPointAddress > address && app.entryPointAddress < pass.nextCut) {
+      pass.nextCut = app.entryPointAddress;
+    }
+  }
+  const uint64_t cut = pass.nextCut;
+  if (cut > uint64_t(address) + (lastIndex - first)) return lastIndex;
+  uint8_t bytes[kMaxItemBytes];
+  uint32_t count = static_cast<uint32_t>(cut - address);
+  if (count > kMaxItemBytes) count = kMaxItemBytes;
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  // The instruction (or run) goes on past the cut: the bytes end no block,
+  // and what the instruction referred to is not noted.
+  app.dataLineFlag = 0;
+  ClearReferenceFlags(app);
+  return first + count - 1;
+}
+
+void CutAtCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  kesdrunState& app = pass.app;
+  uint8_t bytes[kMaxItemBytes];
+  uint32_t count = app.codeEndIndex - first;
+  if (count > kMaxItemBytes) count = kMaxItemBytes;
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  *lastIndex = app.codeEndIndex - 1;
+  // (What the cut item would have said about the end of a block is gone
+  // with it.)
+  app.dataLineFlag = 0;
   ClearReferenceFlags(app);
 }
 

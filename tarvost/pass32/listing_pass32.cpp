@@ -292,6 +292,8 @@ PassEnd ListCode(Pass& pass) {
       app.instructionAddress -= prefixes;
       first -= prefixes;
     }
+    if (lastIndex > first) pass32::CutAtEntries(pass, first, &lastIndex);
+    pass32::CutAtTheCodeEnd(pass, first, &lastIndex);
 
     // 17.
     if (app.isLeFile && ListLeObjectStarts(pass)) {

@@ -56,6 +56,11 @@ struct Pass : PassWriter {
   uint8_t B2() const { return static_cast<uint8_t>(y >> 16); }
   uint8_t B3() const { return static_cast<uint8_t>(y >> 24); }
 
+  // --- Cuts at exports and the entry: no export or entry address lies
+  // above cutsCheckedFrom and below nextCut.
+  uint64_t cutsCheckedFrom = UINT64_MAX;
+  uint64_t nextCut = 0;
+
   // --- The import note of the current item, written after its other notes.
   bool importNote = false;
   char importText[kPassLineSize] = {};
@@ -111,8 +116,13 @@ struct Pass : PassWriter {
 // --- Data in code (code_data32.cpp)
 
 // Takes the look-ahead of the step at i: the dword there (B1 to B3 are its
-// upper bytes); Y2 is read only by the table check that needs it.
-inline void TakeLookAhead(Pass& pass, uint32_t i) { pass.y = pass.Dword(i); }
+// upper bytes), with the bytes past the end of the code read as zero; Y2 is
+// read only by the table check that needs it.
+inline void TakeLookAhead(Pass& pass, uint32_t i) {
+  pass.y = pass.Dword(i);
+  const uint32_t left = pass.app.codeEndIndex - i;
+  if (left < 4) pass.y &= (1u << (8 * left)) - 1;
+}
 // Y2 of the step at i: the dword at i + 4, or 0 when i + 4 is not below
 // codeEndIndex.
 inline uint32_t LookAheadY2(const Pass& pass, uint32_t i) {
@@ -145,6 +155,25 @@ inline void CloseTableRun(Pass& pass) {
 // An item decoded at opIndex that runs into a pending jump-table start is
 // cut just before it and listed as bytes (only while a start is pending).
 void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last);
+// An item from `first` (at instructionAddress) through *lastIndex that an
+// export's address or the program entry lies inside is cut just before
+// it and listed as its bytes, so that each has its lines and its code is
+// decoded from its start. Returns the new last index.
+uint32_t CutAtEntry(Pass& pass, uint32_t first, uint32_t lastIndex);
+inline void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  // Nearly every item lies between the last address looked up and the next
+  // export or entry address above it.
+  const uint32_t address = pass.app.instructionAddress;
+  if (address >= pass.cutsCheckedFrom && uint64_t(address) + (*lastIndex - first) < pass.nextCut) return;
+  *lastIndex = CutAtEntry(pass, first, *lastIndex);
+}
+// An item from `first` through *lastIndex that runs past the end of the
+// code takes bytes that are not the code's: it is cut at the end and
+// listed as its bytes.
+void CutAtCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex);
+inline void CutAtTheCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
+  if (*lastIndex >= pass.app.codeEndIndex) CutAtCodeEnd(pass, first, lastIndex);
+}
 
 // --- Reference notes (reference_notes32.cpp)
 
@@ -169,6 +198,9 @@ inline bool NoExportsHere(const Pass& pass) {
   const uint32_t address = pass.app.instructionAddress;
   return pass.exportOrder && address > pass.exportCheckedAddress && address < pass.nextExportAddress;
 }
+// The lowest export address above `address`; UINT64_MAX when there is
+// none.
+uint64_t NextExportAddress(const Pass& pass, uint32_t address);
 void WriteImportNote(Pass& pass);
 void WriteEntryBanner(Pass& pass);
 

@@ -455,6 +455,26 @@ void WriteExportLines(Pass& pass) {
   }
 }
 
+uint64_t NextExportAddress(const Pass& pass, uint32_t address) {
+  const kesdrunState& app = pass.app;
+  if (!app.hasExports) return UINT64_MAX;
+  const uint32_t* addresses = app.exportAddresses;
+  if (pass.exportOrder) {
+    // Nearly always the export after the one last looked up.
+    if (address >= pass.exportCheckedAddress && address < pass.nextExportAddress) return pass.nextExportAddress;
+    const uint16_t* order = pass.exportOrder;
+    const uint16_t* end = order + pass.exportOrderCount;
+    const uint16_t* next =
+        std::upper_bound(order, end, address, [addresses](uint32_t a, uint16_t k) { return a < addresses[k]; });
+    return next == end ? UINT64_MAX : addresses[*next];
+  }
+  uint64_t next = UINT64_MAX;
+  for (uint32_t k = 0; k < ExportCount(app); ++k) {
+    if (addresses[k] > address && addresses[k] < next) next = addresses[k];
+  }
+  return next;
+}
+
 void WriteImportNote(Pass& pass) {
   kesdrunState& app = pass.app;
   if (!pass.importNote) return;

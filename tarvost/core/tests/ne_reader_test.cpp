@@ -199,14 +199,16 @@ TEST_F(NeReader, ZeroSegmentsEndTheOpen) {
   EXPECT_EQ(app->workFile, nullptr);
 }
 
-TEST_F(NeReader, AFileTooShortForTheSecondReadAt248) {
+TEST_F(NeReader, ASmallFileOpensWithWhatItHolds) {
+  // It ends before 248, where a PE file's section table is read again.
   NeDef tiny;
   tiny.segments = {{kNeCodeSegment, Bytes{0xCB}}};
   tiny.alignShift = 0;
   Bytes small = BuildNe(tiny);
   ASSERT_LE(small.size(), 248u);
-  EXPECT_EQ(Open("tiny.exe", small), 0);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Tarvost Message: Can't Read Input File"});
+  EXPECT_EQ(Open("tiny.exe", small), 1);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_NE(Listing().find("CSEG001"), std::string::npos);
 }
 
 // Damaged or hostile tables: each opens without reading outside what the

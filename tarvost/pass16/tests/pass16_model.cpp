@@ -1,10 +1,12 @@
 #include "pass16_model.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct NameCache {
   std::vector<std::string> slots = std::vector<std::string>(2100);
   bool kernel = false, gdi = false, user = false, keyboard = false;
   bool module[26] = {};
+  // Files whose names could not be read: not tried again in this run.
+  std::set<std::string> unreadable;
   void Clear() {
     kernel = gdi = user = keyboard = false;
     for (bool& m : module) m = false;
@@ -66,6 +70,7 @@ class Model {
   uint64_t base = 0;       // its first byte in codeBuffer
   uint32_t length = 0;     // bytes listed
   uint32_t fullLength = 0; // the length the segment table gives
+  uint32_t fillEnd = 0;    // items may run into the loader's zero fill up to here
   std::vector<Record> records;
 
   // The pass over it.
@@ -90,6 +95,7 @@ class Model {
   void ReadNameTable(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* entries);
   bool NamesReady(const char* module, uint32_t m);
   bool ListSegment();  // false: stopped
+  bool ListSegmentSteps();
   bool RelocatedWord(uint32_t i, int32_t* last);
   bool TableEntry(uint32_t i, int32_t* last);
   bool TextItem(uint32_t i, int32_t* last);
@@ -129,8 +135,8 @@ int Model::Run() {
   app.stringRefCount = 0;
   app.stringRefBytes = 0;
   app.menuRefFound = app.dialogRefFound = 0;
-  app.neGotoOffset = 1;
-  app.neGotoSegment = app.dosStyleFile ? 0x100 : 0;
+  app.neGotoSegment = 1;
+  app.neGotoOffset = app.dosStyleFile ? 0x100 : 0;
 
   // Raw code: pseudo-segments of 64 KB, all bytes listed.
   if (app.rawBinary16) {
@@ -239,6 +245,12 @@ bool Model::PlaceSegment(uint32_t s) {
   length = static_cast<uint32_t>(n);
   app.segmentBufferOffset = static_cast<uint32_t>(base);
   app.codeEndIndex = length;
+  // An NE segment read whole: zeros after its bytes up to its minimum
+  // allocation (0 for 64 KB).
+  fillEnd = length;
+  if (!app.rawBinary16 && length == fullLength) {
+    fillEnd = std::max<uint32_t>(length, e.minAlloc == 0 ? 0x10000 : e.minAlloc);
+  }
   return true;
 }
 
@@ -365,15 +377,18 @@ bool Model::NamesReady(const char* module, uint32_t m) {
   for (const Rule& r : kRules) {
     const bool applies = r.whole ? std::strcmp(module, r.prefix) == 0 : std::strncmp(module, r.prefix, std::strlen(r.prefix)) == 0;
     if (!applies) continue;
-    if (!(names.*r.flag)) {
+    if (!(names.*r.flag) && !names.unreadable.count(r.file)) {
       const bool loaded = LoadNames(r.file);
       names.*r.flag = loaded;
+      if (!loaded) names.unreadable.insert(r.file);
     }
     if (names.*r.flag) return true;
   }
-  if (!names.module[m] && !UnsafeName(module)) {
+  const std::string key = "module " + std::to_string(m);
+  if (!names.module[m] && !names.unreadable.count(key) && !UnsafeName(module)) {
     const bool loaded = LoadNames(("\\" + std::string(module) + ".dll").c_str());
     names.module[m] = loaded;
+    if (!loaded) names.unreadable.insert(key);
   }
   return names.module[m];
 }
@@ -421,6 +436,15 @@ void Model::NameImports() {
 // --- The step loop
 
 bool Model::ListSegment() {
+  // The handlers see the segment's bytes and zeros after them.
+  const uint32_t bufferSize = app.codeBufferSize;
+  app.codeBufferSize = static_cast<uint32_t>(std::min<uint64_t>(bufferSize, base + length));
+  const bool listed = ListSegmentSteps();
+  app.codeBufferSize = bufferSize;
+  return listed;
+}
+
+bool Model::ListSegmentSteps() {
   uint32_t i = 0;
   while (i < length) {
     if (app.lineCount + 200 >= app.maxLines) return false;
@@ -511,20 +535,38 @@ bool Model::ListSegment() {
       }
     }
     previousStart = A;
-    if (app.isNeFile && !app.entryLineFound && number == app.neEntrySegment[0]) {
-      const uint32_t entry = app.neEntryOffset[0];
-      if (entry > A && entry <= A + (uint32_t(last) - opIndex)) {
+    // The item begins at its first prefix byte: the entry may lie at any
+    // byte after that one.
+    // The item is cut before the program entry (until its banner is
+    // written) and before every entry of the entry table in this segment.
+    const uint32_t S = Off(stepStart);
+    if (app.isNeFile) {
+      const uint32_t L = S + (uint32_t(last) - stepStart);
+      uint32_t cut = UINT32_MAX;
+      if (!app.entryLineFound && number == app.neEntrySegment[0] && app.neEntryOffset[0] > S &&
+          app.neEntryOffset[0] <= L) {
+        cut = app.neEntryOffset[0];
+      }
+      if (app.hasExports) {
+        const uint32_t lastOrdinal = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
+        for (uint32_t k = 0; k <= lastOrdinal; ++k) {
+          const uint32_t o = app.neEntryOffset[k];
+          if (app.neEntrySegment[k] == number && o > S && o <= L && o < cut) cut = o;
+        }
+      }
+      if (cut != UINT32_MAX) {
         std::string text = "BYTE ";
-        for (uint32_t k = 0; k < entry - A; ++k) text += Format("%02X ", At(opIndex + k));
+        for (uint32_t k = 0; k < cut - S; ++k) text += Format("%02X ", At(stepStart + k));
         Text(text);
-        last = static_cast<int32_t>(opIndex + (entry - A) - 1);
+        last = static_cast<int32_t>(stepStart + (cut - S) - 1);
+        app.dataLineFlag = 0;
         app.markImportLine = app.markReferenceLine = app.markExportLine = 0;
         app.stringRefImm16 = 0;
         app.hasWordOperand = 0;
         app.stringRefImm8 = app.menuRefImm8 = app.menuRefImm16 = app.dialogRefImm8 = app.dialogRefImm16 = 0;
       }
     }
-    if (app.passNumber == 1 && app.isNeFile && A == app.neEntryOffset[0] && number == app.neEntrySegment[0]) {
+    if (app.passNumber == 1 && app.isNeFile && S == app.neEntryOffset[0] && number == app.neEntrySegment[0]) {
       Blank();
       app.entryLineFound = 1;
       app.entryLine = app.lineCount;
@@ -533,12 +575,25 @@ bool Model::ListSegment() {
     const uint32_t prefixes = opIndex - stepStart;
     app.instructionAddress = (A - prefixes) & 0xFFFF;
     app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+    // An item past the segment's bytes and its fill: the bytes up to the end.
+    if (static_cast<uint32_t>(last) >= length && static_cast<uint32_t>(last) >= fillEnd) {
+      std::string text = "BYTE ";
+      for (uint32_t k = stepStart; k < length; ++k) text += Format(k + 1 < length ? "0%02Xh, " : "0%02Xh", At(k));
+      if (text.size() > 80) text.resize(80);
+      Text(text);
+      last = static_cast<int32_t>(length - 1);
+      app.dataLineFlag = 0;
+      app.hasWordOperand = 0;
+      app.stringRefImm8 = app.stringRefImm16 = app.menuRefImm8 = app.menuRefImm16 = 0;
+      app.dialogRefImm8 = app.dialogRefImm16 = 0;
+      app.markImportLine = app.markReferenceLine = app.markExportLine = 0;
+    }
     if (app.passNumber == 1) {
       Notes(opIndex, static_cast<uint32_t>(last));
       if (app.workFile) {
         ExportLines();
         std::string line = Format(":%04lu.%04X ", static_cast<unsigned long>(number), app.instructionAddress);
-        for (uint32_t k = stepStart; k <= static_cast<uint32_t>(last); ++k) line += Format("%02X", Buf(base + k));
+        for (uint32_t k = stepStart; k <= static_cast<uint32_t>(last); ++k) line += Format("%02X", At(k));
         while (line.size() < 33) line += ' ';
         line += ' ';
         line += std::string(app.instructionText).substr(0, 80);
@@ -621,7 +676,7 @@ bool Model::TableEntry(uint32_t i, int32_t* last) {
       ends = (w == 0x5545 && w2 > t.limit) || (w == 0x4500 && hi2 == 0x8B) ||
              (lo == 0 && InRange(hi, 0x50, 0x5F) && InRange(lo2, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) ||
              (InRange(lo, 0x50, 0x5F) && InRange(hi, 0x50, 0x5F) && InRange(hi2, 0x80, 0x8F)) || w == 0 ||
-             w > fullLength;
+             w < app.codeRva || w - app.codeRva > fullLength;
     }
     if (ends) {
       Blank();
@@ -666,13 +721,33 @@ bool Model::TextItem(uint32_t i, int32_t* last) {
     tableJustEnded = false;
     return false;
   };
+  // A text as DB items give it: runs of characters in quotes, control
+  // bytes as "0Ah" between them.
+  auto db = [&](uint32_t n, bool zero) {
+    std::string text = "DB ";
+    std::string run;
+    std::vector<std::string> parts;
+    for (uint32_t k = 0; k < n; ++k) {
+      if (window[k] >= 0x20) {
+        run += static_cast<char>(window[k]);
+        continue;
+      }
+      if (!run.empty()) parts.push_back("\"" + run + "\"");
+      run.clear();
+      parts.push_back(Format("%02Xh", window[k]));
+    }
+    if (!run.empty() || parts.empty()) parts.push_back("\"" + run + "\"");
+    if (zero) parts.push_back("0");
+    for (size_t k = 0; k < parts.size(); ++k) text += (k ? "," : "") + parts[k];
+    Text(text);
+  };
   auto piece = [&]() {
-    Text(Format("DB \"%s\"", std::string(reinterpret_cast<char*>(window), 10).c_str()));
+    db(10, false);
     *last = static_cast<int32_t>(i + 9);
     return true;
   };
   auto end = [&]() {
-    Text(Format("DB \"%s\",0", std::string(reinterpret_cast<char*>(window), zero).c_str()));
+    db(zero, true);
     uint32_t l = i + zero;
     if (l >= length) l = length - 1;
     *last = static_cast<int32_t>(l);
@@ -835,7 +910,8 @@ void Model::Annotate(uint32_t opIndex, uint32_t last) {
       } else if (wordForm) {
         cut(4, Format("SEG ADDR of Segment %04lu", static_cast<unsigned long>(t1)));
       } else {
-        const uint16_t offset = static_cast<uint16_t>(Buf(base + last - 4) | (Buf(base + last - 3) << 8));
+        // The offset word comes right before the segment word.
+        const uint16_t offset = static_cast<uint16_t>(At(last - 3) | (At(last - 2) << 8));
         cut(9, Format("%04d.%04X", t1, offset));
       }
       app.markImportLine = 0;
@@ -846,10 +922,10 @@ void Model::Annotate(uint32_t opIndex, uint32_t last) {
 bool Model::DataPosition(uint32_t segment, uint32_t v, uint64_t* pos, uint64_t* end) const {
   if (segment == 0 || segment > kMaxSections) return false;
   const SectionRecord& d = app.sectionTable[segment - 1];
-  if (v >= d.rawSize || d.rawOffset < app.codeFileOffset) return false;
-  uint64_t p = uint64_t(d.rawOffset) - app.codeFileOffset + v;
-  if (app.dosStyleFile && p >= 256) p -= 256;
-  *pos = p;
+  // A .COM program's offsets start at 100h.
+  const uint32_t within = app.dosStyleFile && v >= 256 ? v - 256 : v;
+  if (within >= d.rawSize || d.rawOffset < app.codeFileOffset) return false;
+  *pos = uint64_t(d.rawOffset) - app.codeFileOffset + within;
   *end = uint64_t(d.rawOffset) - app.codeFileOffset + d.rawSize;
   return true;
 }
@@ -927,8 +1003,8 @@ void Model::Notes(uint32_t opIndex, uint32_t last) {
     Annotate(opIndex, last);
   }
   if (!app.annotateReferences || last == 0) return;
-  const uint8_t lastByte = Buf(base + last);
-  const uint16_t lastWord = static_cast<uint16_t>(Buf(base + last - 1) | (lastByte << 8));
+  const uint8_t lastByte = At(last);
+  const uint16_t lastWord = static_cast<uint16_t>(At(last - 1) | (lastByte << 8));
   const uint32_t dataSegments = app.dosStyleFile ? 1 : (app.neDataSegments[0] < 300 ? app.neDataSegments[0] : 300);
   auto dataSegment = [&](uint32_t k) { return app.dosStyleFile ? 1 : app.neDataSegments[k + 1]; };
   auto nameInData = [&](uint32_t v, const char* name) {

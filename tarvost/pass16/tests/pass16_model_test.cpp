@@ -373,7 +373,9 @@ class Generator {
       if (Chance(20)) Put16(code, relocs[links - 1 < relocs.size() ? links - 1 : 0].offset, relocs[0].offset);
       relocs.erase(relocs.begin() + 1, relocs.begin() + static_cast<long>(links < relocs.size() ? links : 1));
     }
-    return NeSegmentDef{static_cast<uint16_t>(Chance(30) ? kNeMovable : kNeCodeSegment), code, 0, relocs};
+    // Some segments leave the loader a few bytes of zero fill.
+    const uint32_t minAlloc = size < 0xFFF0 && Chance(30) ? size + 1 + Below(6) : 0;
+    return NeSegmentDef{static_cast<uint16_t>(Chance(30) ? kNeMovable : kNeCodeSegment), code, minAlloc, relocs};
   }
 };
 

@@ -2,6 +2,8 @@
 // host's system folder: the modules chosen by name, the names of both name
 // tables, the fallbacks, the one record per ordinal and the cap, and the
 // module names that must not become file names.
+#include <algorithm>
+
 #include "pass16_test_fixture.h"
 
 namespace {
@@ -27,10 +29,7 @@ Bytes Importer(const std::vector<std::string>& modules, const std::vector<std::p
   ne.modules = modules;
   std::vector<NeRelocationDef> relocations;
   for (const auto& i : imports) relocations.push_back(NeRelocationDef{5, 5, 0, i.first, i.second, ""});
-  // (Long enough for the open, which reads the file at 248.)
-  Bytes code(300, 0x90);
-  code[0] = 0xC3;
-  ne.segments = {{kNeCodeSegment, code, 0, relocations}};
+  ne.segments = {{kNeCodeSegment, {0xC3}, 0, relocations}};
   return BuildNe(ne);
 }
 
@@ -155,6 +154,33 @@ TEST_F(ImportedNames, TheTwentyFifthModuleHasItsOwnFlag) {
   ASSERT_EQ(List(Importer(modules, {{25, 2}, {25, 2}}), "wide.exe"), 1);
   EXPECT_EQ(app->moduleNamesLoaded[25], 1);
   EXPECT_EQ(Names(app->importModules[24]), std::vector<std::string>{"LOCAL.HERE"});
+}
+
+TEST_F(ImportedNames, AModuleWhoseNamesCannotBeReadIsAskedForOnce) {
+  // Two segments of records that import from a missing module and from
+  // KERNEL in turn: the missing module is looked for once in each folder,
+  // and krnl386.exe, read once, stays read.
+  std::vector<NeRelocationDef> relocations;
+  for (uint16_t n = 1; n <= 40; ++n) {
+    relocations.push_back(NeRelocationDef{5, 5, 0, 1, n, ""});
+    relocations.push_back(NeRelocationDef{5, 5, 0, 2, 3, ""});
+  }
+  NeDef ne;
+  ne.moduleName = "IMPORTER";
+  ne.modules = {"MISSING", "KERNEL"};
+  ne.segments = {{kNeCodeSegment, {0xC3}, 0, relocations}, {kNeCodeSegment, {0xC3}, 0, relocations}};
+  ASSERT_EQ(List(BuildNe(ne), "missing.exe"), 1);
+  auto opens = [&](const std::string& file) {
+    return std::count_if(host.openedPaths.begin(), host.openedPaths.end(),
+                         [&](const std::string& path) { return path.find(file) != std::string::npos; });
+  };
+  EXPECT_EQ(opens("MISSING.dll"), 2);
+  EXPECT_EQ(opens("krnl386.exe"), 1);
+  EXPECT_EQ(app->importModules[0].functionCount, 40);
+  EXPECT_EQ(Names(app->importModules[1]), std::vector<std::string>{"KERNEL.GETVERSION"});
+  // The next listing asks again.
+  ASSERT_EQ(List(BuildNe(ne), "again.exe"), 1);
+  EXPECT_EQ(opens("MISSING.dll"), 4);
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ TEST_F(Pass16Test, SegmentsBannersAndLandmarks) {
                                       "Exported fn(): PROG16 - Ord:0000h", Item16(1, L::kEntry, "90", "nop")}));
   // 200 blank lines end the listing, 100 of them counted; no end line.
   for (uint32_t i = app->lineCount - 100; i < app->lineCount + 100; ++i) ASSERT_EQ(Line(i), " ") << i;
-  EXPECT_EQ(app->neGotoSegment, 0u);
-  EXPECT_EQ(app->neGotoOffset, 1u);
+  // Goto Code Location offers the start of segment 1.
+  EXPECT_EQ(app->neGotoSegment, 1u);
+  EXPECT_EQ(app->neGotoOffset, 0u);
   // A bar for each pass of a code segment and one for each data segment.
   EXPECT_EQ(host.newBars, 6);
   EXPECT_EQ(host.endedBars, 6);
@@ -200,6 +201,115 @@ TEST_F(Pass16Test, ATextAtTheSegmentsEndEndsThere) {
   EXPECT_EQ(ItemAt(1, 0x16), Item16(1, 0x16, "4142434445464748494A", "DB \"ABCDEFGHIJ\",0"));
 }
 
+TEST_F(Pass16Test, NoItemTakesBytesThatAreNotTheSegments) {
+  // Segment 1 ends in retf 0008 without its last zero, which the loader
+  // fills in up to the minimum allocation; its relocation count (01h)
+  // follows it in the file. Segment 2 has no fill, and segment 3's bytes
+  // follow it. Segment 3's fill of one byte cannot complete its call far.
+  Bytes first(0x100, 0x90);
+  first.insert(first.end(), {0xCA, 0x08});
+  NeDef ne;
+  ne.moduleName = "ENDS";
+  ne.segments = {{kNeCodeSegment, first, 0x103, {{3, 7, 0, 0, 0, ""}}},
+                 {kNeCodeSegment, {0x90, 0xB8, 0x34}},
+                 {kNeCodeSegment, {0x90, 0x9A, 0x34, 0x12}, 5}};
+  ASSERT_EQ(List(BuildNe(ne), "ends.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0x100), Item16(1, 0x100, "CA0800", "retf 0008"));
+  EXPECT_EQ(ItemAt(2, 1), Item16(2, 1, "B834", "BYTE 0B8h, 034h"));
+  EXPECT_EQ(ItemAt(3, 1), Item16(3, 1, "9A3412", "BYTE 09Ah, 034h, 012h"));
+  EXPECT_EQ(LinesFrom(":0002.0001 ", 3)[2], "//********************** Start of Code in Segment: 3 **************");
+
+  // Raw code and a .COM program have no fill: the end of the file cuts.
+  ASSERT_EQ(List(Bytes{0x90, 0xB8, 0x34}, "end.bin"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 1, "B834", "BYTE 0B8h, 034h"));
+  ASSERT_EQ(List(Bytes{0x90, 0xB8, 0x34}, "END.COM"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 0x101, "B834", "BYTE 0B8h, 034h"));
+  ASSERT_EQ(List(Bytes{0x90, 0x66}, "prefix.bin"), 1);
+  EXPECT_EQ(Body().back(), Item16(1, 1, "66", "BYTE 066h"));
+}
+
+TEST_F(Pass16Test, NoLineHoldsAControlByte) {
+  // A text with a line feed after a ret; a text with a tab that an item
+  // refers to (any byte of it is text); a menu item with a line feed, and
+  // a control text that ends in one, both in notes.
+  Bytes code = {0x68, 0x64, 0x00, 0x68, 0x20, 0x00, 0x68, 0x2C, 0x01, 0xC3};
+  for (char c : std::string("Two\nlines")) code.push_back(static_cast<uint8_t>(c));
+  code.insert(code.end(), {0x00, 0xC3});
+  code.resize(0x20, 0x90);
+  for (char c : std::string("Tabs here\tx")) code.push_back(static_cast<uint8_t>(c));
+  code.insert(code.end(), {0x00, 0xC3});
+  code.resize(0x100, 0x90);
+  NeDef ne;
+  ne.moduleName = "CONTROL";
+  ne.segments = {{kNeCodeSegment, code}};
+  DialogDef form;
+  form.caption = "Form";
+  form.controls = {{0x50810080, 0, 300, 0x81, "", "Name\nline"}};
+  ne.resources = {{0x8004, {{0x8064, "", NeMenuTemplate({{0x10, 0, "&File"}, {0x80, 100, "&Open\nNow"}})}}},
+                  {0x8005, {{0x80C8, "", NeDialogTemplate(form)}}}};
+  ASSERT_EQ(List(BuildNe(ne), "control.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0x0A), Item16(1, 0x0A, "54776F0A6C696E657300", "DB \"Two\",0Ah,\"lines\",0"));
+  EXPECT_EQ(ItemAt(1, 0x20), Item16(1, 0x20, "54616273206865726509", "DB \"Tabs here\",09h"));
+  EXPECT_EQ(ItemAt(1, 0x2A), Item16(1, 0x2A, "7800", "DB \"x\",0"));
+  EXPECT_EQ(LinesFrom("* Possible Ref to Menu:", 1)[0], "* Possible Ref to Menu: MenuID_0064, Item: \"Open Now\"");
+  EXPECT_EQ(LinesFrom("* Possible Reference to Dialog:", 1)[0],
+            "* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C, \"Name \"");
+  // Not in the header report either.
+  for (uint32_t i = 0; i < app->lineCount; ++i) {
+    const std::string line = Line(i);
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << i << ": " << line;
+  }
+}
+
+TEST_F(Pass16Test, TheEntryBannerStandsBeforeAnEntryItemWithPrefixes) {
+  struct Case {
+    Bytes code;
+    std::vector<std::string> lines;  // from offset 1 on
+  };
+  const std::string banner = kEntryPointBanner;
+  const Case cases[] = {
+      // push ebp at the entry, and retf with a 66h prefix.
+      {{0x90, 0x90, 0x66, 0x55}, {Item16(1, 1, "90", "nop"), "", banner, Item16(1, 2, "6655", "push ebp")}},
+      {{0x90, 0x90, 0x66, 0xCB}, {Item16(1, 1, "90", "nop"), "", banner, Item16(1, 2, "66CB", "retf")}},
+      // The entry at the second prefix byte of an item: the first byte is
+      // listed alone.
+      {{0x90, 0x2E, 0x66, 0x55}, {Item16(1, 1, "2E", "BYTE 2E "), "", banner, Item16(1, 2, "6655", "push ebp")}},
+  };
+  for (const Case& c : cases) {
+    Bytes code = c.code;
+    code.resize(0x100, 0x90);
+    NeDef ne;
+    ne.entryPoint = (1u << 16) | 2;
+    ne.segments = {{kNeCodeSegment, code}};
+    ASSERT_EQ(List(BuildNe(ne), "entry.exe"), 1);
+    EXPECT_EQ(LinesFrom(":0001.0001 ", 4), c.lines);
+    ASSERT_EQ(app->entryLineFound, 1);
+    EXPECT_EQ(Line(app->entryLine), banner);
+  }
+}
+
+TEST_F(Pass16Test, AnExportInsideAnItemCutsIt) {
+  // Exports at the second byte of mov ax, imm16, after the prefix of
+  // mov ax, cs:[bx] and inside a run of zeros: each gets its line, and the
+  // code there is decoded from its start.
+  Bytes code = {0xB8, 0x90, 0x90, 0x2E, 0x8B, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
+  code.resize(0x100, 0x90);
+  NeDef ne;
+  ne.moduleName = "CUT";
+  ne.residentNames = {{"INSIDE", 1}, {"PREFIXED", 2}, {"INRUN", 3}};
+  ne.bundles = {{1, {{0x01, 1, 0}, {0x01, 4, 0}, {0x01, 8, 0}}}};
+  ne.segments = {{kNeCodeSegment, code}};
+  ASSERT_EQ(List(BuildNe(ne), "cut.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0000 ", 16),
+            (std::vector<std::string>{Item16(1, 0, "B8", "BYTE B8 "), "", "Exported fn(): INSIDE - Ord:0001h",
+                                      Item16(1, 1, "90", "nop"), Item16(1, 2, "90", "nop"),
+                                      Item16(1, 3, "2E", "BYTE 2E "), "", "Exported fn(): PREFIXED - Ord:0002h",
+                                      Item16(1, 4, "8B07", "mov ax, [bx]"), Item16(1, 6, "0000", "BYTE 00 00 "), "",
+                                      "Exported fn(): INRUN - Ord:0003h", Item16(1, 8, "000000", "BYTE  3 DUP(0)"), "",
+                                      "", Item16(1, 0xB, "90", "nop")}));
+}
+
 TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   // The relocation count follows all 65,536 bytes (the segment's first
   // word, 34B8h, would be taken for it otherwise).
@@ -262,7 +372,8 @@ TEST_F(Pass16Test, ASourceOverrideStaysWithItsStringInstruction) {
 
 TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   ASSERT_EQ(List(ComFile(), "PROG.COM"), 1);
-  EXPECT_EQ(app->neGotoSegment, 0x100u);
+  EXPECT_EQ(app->neGotoSegment, 1u);
+  EXPECT_EQ(app->neGotoOffset, 0x100u);
   EXPECT_EQ(LinesFrom("* Possible StringData", 3),
             (std::vector<std::string>{"* Possible StringData Ref from Data Seg 001 ->\"Hello from COM\"",
                                       kSeparatorLine, Item16(1, 0x100, "BA1001", "mov dx, 0110")}));
@@ -276,15 +387,58 @@ TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   EXPECT_EQ(ItemAt(1, 0x9A), Item16(1, 0x9A, "C3", "ret"));
 }
 
+TEST_F(Pass16Test, ASmallComFilesOffsetsAreTakenWithinTheProgram) {
+  // 78 bytes: offsets from 100h up to 014Dh, all above the file's length.
+  Bytes com = {0xBA, 0x39, 0x01,                    // mov dx, 0139
+               0xB4, 0x09, 0xCD, 0x21,              // mov ah, 9; int 21h
+               0x2E, 0xFF, 0xA7, 0x0C, 0x01,        // jmp cs:[bx+010C]
+               0x12, 0x01, 0x14, 0x01, 0x16, 0x01,  // three targets
+               0x40, 0xC3, 0x48, 0xC3, 0x90, 0xC3};
+  com.resize(0x39, 0x90);
+  for (char c : std::string("Hello from small COM$")) com.push_back(static_cast<uint8_t>(c));
+  ASSERT_EQ(com.size(), 78u);
+  ASSERT_EQ(List(com, "SMALL.COM"), 1);
+  EXPECT_EQ(LinesFrom("* Possible StringData", 3),
+            (std::vector<std::string>{"* Possible StringData Ref from Data Seg 001 ->\"Hello from small COM\"",
+                                      kSeparatorLine, Item16(1, 0x100, "BA3901", "mov dx, 0139")}));
+  EXPECT_EQ(LinesFrom(":0001.010C ", 5),
+            (std::vector<std::string>{Item16(1, 0x10C, "1201", "WORD 0112"), Item16(1, 0x10E, "1401", "WORD 0114"),
+                                      Item16(1, 0x110, "1601", "WORD 0116"), "", Item16(1, 0x112, "40", "inc ax")}));
+}
+
+TEST_F(Pass16Test, ASmallNeFileIsListed) {
+  NeDef ne;
+  ne.moduleName = "SMALL";
+  ne.entryPoint = 1u << 16;
+  ne.modules = {"KERNEL"};
+  ne.segments = {{kNeCodeSegment, {0xB8, 0x34, 0x12, 0x9A, 0xFF, 0xFF, 0x00, 0x00, 0xCB}, 0, {{3, 1, 4, 1, 3, ""}}}};
+  const Bytes file = BuildNe(ne);
+  ASSERT_LT(file.size(), 249u);
+  ASSERT_EQ(List(file, "small.exe"), 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(LinesFrom(":0001.0000 ", 3), (std::vector<std::string>{Item16(1, 0, "B83412", "mov ax, 1234"),
+                                                                    Item16(1, 3, "9AFFFF0000", "call KERNEL.Ord{0003h}"),
+                                                                    Item16(1, 8, "CB", "retf")}));
+}
+
 // An NE program of one code segment with these relocations.
 Bytes OneSegment(Bytes code, std::vector<NeRelocationDef> relocations, std::vector<std::string> modules = {"HELPLIB"}) {
-  // (Long enough for the open, which reads the file at 248.)
-  code.resize(300, 0x90);
   NeDef ne;
   ne.moduleName = "ONE";
   ne.modules = std::move(modules);
   ne.segments = {{kNeCodeSegment, std::move(code), 0, std::move(relocations)}};
   return BuildNe(ne);
+}
+
+TEST_F(Pass16Test, AFarBranchWhoseSegmentIsFixedUpKeepsItsOffset) {
+  // call and jmp far, each with an internal segment fixup of its segment
+  // word (the offset word has none): the target is segment 1 at the
+  // offset the instruction holds.
+  Bytes file = OneSegment({0x9A, 0x92, 0x0C, 0xFF, 0xFF, 0xEA, 0x34, 0x12, 0xFF, 0xFF, 0xC3},
+                          {{2, 0, 3, 1, 0, ""}, {2, 0, 8, 1, 0, ""}});
+  ASSERT_EQ(List(file, "far.exe"), 1);
+  EXPECT_EQ(ItemAt(1, 0), Item16(1, 0, "9A920CFFFF", "call 0001.0C92"));
+  EXPECT_EQ(ItemAt(1, 5), Item16(1, 5, "EA3412FFFF", "jmp 0001.1234"));
 }
 
 TEST_F(Pass16Test, DamagedRelocationsStayInBounds) {

@@ -158,14 +158,25 @@ TEST_F(DataRules, ACutNearTheEndShowsTheBytesAtTheCut) {
   EXPECT_EQ(Line(cut + 3), ItemLine(57, "2233", "and dh, [ebx]"));
 }
 
-TEST_F(DataRules, APrefixAtTheEndOfTheCodeKeepsItsAddress) {
-  // The last byte is a prefix: its item reaches past the code, but no
-  // second code object exists to move the addresses.
-  ASSERT_EQ(List(HexBytes("90 66")), 1);
-  std::vector<std::string> body = Body();
-  ASSERT_EQ(body.size(), 2u);
-  EXPECT_EQ(body[1].substr(0, 12), ":00000001 66");
-  EXPECT_EQ(app->secondObjectDelta, 0u);
+TEST_F(DataRules, NoItemTakesBytesPastTheEndOfTheCode) {
+  // What lies past the code is not the code's: an instruction the end cuts
+  // short is listed as its bytes, and a zero run stops at the end.
+  const std::string nop = ItemLine(0, "90", "nop");
+  const BodyCase cases[] = {
+      {"90 B8 34", {nop, ItemLine(1, "B834", "BYTE 0B8h, 034h")}},
+      {"90 E8 01 00", {nop, ItemLine(1, "E80100", "BYTE 0E8h, 001h, 000h")}},
+      // The last byte is a prefix (and no second code object exists to
+      // move the addresses).
+      {"90 66", {nop, ItemLine(1, "66", "BYTE 066h")}},
+      {"90 2E", {nop, ItemLine(1, "2E", "BYTE 02eh"), "", ""}},
+      {"C3 00 00", {ItemLine(0, "C3", "ret"), "", "", ItemLine(1, "0000", "BYTE 2 DUP(0)"), "", ""}},
+      {"90 00 00 00", {nop, ItemLine(1, "000000", "BYTE  3 DUP(0)"), "", ""}},
+  };
+  for (const BodyCase& c : cases) {
+    ASSERT_EQ(List(HexBytes(c.bytes)), 1) << c.bytes;
+    EXPECT_EQ(Body(), c.lines) << c.bytes;
+    EXPECT_EQ(app->secondObjectDelta, 0u);
+  }
 }
 
 }  // namespace

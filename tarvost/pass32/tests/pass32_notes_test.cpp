@@ -285,6 +285,57 @@ TEST_F(PassTest, ReferenceFlagsEndWithTheirItem) {
   EXPECT_EQ(ItemBlock(popSlot), (Lines{ItemLine(popSlot, "8F05" + Le32(slot), "pop dword ptr [" + Hex8(slot) + "]")}));
 }
 
+// An export or the program entry inside an item cuts it: each has its
+// lines, and the code there is decoded from its start.
+TEST_F(PassTest, ExportsAndTheEntryInsideAnItemCutIt) {
+  const uint32_t base = 0x400000 + kSectionRva;
+  const Bytes code = {0xB8, 0x90, 0x90, 0x90, 0x90,  // an export at its third byte
+                      0x2E, 0x8B, 0x45, 0x08,        // an export after the prefix
+                      0x00, 0x00, 0x00, 0x00, 0x00,  // an export inside the run
+                      0x90, 0xB8, 0x90, 0x90, 0x90, 0x90,  // the entry at the B8's second byte
+                      0xC3};
+  PeBuilder pe;
+  pe.AddCode(".text", code);
+  pe.AddExports({"CUT.dll", 1, {kSectionRva + 2, kSectionRva + 6, kSectionRva + 11}, {{"Inside", 0}, {"Prefixed", 1}, {"InRun", 2}}});
+  pe.entrySection = 0;
+  pe.entryOffset = 16;
+  const Bytes file = pe.Build();
+  const std::string banner = kEntryPointBanner;
+  const Lines want = {ItemLine(base, "B890", "BYTE 0B8h, 090h"),
+                      "",
+                      "Exported fn(): Inside - Ord:0001h",
+                      ItemLine(base + 2, "90", "nop"),
+                      ItemLine(base + 3, "90", "nop"),
+                      ItemLine(base + 4, "90", "nop"),
+                      ItemLine(base + 5, "2E", "BYTE 02Eh"),
+                      "",
+                      "Exported fn(): Prefixed - Ord:0002h",
+                      ItemLine(base + 6, "8B4508", "mov eax, [ebp+08]"),
+                      ItemLine(base + 9, "0000", "BYTE 000h, 000h"),
+                      "",
+                      "Exported fn(): InRun - Ord:0003h",
+                      ItemLine(base + 11, "000000", "BYTE  3 DUP(0)"),
+                      "",
+                      "",
+                      ItemLine(base + 14, "90", "nop"),
+                      ItemLine(base + 15, "B8", "BYTE 0B8h"),
+                      "",
+                      banner,
+                      ItemLine(base + 16, "90", "nop")};
+  // With the exports in address order and searched in full.
+  for (bool aids : {true, false}) {
+    SCOPED_TRACE(aids);
+    ASSERT_EQ(aids ? List(file, "cut.dll") : ListWithoutLookupAids(file, "cut.dll"), 1);
+    const int from = LineOf(base);
+    ASSERT_GT(from, 0);
+    Lines lines;
+    for (size_t k = 0; k < want.size(); ++k) lines.push_back(Line(from + static_cast<int>(k)));
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(app->entryLineFound, 1);
+    EXPECT_EQ(Line(app->entryLine), banner);
+  }
+}
+
 // Notes off: no menu, dialog, control or string notes; imports, exports
 // and the entry stay.
 TEST_F(PassTest, NotesCanBeOff) {

@@ -7,6 +7,7 @@
 
 #include "file_tables.h"
 #include "listing_format.h"
+#include "listing_store.h"
 #include "navigation.h"
 #include "open_file.h"
 #include "resources.h"
@@ -192,7 +193,9 @@ std::vector<std::string> ReferenceListEntries(kesdrunState& app, ReferenceKind k
 
 std::string ReferenceSearchText(ReferenceKind kind, const char* pickText) {
   std::string text = kind == ReferenceKind::Export ? "Exported fn(): " : "";
-  return text + (pickText ? pickText : "");
+  text += pickText ? pickText : "";
+  BlankControlBytes(text.data(), text.size());
+  return text;
 }
 
 void SearchReference(kesdrunState& app, ReferenceKind kind, const char* pickText, SearchUi& ui) {

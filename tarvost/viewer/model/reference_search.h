@@ -19,7 +19,8 @@
 std::vector<std::string> ReferenceListEntries(kesdrunState& app, ReferenceKind kind);
 
 // The text a search for a picked entry looks for: the entry itself, for
-// an export "Exported fn(): " and the export's name.
+// an export "Exported fn(): " and the export's name; a byte below 20h in it
+// is a blank, as in the listing's lines.
 std::string ReferenceSearchText(ReferenceKind kind, const char* pickText);
 
 // One search for the entry `pickText` picked in the list of `kind`. It

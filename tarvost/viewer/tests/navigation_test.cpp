@@ -600,6 +600,18 @@ TEST_F(NavigationTest, GotoExecuteAndHexDisplaysOnARealNeModule) {
   const std::string file = ReadWholeFile(folder + "\\user.exe");
   const uint32_t segmentStart = static_cast<uint32_t>(app->sectionTable[0].rawOffset);
 
+  // The dialog first offers the start of segment 1; OK goes there at once.
+  // (Anything else is cancelled: OK would only bring an error box.)
+  std::string offered;
+  watcher.Expect("Goto Code Location (16 Bit)", [&](HWND box) {
+    offered = DialogScript::ItemText(box, IDC_GOTONEOFFSET) + " " + DialogScript::ItemText(box, IDC_GOTONESEGMENT);
+    DialogScript::Click(box, offered == "0000 0001" ? IDOK : IDCANCEL);
+  });
+  Command(CM_GOTOCODELOCATION);
+  ASSERT_TRUE(watcher.Done());
+  EXPECT_EQ(offered, "0000 0001");
+  EXPECT_EQ(ListingLine(BarLine()).substr(0, 10), ":0001.0000");
+
   watcher.Expect("Goto Code Location (16 Bit)", [](HWND box) {
     DialogScript::SetItemText(box, IDC_GOTONEOFFSET, "0003");
     DialogScript::SetItemText(box, IDC_GOTONESEGMENT, "1");

@@ -8,6 +8,7 @@
 
 #include "fake_search_ui.h"
 #include "listing_format.h"
+#include "listing_store.h"
 #include "open_file.h"
 #include "reference_search.h"
 
@@ -61,7 +62,8 @@ void FillTables(kesdrunState& app, MemoryHost& host) {
   SetName(app.menus[1].name, "MenuID_0002");
   app.menus[1].itemCount = 2;
   SetName(app.menus[1].items[0].text, "Copy");
-  SetName(app.menus[1].items[1].text, "Paste");
+  // (A tab before the accelerator, as menus have it.)
+  SetName(app.menus[1].items[1].text, "Paste\tCtrl+V");
   app.menus[1].items[1].referenced = 1;
 
   app.dialogCount = 2;
@@ -95,7 +97,7 @@ TEST(ReferenceLists, ListTheTablesEntriesInTheirForms) {
   EXPECT_EQ(ReferenceListEntries(*s.app, K::Export), (V{"Start", "Helper"}));
   EXPECT_EQ(ReferenceListEntries(*s.app, K::Data), (V{"\"Hello\"", "\"World\""}));
   EXPECT_EQ(ReferenceListEntries(*s.app, K::Menu),
-            (V{"Menu: MAINMENU ", "Menu: MenuID_0002, Item: \"Paste\""}));
+            (V{"Menu: MAINMENU ", "Menu: MenuID_0002, Item: \"Paste\tCtrl+V\""}));
   EXPECT_EQ(ReferenceListEntries(*s.app, K::Dialog),
             (V{"Dialog: ABOUTBOX ", "Dialog: ABOUTBOX, CONTROL_ID:0065, \"&Go\"",
                "Dialog: DialogID_0002, CONTROL_ID:0067, \"\""}));
@@ -142,8 +144,10 @@ struct NotedListing : SearchListingState {
   std::vector<std::string> texts;
   std::vector<uint32_t> flags;
 
-  void Add(uint32_t flag, const std::string& text) {
+  // The texts as the listing holds them: with blanks for control bytes.
+  void Add(uint32_t flag, std::string text) {
     flags.push_back(flag);
+    BlankControlBytes(text.data(), text.size());
     texts.push_back(text);
   }
   void Note(uint32_t flag, size_t (*format)(char*, size_t, const char*), const char* a) {
@@ -173,7 +177,7 @@ struct NotedListing : SearchListingState {
     FormatStringDataNote32(line, sizeof line, true, "\"World\"");
     Add(kReference, line);
     Note(kReference, FormatMenuNote, "MAINMENU");
-    FormatMenuItemNote(line, sizeof line, "MenuID_0002", "Paste");
+    FormatMenuItemNote(line, sizeof line, "MenuID_0002", "Paste\tCtrl+V");
     Add(kReference, line);
     Note(kReference, FormatDialogNote, "ABOUTBOX");
     FormatControlNote(line, sizeof line, "ABOUTBOX", 0x65, "&Go");
