@@ -506,6 +506,7 @@ int DisassembleSegments16(kesdrunState& app) {
   app.neGotoOffset = app.dosStyleFile ? kComStart : 0;
   if (app.rawBinary16) MakeRawSegments(app);
   pass16::BuildIdBitmaps(*pass);
+  pass16::IndexExports(*pass);
 
   PassEnd end = PassEnd::Listed;
   const uint32_t segments = app.neSegmentCount < kMaxSegments ? app.neSegmentCount : kMaxSegments;

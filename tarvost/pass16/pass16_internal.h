@@ -83,6 +83,13 @@ struct Pass : PassWriter {
   uint8_t controlIds[kBitmapBytes] = {};
   uint8_t entryOffsets[kBitmapBytes] = {};
   bool hasEntryOffsets = false;
+  // The ordinals of this segment's entries in offset order (ordinals of one
+  // offset rising), and, built once a pass, the exports of each ordinal in
+  // table order: exportOrder[exportStart[k]] up to exportStart[k + 1].
+  uint16_t segmentEntries[kMaxEntrySlots] = {};
+  uint32_t segmentEntryCount = 0;
+  uint16_t exportStart[kMaxEntrySlots + 1] = {};
+  uint16_t exportOrder[kMaxExports] = {};
 
   uint32_t Number() const { return segment + 1; }
   // Bytes of the segment by index; 0 outside it.
@@ -150,8 +157,10 @@ bool IsEntry(const Pass& pass, uint32_t offset);
 
 // --- Annotations and notes (reference_notes16.cpp)
 
-// Builds the id bitmaps (pass start) and the entry offsets of the segment.
+// Builds the id bitmaps and the exports by ordinal (pass start), and the
+// entry offsets of the segment.
 void BuildIdBitmaps(Pass& pass);
+void IndexExports(Pass& pass);
 void MarkEntryOffsets(Pass& pass);
 // The relocated operand of the item whose opcode is at itemStart and whose
 // last byte is at lastIndex, then its menu, dialog, control and string

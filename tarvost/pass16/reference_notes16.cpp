@@ -3,6 +3,7 @@
 // function, or a segment and offset of the file itself); notes before the
 // item name the menus, dialogs, dialog controls and texts its immediate
 // refers to; export lines name the entries at its offset.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -371,17 +372,45 @@ void BuildIdBitmaps(Pass& pass) {
   }
 }
 
+// The highest ordinal the entry slots hold.
+inline uint32_t LastEntryOrdinal(const kesdrunState& app) {
+  return app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
+}
+
+void IndexExports(Pass& pass) {
+  const kesdrunState& app = pass.app;
+  std::memset(pass.exportStart, 0, sizeof pass.exportStart);
+  if (!app.hasExports || !app.exportOrdinals) return;
+  const uint32_t last = LastEntryOrdinal(app);
+  const uint32_t exports = app.exportCount < kMaxExports ? app.exportCount : kMaxExports;
+  // Counts per ordinal, their running sums, then the exports in table order.
+  for (uint32_t e = 0; e < exports; ++e) {
+    if (app.exportOrdinals[e] <= last) ++pass.exportStart[app.exportOrdinals[e] + 1];
+  }
+  for (uint32_t k = 0; k <= last; ++k) pass.exportStart[k + 1] += pass.exportStart[k];
+  uint16_t next[kMaxEntrySlots];
+  std::memcpy(next, pass.exportStart, sizeof next);
+  for (uint32_t e = 0; e < exports; ++e) {
+    const uint32_t k = app.exportOrdinals[e];
+    if (k <= last) pass.exportOrder[next[k]++] = static_cast<uint16_t>(e);
+  }
+}
+
 void MarkEntryOffsets(Pass& pass) {
   const kesdrunState& app = pass.app;
   std::memset(pass.entryOffsets, 0, sizeof pass.entryOffsets);
   pass.hasEntryOffsets = false;
+  pass.segmentEntryCount = 0;
   if (!app.hasExports) return;
-  const uint32_t last = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
+  const uint32_t last = LastEntryOrdinal(app);
   for (uint32_t k = 0; k <= last; ++k) {
     if (app.neEntrySegment[k] != pass.Number()) continue;
     SetBit(pass.entryOffsets, app.neEntryOffset[k]);
     pass.hasEntryOffsets = true;
+    pass.segmentEntries[pass.segmentEntryCount++] = static_cast<uint16_t>(k);
   }
+  std::stable_sort(pass.segmentEntries, pass.segmentEntries + pass.segmentEntryCount,
+                   [&app](uint16_t a, uint16_t b) { return app.neEntryOffset[a] < app.neEntryOffset[b]; });
 }
 
 void WriteItemNotes(Pass& pass, uint32_t itemStart, uint32_t lastIndex) {
@@ -404,17 +433,17 @@ void WriteExportLines(Pass& pass) {
   kesdrunState& app = pass.app;
   const uint32_t offset = app.instructionAddress & 0xFFFF;
   if (!app.hasExports || !HasBit(pass.entryOffsets, offset) || !app.exportOrdinals) return;
-  const uint32_t last = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
-  const uint32_t exports = app.exportCount < kMaxExports ? app.exportCount : kMaxExports;
+  const uint16_t* entries = pass.segmentEntries;
+  const uint16_t* from = std::lower_bound(entries, entries + pass.segmentEntryCount, offset,
+                                          [&app](uint16_t k, uint32_t o) { return app.neEntryOffset[k] < o; });
   bool first = true;
-  for (uint32_t k = 0; k <= last; ++k) {
-    if (app.neEntryOffset[k] != offset || app.neEntrySegment[k] != pass.Number()) continue;
+  for (; from != entries + pass.segmentEntryCount && app.neEntryOffset[*from] == offset; ++from) {
+    const uint32_t k = *from;
     if (first) pass.Blank();
     first = false;
-    for (uint32_t e = 0; e < exports; ++e) {
-      if (app.exportOrdinals[e] != k) continue;
+    for (uint32_t at = pass.exportStart[k]; at < pass.exportStart[k + 1]; ++at) {
       app.markImportLine = 0;
-      FormatExportLine(app.noteLine, sizeof app.noteLine, app.exportNames[e], k);
+      FormatExportLine(app.noteLine, sizeof app.noteLine, app.exportNames[pass.exportOrder[at]], k);
       app.markExportLine = 1;
       pass.Write(app.noteLine);
       app.markExportLine = 0;
