@@ -121,7 +121,8 @@ TEST_F(ImportedNames, ModuleNamesThatAreNoFileNameReadNothing) {
     std::string file;
   } cases[] = {
       {"..\\X", system + "..\\X.dll"}, {"A\\B", system + "A\\B.dll"}, {"C:X", system + "C:X.dll"},
-      {"COM1", system + "COM1.dll"}, {"LPT2", system + "LPT2.dll"},
+      {"COM1", system + "COM1.dll"}, {"LPT2", system + "LPT2.dll"}, {"..X", system + "..X.dll"},
+      {"A/B", system + "A/B.dll"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module);

@@ -316,8 +316,9 @@ TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   ASSERT_EQ(List(Wide16File(), "wide16.exe"), 1);
   EXPECT_EQ(ItemAt(1, 0xFFFB), Item16(1, 0xFFFB, "9AFFFF0000", "call HELPLIB.Ord{0003h}"));
 
-  // A word operand at FFFFh: the record looked for after it would stand at
-  // 10000h, past the relocation index (the address sanitizer watches).
+  // A word operand at FFFFh would run past the segment, and the record
+  // looked for after it would stand at 10000h, past the relocation index
+  // (the address sanitizer watches): the item is its one byte.
   Bytes code(0x10000, 0x00);
   const Bytes last = {0x9A, 0xFF, 0xFF, 0x00, 0x00, 0xB8};
   std::copy(last.begin(), last.end(), code.begin() + 0xFFFA);
@@ -328,7 +329,7 @@ TEST_F(Pass16Test, SixtyFourKilobyteSegment) {
   app.reset();
   ASSERT_EQ(List(BuildNe(ne), "edge16.exe"), 1);
   EXPECT_EQ(ItemAt(1, 0xFFFA), Item16(1, 0xFFFA, "9AFFFF0000", "call HELPLIB.Ord{0003h}"));
-  EXPECT_EQ(ItemAt(1, 0xFFFF).substr(0, 13), ":0001.FFFF B8");
+  EXPECT_EQ(ItemAt(1, 0xFFFF), Item16(1, 0xFFFF, "B8", "BYTE 0B8h"));
 }
 
 // Every byte of the listed items, by the address fields and byte columns.
