@@ -263,6 +263,12 @@ bool ListTableEntry(Pass& pass, int32_t* last) {
 bool ListText(Pass& pass, int32_t* last) {
   const uint32_t i = pass.index;
   const uint32_t offset = pass.Offset(i);
+  // An exported entry and the program entry are code: no text starts
+  // there, and a text running on ends before them.
+  if ((pass.hasEntryOffsets && HasBit(pass.entryOffsets, offset)) || IsEntry(pass, offset)) {
+    pass.longRun = false;
+    return NoText(pass);
+  }
   const uint8_t current = pass.Byte(i);
   const bool referenced = Marked(pass, offset, 2);
   uint8_t p1 = 0;

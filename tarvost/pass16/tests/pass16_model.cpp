@@ -721,6 +721,18 @@ bool Model::TextItem(uint32_t i, int32_t* last) {
     tableJustEnded = false;
     return false;
   };
+  // An exported entry and the program entry are code: no text there.
+  bool atEntry = number == app.neEntrySegment[0] && A == app.neEntryOffset[0];
+  if (app.hasExports) {
+    const uint32_t lastOrdinal = app.maxExportOrdinal < kMaxEntrySlots ? app.maxExportOrdinal : kMaxEntrySlots - 1;
+    for (uint32_t k = 0; k <= lastOrdinal; ++k) {
+      atEntry = atEntry || (app.neEntrySegment[k] == number && app.neEntryOffset[k] == A);
+    }
+  }
+  if (atEntry) {
+    longRun = false;
+    return noText();
+  }
   // A text as DB items give it: runs of characters in quotes, control
   // bytes as "0Ah" between them.
   auto db = [&](uint32_t n, bool zero) {

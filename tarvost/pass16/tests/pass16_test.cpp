@@ -289,6 +289,24 @@ TEST_F(Pass16Test, TheEntryBannerStandsBeforeAnEntryItemWithPrefixes) {
   }
 }
 
+TEST_F(Pass16Test, AnExportedEntryIsCodeNotText) {
+  // A long text runs on, whatever its bytes, up to an exported function:
+  // the text ends there, and the function is decoded as code.
+  Bytes code = {0x40, 0x48, 0xC3};
+  for (char c : std::string("Hello world here")) code.push_back(static_cast<uint8_t>(c));
+  code.insert(code.end(), {0x66, 0x55, 0x68, 0x40, 0x41, 0x66, 0xE8, 0x11, 0x22, 0x33, 0x44, 0xCB});
+  code.resize(0x40, 0x90);
+  NeDef ne;
+  ne.moduleName = "THUNKS";
+  ne.residentNames = {{"THUNK", 1}};
+  ne.bundles = {{1, {{0x01, 0x13, 0}}}};
+  ne.segments = {{kNeCodeSegment, code}};
+  ASSERT_EQ(List(BuildNe(ne), "thunks.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0013 ", 3),
+            (std::vector<std::string>{Item16(1, 0x13, "6655", "push ebp"), Item16(1, 0x15, "684041", "push 4140"),
+                                      Item16(1, 0x18, "66E811223344", "call 4433222F")}));
+}
+
 TEST_F(Pass16Test, AnExportInsideAnItemCutsIt) {
   // Exports at the second byte of mov ax, imm16, after the prefix of
   // mov ax, cs:[bx] and inside a run of zeros: each gets its line, and the
