@@ -124,6 +124,22 @@ TEST_F(Pass16Test, NotesAndExports) {
   EXPECT_EQ(LinesFrom("Exported fn(): MOVFN", 2)[1], ItemAt(3, 0));
 }
 
+TEST_F(Pass16Test, ExportLinesStandByOrdinalThenByName) {
+  // Ordinals 2 and 3 share an entry offset, and ordinal 2 has two names:
+  // its lines come first, in the order of the names.
+  Bytes code(0x10, 0x90);
+  NeDef ne;
+  ne.moduleName = "ORDER";
+  ne.residentNames = {{"ALPHA", 2}, {"BETA", 3}, {"GAMMA", 2}, {"FIRST", 1}};
+  ne.bundles = {{1, {{0x01, 2, 0}, {0x01, 4, 0}, {0x01, 4, 0}}}};
+  ne.segments = {{kNeCodeSegment, code}};
+  ASSERT_EQ(List(BuildNe(ne), "order.exe"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0003 ", 6),
+            (std::vector<std::string>{Item16(1, 3, "90", "nop"), "", "Exported fn(): ALPHA - Ord:0002h",
+                                      "Exported fn(): GAMMA - Ord:0002h", "Exported fn(): BETA - Ord:0003h",
+                                      Item16(1, 4, "90", "nop")}));
+}
+
 TEST_F(Pass16Test, AHighestExportOrdinalPastTheEntrySlotsIsCutByThePass) {
   // The reader keeps the highest ordinal below 3,500; a state that holds a
   // higher one (set between the report and the pass) lists the same
@@ -231,17 +247,21 @@ TEST_F(Pass16Test, NoItemTakesBytesThatAreNotTheSegments) {
 TEST_F(Pass16Test, NoLineHoldsAControlByte) {
   // A text with a line feed after a ret; a text with a tab that an item
   // refers to (any byte of it is text); a menu item with a line feed, and
-  // a control text that ends in one, both in notes.
+  // a control text that ends in one, both in notes; a far call and a word
+  // relocated to a module whose name holds a tab.
   Bytes code = {0x68, 0x64, 0x00, 0x68, 0x20, 0x00, 0x68, 0x2C, 0x01, 0xC3};
   for (char c : std::string("Two\nlines")) code.push_back(static_cast<uint8_t>(c));
   code.insert(code.end(), {0x00, 0xC3});
   code.resize(0x20, 0x90);
   for (char c : std::string("Tabs here\tx")) code.push_back(static_cast<uint8_t>(c));
   code.insert(code.end(), {0x00, 0xC3});
+  code.resize(0x30, 0x90);
+  code.insert(code.end(), {0x9A, 0xFF, 0xFF, 0x00, 0x00, 0xC3, 0xFF, 0xFF, 0xC3});
   code.resize(0x100, 0x90);
   NeDef ne;
   ne.moduleName = "CONTROL";
-  ne.segments = {{kNeCodeSegment, code}};
+  ne.modules = {"HELP\tLIB"};
+  ne.segments = {{kNeCodeSegment, code, 0, {{3, 1, 0x31, 1, 7, ""}, {5, 1, 0x36, 1, 8, ""}}}};
   DialogDef form;
   form.caption = "Form";
   form.controls = {{0x50810080, 0, 300, 0x81, "", "Name\nline"}};
@@ -251,6 +271,8 @@ TEST_F(Pass16Test, NoLineHoldsAControlByte) {
   EXPECT_EQ(ItemAt(1, 0x0A), Item16(1, 0x0A, "54776F0A6C696E657300", "DB \"Two\",0Ah,\"lines\",0"));
   EXPECT_EQ(ItemAt(1, 0x20), Item16(1, 0x20, "54616273206865726509", "DB \"Tabs here\",09h"));
   EXPECT_EQ(ItemAt(1, 0x2A), Item16(1, 0x2A, "7800", "DB \"x\",0"));
+  EXPECT_EQ(ItemAt(1, 0x30), Item16(1, 0x30, "9AFFFF0000", "call HELP LIB.Ord{0007h}"));
+  EXPECT_EQ(ItemAt(1, 0x36), Item16(1, 0x36, "FFFF", "dw OFFSET ADDR of HELP LIB.Ord{0008h}"));
   EXPECT_EQ(LinesFrom("* Possible Ref to Menu:", 1)[0], "* Possible Ref to Menu: MenuID_0064, Item: \"Open Now\"");
   EXPECT_EQ(LinesFrom("* Possible Reference to Dialog:", 1)[0],
             "* Possible Reference to Dialog: DialogID_00C8, CONTROL_ID:012C, \"Name \"");

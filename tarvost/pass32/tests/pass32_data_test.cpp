@@ -179,4 +179,22 @@ TEST_F(DataRules, NoItemTakesBytesPastTheEndOfTheCode) {
   }
 }
 
+TEST_F(DataRules, ATableRunEndsWithTheCode) {
+  // A run of dwords with the code's address bits reaches the end of the
+  // code with two bytes of its next entry; the data section that follows
+  // in the file holds the entry's other two: those are not the code's.
+  const uint32_t base = 0x400000 + kSectionRva;
+  Bytes code(0x1F2, 0x90);
+  for (int k = 0; k < 3; ++k) code.insert(code.end(), {0x00, 0x10, 0x40, 0x00});
+  code.insert(code.end(), {0x00, 0x10});
+  PeBuilder pe;
+  pe.AddCode(".text", code);
+  pe.AddData(".data", {0x40, 0x00, 0x00, 0x00});
+  ASSERT_EQ(List(pe.Build(), "table.exe"), 1);
+  const int from = LineOf(base + 0x1FA);
+  ASSERT_GT(from, 0);
+  EXPECT_EQ(Line(from), ItemLine(base + 0x1FA, "00104000", "DWORD 00401000"));
+  EXPECT_EQ(Line(from + 1), ItemLine(base + 0x1FE, "0010", "add [eax], dl"));
+}
+
 }  // namespace
