@@ -412,11 +412,7 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
     const uint32_t candidate = app.jumpTableCandidates16[c];
     if (app.jumpTableCandidateState16[c] != kCandidateArmed || candidate <= start || candidate > end) continue;
     pass.Blank();
-    uint8_t bytes[kMaxItemBytes];
-    uint32_t n = candidate - start;
-    if (n > kMaxItemBytes) n = kMaxItemBytes;
-    for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
-    FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
+    const uint32_t n = FormatCutItem(pass, opIndex, candidate - start);
     *last = static_cast<int32_t>(opIndex + n - 1);
     end = start + n - 1;
     app.dataLineFlag = 1;
@@ -427,11 +423,7 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
 void CutAtSegmentEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   if (*lastIndex < pass.length || *lastIndex < pass.fillEnd) return;
   kesdrunState& app = pass.app;
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t n = pass.length - first;
-  if (n > kMaxItemBytes) n = kMaxItemBytes;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
-  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, n);
+  FormatCutItem(pass, first, pass.length - first);
   *lastIndex = pass.length - 1;
   // (What the cut item would have said about the end of a block is gone
   // with it.)
@@ -460,11 +452,7 @@ void CutAtEntries(Pass& pass, uint32_t first, uint32_t* lastIndex) {
     }
   }
   if (cut == UINT32_MAX) return;
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t n = cut - start;
-  if (n > kMaxItemBytes) n = kMaxItemBytes;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
-  FormatCutBytesAtEntry(app.instructionText, sizeof app.instructionText, bytes, n);
+  const uint32_t n = FormatCutItem(pass, first, cut - start, true);
   *lastIndex = first + n - 1;
   // The instruction (or run) goes on past the cut: the bytes end no block.
   app.dataLineFlag = 0;

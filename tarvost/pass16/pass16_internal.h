@@ -21,8 +21,7 @@ constexpr uint8_t kTargetInternal = 0, kTargetOrdinal = 1, kTargetName = 2;
 constexpr uint8_t kAdditive = 4;
 // An internal reference to a movable segment goes through the entry table.
 constexpr uint16_t kMovableSegment = 0xFF;
-// Bytes shown on one item line at most (an item is never near this long).
-constexpr uint32_t kMaxItemBytes = 64;
+using ::kMaxItemBytes;
 // No item was listed yet in this segment pass.
 constexpr uint32_t kNoItem = 0xFFFFFFFFu;
 // A jump-table candidate recorded (and armed again for the listing pass).

@@ -152,11 +152,7 @@ void CutAtTableStart(Pass& pass, uint32_t opIndex, int32_t* last) {
   pass.Blank();
   // The bytes from the item's address up to the one before the table start,
   // read from the code itself.
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t count = start - address;
-  if (count > kMaxItemBytes) count = kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(opIndex) + k);
-  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  const uint32_t count = FormatCutItem(pass, opIndex, start - address);
   *last = static_cast<int32_t>(opIndex + count - 1);
   app.dataLineFlag = 1;
   // The instruction is gone: what it referred to is not noted.
@@ -175,11 +171,7 @@ uint32_t CutAtEntry(Pass& pass, uint32_t first, uint32_t lastIndex) {
   }
   const uint64_t cut = pass.nextCut;
   if (cut > uint64_t(address) + (lastIndex - first)) return lastIndex;
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t count = static_cast<uint32_t>(cut - address);
-  if (count > kMaxItemBytes) count = kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
-  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  const uint32_t count = FormatCutItem(pass, first, static_cast<uint32_t>(cut - address));
   // The instruction (or run) goes on past the cut: the bytes end no block,
   // and what the instruction referred to is not noted.
   app.dataLineFlag = 0;
@@ -189,11 +181,7 @@ uint32_t CutAtEntry(Pass& pass, uint32_t first, uint32_t lastIndex) {
 
 void CutAtCodeEnd(Pass& pass, uint32_t first, uint32_t* lastIndex) {
   kesdrunState& app = pass.app;
-  uint8_t bytes[kMaxItemBytes];
-  uint32_t count = app.codeEndIndex - first;
-  if (count > kMaxItemBytes) count = kMaxItemBytes;
-  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
-  FormatCutBytes(app.instructionText, kItemTextMax + 1, bytes, count);
+  FormatCutItem(pass, first, app.codeEndIndex - first);
   *lastIndex = app.codeEndIndex - 1;
   // (What the cut item would have said about the end of a block is gone
   // with it.)

@@ -14,8 +14,7 @@ namespace pass32 {
 // Values of listed jump-table entries remembered while a table run is open;
 // when the list is full each further value takes the last slot.
 constexpr int kTableValueSlots = 300;
-// Bytes shown on one item line at most (an item is never near this long).
-constexpr uint32_t kMaxItemBytes = 64;
+using ::kMaxItemBytes;
 // Bytes past the data object that the pass may look at (a text that runs
 // on, a name compared there).
 constexpr uint32_t kDataReach = kStringTextMax + 64;

@@ -159,6 +159,27 @@ inline uint32_t PutItemBytesAndText(char* line, char* p, const uint8_t* bytes, u
   return static_cast<uint32_t>(p - line + decoder::CopyTextWords(p, text, kItemTextMax));
 }
 
+// Bytes shown on one item line at most (an item is never near this long).
+constexpr uint32_t kMaxItemBytes = 64;
+
+// The text of an instruction cut short: its first `count` bytes (at most
+// kMaxItemBytes) from index `first` of the pass's code, as FormatCutBytes
+// writes them, or FormatCutBytesAtEntry for a cut at an entry. Returns the
+// number of bytes the item keeps.
+template <class Pass>
+uint32_t FormatCutItem(const Pass& pass, uint32_t first, uint32_t count, bool atEntry = false) {
+  if (count > kMaxItemBytes) count = kMaxItemBytes;
+  uint8_t bytes[kMaxItemBytes];
+  for (uint32_t k = 0; k < count; ++k) bytes[k] = pass.Byte(uint64_t(first) + k);
+  char* text = pass.app.instructionText;
+  if (atEntry) {
+    FormatCutBytesAtEntry(text, sizeof pass.app.instructionText, bytes, count);
+  } else {
+    FormatCutBytes(text, kItemTextMax + 1, bytes, count);
+  }
+  return count;
+}
+
 // --- Items both passes decode alike.
 
 // The prefix follower test, shared by both passes: a segment prefix whose
