@@ -422,7 +422,10 @@ PassEnd ListSegment(Pass& pass) {
     uint32_t first = opIndex;
     if (app.segmentPrefixTaken | app.operandSizePrefix | app.addressSizePrefix) {
       const uint32_t prefixes = opIndex - stepStart;
-      app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+      app.segmentPrefixTaken = 0;
+      if (!PassesSizePrefixesOn(app.opcodeByte, lastIndex == opIndex)) {
+        app.operandSizePrefix = app.addressSizePrefix = 0;
+      }
       app.instructionAddress = (app.instructionAddress - prefixes) & 0xFFFF;
       first -= prefixes;
     }

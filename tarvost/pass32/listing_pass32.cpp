@@ -288,7 +288,10 @@ PassEnd ListCode(Pass& pass) {
     uint32_t first = pass.index;
     if (app.segmentPrefixTaken | app.operandSizePrefix | app.addressSizePrefix) {
       const uint32_t prefixes = pass.index - stepStart;
-      app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+      app.segmentPrefixTaken = 0;
+      if (!PassesSizePrefixesOn(app.opcodeByte, lastIndex == pass.index)) {
+        app.operandSizePrefix = app.addressSizePrefix = 0;
+      }
       app.instructionAddress -= prefixes;
       first -= prefixes;
     }

@@ -182,6 +182,13 @@ uint32_t FormatCutItem(const Pass& pass, uint32_t first, uint32_t count, bool at
 
 // --- Items both passes decode alike.
 
+// lock, repnz and repz stand on lines of their own (one-byte items): the
+// operand and address size prefixes before one apply to the instruction
+// after it, and are kept for that one.
+inline bool PassesSizePrefixesOn(uint8_t opcode, bool oneByte) {
+  return oneByte && (opcode == 0xF0 || opcode == 0xF2 || opcode == 0xF3);
+}
+
 // The prefix follower test, shared by both passes: a segment prefix whose
 // next two bytes are b1 and b2 cannot apply to the next instruction (it is
 // listed as a data byte).

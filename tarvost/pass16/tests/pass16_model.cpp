@@ -574,7 +574,13 @@ bool Model::ListSegmentSteps() {
     }
     const uint32_t prefixes = opIndex - stepStart;
     app.instructionAddress = (A - prefixes) & 0xFFFF;
-    app.segmentPrefixTaken = app.operandSizePrefix = app.addressSizePrefix = 0;
+    app.segmentPrefixTaken = 0;
+    // A lock, repnz or repz line leaves the size prefixes before it to the
+    // instruction after it.
+    const uint8_t op = At(opIndex);
+    if (!(static_cast<uint32_t>(last) == opIndex && (op == 0xF0 || op == 0xF2 || op == 0xF3))) {
+      app.operandSizePrefix = app.addressSizePrefix = 0;
+    }
     // An item past the segment's bytes and its fill: the bytes up to the end.
     if (static_cast<uint32_t>(last) >= length && static_cast<uint32_t>(last) >= fillEnd) {
       std::string text = "BYTE ";

@@ -411,6 +411,13 @@ TEST_F(Pass16Test, ASourceOverrideStaysWithItsStringInstruction) {
                                               Item16(1, 4, "C3", "ret")}));
 }
 
+TEST_F(Pass16Test, ASizePrefixBeforeLockIsTheNextInstructions) {
+  ASSERT_EQ(List(Bytes{0x66, 0xF0, 0x83, 0x07, 0x01, 0xC3}, "small.bin"), 1);
+  EXPECT_EQ(LinesFrom(":0001.0000 ", 3),
+            (std::vector<std::string>{Item16(1, 0, "66F0", "lock"), Item16(1, 2, "830701", "add dword ptr [bx], 00000001"),
+                                      Item16(1, 5, "C3", "ret")}));
+}
+
 TEST_F(Pass16Test, ComFileOffsetsKeepFourDigits) {
   ASSERT_EQ(List(ComFile(), "PROG.COM"), 1);
   EXPECT_EQ(app->neGotoSegment, 1u);

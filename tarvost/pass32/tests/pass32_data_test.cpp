@@ -72,6 +72,10 @@ TEST_F(DataRules, ListTheirItemsAndBlockEnds) {
       // first prefix byte.
       {"66 67 66 90", {ItemLine(0, "66676690", "nop")}},
       {"2E 66 2E 8B 45 08", {ItemLine(0, "2E662E8B4508", "mov ax, cs:[ebp+08]")}},
+      // lock and repz stand on lines of their own; the size prefixes before
+      // them are the next instruction's.
+      {"66 F0 83 07 01", {ItemLine(0, "66F0", "lock"), ItemLine(2, "830701", "add word ptr [edi], 0001")}},
+      {"67 F0 01 07 90", {ItemLine(0, "67F0", "lock"), ItemLine(2, "0107", "add [bx], eax"), ItemLine(4, "90", "nop")}},
   };
   for (const BodyCase& c : cases) {
     ASSERT_EQ(List(HexBytes(c.bytes)), 1) << c.bytes;
