@@ -32,8 +32,11 @@ void CloseListingWorkFile(kesdrunState& app);
 // file's texts in it, and the reference searches look for their texts the
 // same way.
 inline void BlankControlBytes(char* text, size_t length) {
+  // (Written as a select, which the compiler does many bytes at a time:
+  // every line the listing writes passes here.)
   for (size_t k = 0; k < length; ++k) {
-    if (static_cast<unsigned char>(text[k]) < 0x20) text[k] = ' ';
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    text[k] = c < 0x20 ? ' ' : static_cast<char>(c);
   }
 }
 
